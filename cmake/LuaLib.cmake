@@ -1,0 +1,34 @@
+# Lua 5.1.5 from Debian's source package (.deps/lua), built as C++ so that errors
+# travel as native exceptions, with single-precision numbers. Our configuration is
+# cmake/lua/luaconf.h, which wraps the upstream luaconf.h: the sources are copied
+# into the build tree so their quoted #include "luaconf.h" finds ours.
+set(PLUMORA_LUA_SRC "${PLUMORA_DEPS_DIR}/lua/src")
+if(NOT EXISTS "${PLUMORA_LUA_SRC}/lua.h")
+  message(FATAL_ERROR "Lua sources missing in ${PLUMORA_LUA_SRC}: run scripts/setup.sh")
+endif()
+
+set(lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser
+             lstate lstring ltable ltm lundump lvm lzio
+             lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)
+set(lua_out "${CMAKE_BINARY_DIR}/lua-src")
+file(GLOB lua_headers "${PLUMORA_LUA_SRC}/*.h")
+set(lua_sources)
+foreach(h ${lua_headers})
+  get_filename_component(n ${h} NAME)
+  if(n STREQUAL "luaconf.h")
+    configure_file(${h} "${lua_out}/luaconf_upstream.h" COPYONLY)
+  else()
+    configure_file(${h} "${lua_out}/${n}" COPYONLY)
+  endif()
+endforeach()
+configure_file("${PROJECT_SOURCE_DIR}/cmake/lua/luaconf.h" "${lua_out}/luaconf.h" COPYONLY)
+foreach(f ${lua_core})
+  configure_file("${PLUMORA_LUA_SRC}/${f}.c" "${lua_out}/${f}.cpp" COPYONLY)
+  list(APPEND lua_sources "${lua_out}/${f}.cpp")
+endforeach()
+
+add_library(lua51 STATIC ${lua_sources})
+target_include_directories(lua51 PUBLIC "${lua_out}")
+target_compile_definitions(lua51 PUBLIC LUA_USE_POSIX)
+target_compile_options(lua51 PRIVATE -w)
+target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS})

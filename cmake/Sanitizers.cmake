@@ -1,0 +1,12 @@
+# ASan+UBSan (test build) or TSan, applied to everything including third-party code.
+if(PLUMORA_SANITIZE AND PLUMORA_TSAN)
+  message(FATAL_ERROR "PLUMORA_SANITIZE and PLUMORA_TSAN are exclusive")
+endif()
+if(PLUMORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(PLUMORA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <lang/Exception.h>
+#include <lang/FormatException.h>
+
+#include <cstring>
+#include <string>
+
+using lang::Format;
+
+TEST(Format, PlaceholderTable) {
+    struct Case {
+        const char* text;
+        double value;
+        const char* expected;
+    } cases[] = {
+        {"{0}", 3.14159, "3.14159"},  {"{0,#.##}", 3.14159, "3.14"}, {"{0,0.000}", 3.14159, "3.142"},
+        {"{0,000}", 3.14159, "003"},  {"{0,#}", 3.14159, "3"},       {"{0,d}", 3.14159, "3"},
+        {"{0,x}", 255, "ff"},         {"{0,X}", 255, "FF"},          {"{0}", 1e21, "1e+21"},
+        {"{0,d}", 1e12, "2147483647"}, {"{0,d}", -1e12, "-2147483648"}, {"{0,x}", -5, "0"},
+        {"{0#.##}", 2.5, "2.50"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, Format(c.text, c.value).toString()) << c.text;
+}
+
+TEST(Format, LiteralsAndEscapes) {
+    EXPECT_EQ("", Format("").toString());
+    EXPECT_EQ("plain text", Format("plain text").toString());
+    EXPECT_EQ("{0}", Format("\\{0}").toString());
+    EXPECT_EQ("a\\b", Format("a\\\\b").toString());
+    EXPECT_EQ("end", Format("end\\").toString());
+    EXPECT_EQ("x{", Format("x{").toString());
+    EXPECT_EQ("a}b", Format("a}b").toString());
+    EXPECT_EQ("keep {1} as is", Format("keep {0} as is", "{1}").toString());
+    EXPECT_EQ("B", Format("{12}", "A", "B").toString());
+    EXPECT_EQ("[]", Format("[{0}]", Format::Arg()).toString());
+}
+
+TEST(Format, MalformedTextMessages) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"{0", "Failed to format \"{0\", '}' not found after 1"},
+        {"ab{}", "Failed to format \"ab{}\", argument index not found at 3"},
+        {"{x}", "Failed to format \"{x}\", digit expected at 1"},
+        {"{1}", "Failed to format \"{1}\", invalid argument index at 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Format(c.text, 1).toString();
+            ADD_FAILURE() << c.text;
+        } catch (const lang::FormatException& e) {
+            EXPECT_STREQ(c.message, e.what());
+        }
+    }
+}
+
+TEST(Format, RenderIntoSmallBuffer) {
+    Format f("hello {0} world", "wonderful");
+    char buf[8];
+    std::memset(buf, 'Z', sizeof buf);
+    size_t need = f.render(buf, 5);
+    EXPECT_GT(need, 5u);
+    EXPECT_STREQ("hell", buf);
+    EXPECT_EQ('Z', buf[5]);  // nothing written past the given size
+    EXPECT_EQ(1u, f.render(buf, 0));
+    char fits[64];
+    EXPECT_EQ(std::strlen("hello wonderful world") + 1, f.render(fits, sizeof fits));
+}
+
+TEST(Format, LongResultIsReturnedWhole) {
+    std::string big(3000, 'q');
+    EXPECT_EQ("<" + big + ">", Format("<{0}>", big).toString());
+}
+
+TEST(Exception, KeepsFormatAndRenderedMessage) {
+    lang::Exception e(Format("Key \"{0}\" not found", "id"));
+    EXPECT_STREQ("Key \"id\" not found", e.what());
+    EXPECT_EQ("Key \"{0}\" not found", e.getFormat().text());
+    EXPECT_EQ("id", e.getFormat().arg(0).text);
+    EXPECT_STREQ("{0}", lang::Exception("{0}").what());
+    EXPECT_STREQ("", lang::Throwable().what());
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency (Debian 12) and fetches the source
+# packages we build ourselves (Lua 5.1.5, LZMA SDK 9.22) into .deps/.
+# Idempotent: a second run installs nothing new and keeps the unpacked sources.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+DEPS="$ROOT/.deps"
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git dpkg-dev xz-utils ccache ca-certificates
+  zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libwebp-dev
+  libogg-dev libvorbis-dev libmpg123-dev
+  libbox2d-dev libprotobuf-dev protobuf-compiler
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libsdl2-dev libopenal-dev libssl-dev libcurl4-openssl-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  rapidjson-dev nlohmann-json3-dev
+  clang libclang-rt-14-dev
+  7zip lame sox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${PACKAGES[@]}"
+fi
+
+# --- source packages, through a private deb-src list (the system's apt config is untouched)
+fetch_source() { # name version tarball-glob sha256 dest
+  local name="$1" version="$2" glob="$3" sha="$4" dest="$5"
+  if [ -f "$DEPS/$dest/.unpacked" ]; then return 0; fi
+  local work="$DEPS/apt" dl="$DEPS/download"
+  mkdir -p "$work/sources.list.d" "$work/lists/partial" "$dl"
+  if [ ! -f "$work/sources.list.d/src.sources" ]; then
+    cat > "$work/sources.list.d/src.sources" <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  fi
+  local opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/sources.list.d"
+              -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
+  if ! ls "$dl"/$glob >/dev/null 2>&1; then
+    if [ ! -f "$work/lists/.updated" ]; then
+      apt-get "${opts[@]}" update -q && touch "$work/lists/.updated"
+    fi
+    (cd "$dl" && apt-get "${opts[@]}" source --download-only "$name=$version")
+  fi
+  local tarball
+  tarball="$(ls "$dl"/$glob | head -n1)"
+  if [ -n "$sha" ]; then
+    echo "$sha  $tarball" | sha256sum -c - >/dev/null || { echo "sha256 mismatch: $tarball" >&2; exit 1; }
+  fi
+  rm -rf "${DEPS:?}/$dest"
+  mkdir -p "$DEPS/$dest"
+  tar -xf "$tarball" -C "$DEPS/$dest" --strip-components=1
+  touch "$DEPS/$dest/.unpacked"
+}
+
+fetch_source lua5.1 5.1.5-9 'lua5.1_5.1.5.orig.tar.gz' \
+  2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333 lua
+fetch_source lzma 9.22-2.2 'lzma_9.22.orig.tar.*' 0fa2ec459701e403b72662cf920d252466910161fa2077dd0f6d7c078002da19 lzma
+
+# our patches to the Lua core (native exception status and friends)
+if [ -d "$ROOT/cmake/patches/lua" ] && [ ! -f "$DEPS/lua/.patched" ]; then
+  for p in "$ROOT"/cmake/patches/lua/*.patch; do
+    [ -e "$p" ] || continue
+    patch -d "$DEPS/lua" -p1 --forward < "$p"
+  done
+  touch "$DEPS/lua/.patched"
+fi
+echo "setup: ok"
