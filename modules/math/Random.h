@@ -1,0 +1,33 @@
+// Complementary multiply-with-carry generator with a lag of 4096, seeded through
+// xorshift128, and the process-wide instance behind math::randomDouble.
+#pragma once
+
+#include <cstdint>
+
+namespace math {
+
+class Random {
+public:
+    static constexpr uint32_t DEFAULT_SEED = 123456789;
+
+    explicit Random(uint32_t seed = DEFAULT_SEED);
+
+    void seed(uint32_t seed);
+    uint32_t next();
+    // Two values (low word first) as a double in [0, 1).
+    double nextDouble();
+
+private:
+    static constexpr uint32_t LAG = 4096;
+
+    uint32_t Q[LAG];
+    uint32_t c;
+    uint32_t i;  // index of the last used entry of Q
+    uint32_t x, y, z, w;  // xorshift128 state, used only while seeding
+};
+
+// Draws from the process-wide generator (seeded with Random::DEFAULT_SEED).
+// Not locked: main thread only.
+double randomDouble();
+
+}  // namespace math

@@ -1,0 +1,48 @@
+// The CMWC4096 generator: known first outputs for the default seed.
+#include <math/Random.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Must stay the only test in this binary that draws from the global generator, so
+// it sees the first values whatever order the tests run in.
+TEST(RandomTest, GlobalGeneratorStartsWithKnownValues) {
+    EXPECT_DOUBLE_EQ(0.8464619208653759, math::randomDouble());
+    EXPECT_DOUBLE_EQ(0.27745286180198747, math::randomDouble());
+    EXPECT_DOUBLE_EQ(0.14036374488074815, math::randomDouble());
+}
+
+TEST(RandomTest, DefaultSeedFirstWords) {
+    math::Random r;
+    EXPECT_EQ(0x6d16d313u, r.next());
+    EXPECT_EQ(0xd8b1ba7bu, r.next());
+    math::Random again(123456789);
+    EXPECT_EQ(0.8464619208653759, again.nextDouble());
+}
+
+TEST(RandomTest, ReseedingRestartsTheSequence) {
+    math::Random r(42);
+    uint32_t first[8];
+    for (uint32_t& v : first) v = r.next();
+    // Run once round the whole lag table, then start over.
+    for (int k = 0; k < 5000; ++k) r.next();
+    r.seed(42);
+    for (uint32_t v : first) EXPECT_EQ(v, r.next());
+    math::Random other(43);
+    EXPECT_NE(first[0], other.next());
+}
+
+TEST(RandomTest, DoublesStayInUnitInterval) {
+    math::Random r(7);
+    double sum = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const double d = r.nextDouble();
+        ASSERT_GE(d, 0.0);
+        ASSERT_LT(d, 1.0);
+        sum += d;
+    }
+    EXPECT_NEAR(0.5, sum / 20000, 0.02);
+}
+
+}  // namespace
