@@ -11,14 +11,18 @@ namespace io {
 
 class OutputStream : public lang::Object {
 public:
+    // Keeps a reference to wrapped (null for leaf streams, which then must override
+    // every operation).
     explicit OutputStream(const lang::Ptr<OutputStream>& wrapped = nullptr) : wrapped_(wrapped) {}
     ~OutputStream() override = default;
 
-    // Returns the count of bytes written.
-    virtual size_t write(const void* data, size_t n) { return wrapped_->write(data, n); }
-    virtual std::string name() { return wrapped_->name(); }
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
 
-protected:
+    // Returns the count of bytes written.
+    virtual size_t write(const void* data, size_t n) { return getTarget()->write(data, n); }
+    virtual std::string name() { return getTarget()->name(); }
+
     OutputStream* getTarget() const { return wrapped_.ptr(); }
 
 private:

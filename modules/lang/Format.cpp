@@ -65,6 +65,23 @@ uint32_t toUInt32(double v) {
     return static_cast<uint32_t>(v);
 }
 
+// Decimal digits of v into out (room for 12 bytes); returns the length. Gives
+// the same text as "%d", without the cost of a printf call.
+int printInt(char* out, int64_t v) {
+    char digits[24];
+    int len = 0;
+    uint64_t u = v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    do {
+        digits[len++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    int pos = 0;
+    if (v < 0) out[pos++] = '-';
+    while (len) out[pos++] = digits[--len];
+    out[pos] = 0;
+    return pos;
+}
+
 size_t renderNumber(char* dst, size_t n, double value, const char* spec, const char* specEnd) {
     int width = 0, precision = 0;
     bool fixed = false, afterPoint = false;
@@ -82,14 +99,18 @@ size_t renderNumber(char* dst, size_t n, double value, const char* spec, const c
                 else fixed = true;
                 break;
             case 'd':
-            case 'i': len = std::snprintf(tmp, sizeof tmp, "%d", toInt32(value)); break;
+            case 'i': len = printInt(tmp, toInt32(value)); break;
             case 'x': len = std::snprintf(tmp, sizeof tmp, "%x", toUInt32(value)); break;
             case 'X': len = std::snprintf(tmp, sizeof tmp, "%X", toUInt32(value)); break;
             default: break;
         }
     }
     if (len < 0) {
-        if (!fixed && precision == 0)
+        // "%g" prints an integral value below 1e6 as a plain integer (-0 keeps its sign).
+        if (!fixed && precision == 0 && std::fabs(value) < 1e6 && value == std::floor(value) &&
+            !(value == 0.0 && std::signbit(value)))
+            len = printInt(tmp, static_cast<int64_t>(value));
+        else if (!fixed && precision == 0)
             len = std::snprintf(tmp, sizeof tmp, "%g", value);
         else if (width == 0)
             len = std::snprintf(tmp, sizeof tmp, "%.*f", precision, value);

@@ -3,6 +3,7 @@
 #include <lang/Exception.h>
 #include <lang/FormatException.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -82,4 +83,18 @@ TEST(Exception, KeepsFormatAndRenderedMessage) {
     EXPECT_EQ("id", e.getFormat().arg(0).text);
     EXPECT_STREQ("{0}", lang::Exception("{0}").what());
     EXPECT_STREQ("", lang::Throwable().what());
+}
+
+TEST(Format, NumbersMatchPrintfAtTheIntegerBoundaries) {
+    const double values[] = {0.0,       -0.0,      1.0,        -1.0,        7.0,         999999.0,
+                             -999999.0, 1e6,       -1e6,       123456.5,    0.5,         -2147483648.0,
+                             2147483647.0, 4294967296.0, 1e300,  -1e-300,     12345678.0};
+    for (double v : values) {
+        char g[64], d[64];
+        std::snprintf(g, sizeof g, "%g", v);
+        const double clamped = v >= 2147483647.0 ? 2147483647.0 : v <= -2147483648.0 ? -2147483648.0 : v;
+        std::snprintf(d, sizeof d, "%d", static_cast<int>(clamped));
+        EXPECT_EQ(g, Format("{0}", v).toString()) << v;
+        EXPECT_EQ(d, Format("{0,d}", v).toString()) << v;
+    }
 }

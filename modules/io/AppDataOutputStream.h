@@ -1,0 +1,45 @@
+// Writes a file of the application-data folder without touching it in place: the
+// bytes go to "<path>.tmp", which replaces the target in one rename only when the
+// stream is finished without error. A crash, a full disk or a failed write leaves
+// the previous file as it was.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <io/OutputStream.h>
+
+namespace io {
+
+class AppDataOutputStream : public OutputStream {
+public:
+    // path is relative to the application-data folder (one leading "/" ignored).
+    explicit AppDataOutputStream(const std::string& path);
+    // synchronize: flush and fsync the temporary file before the rename, so the new
+    // content is on the storage device when the target is replaced.
+    AppDataOutputStream(const std::string& path, bool synchronize);
+    // Finishes the file if finish() was not called (failures are logged).
+    ~AppDataOutputStream() override;
+
+    // Throws after an earlier failed write ("stream state broken") and on a failed
+    // write, which breaks the stream.
+    size_t write(const void* data, size_t n) override;
+    // The absolute target path.
+    std::string name() override { return path_; }
+
+    // Completes the save now: sync (when asked), close, rename over the target.
+    // Returns true only when the target now holds the bytes written; on false the
+    // target is unchanged and the reason was logged as an ERROR (the temporary file
+    // stays). Later calls return the first result; later writes throw.
+    bool finish();
+
+private:
+    std::string path_;
+    FILE* file_ = nullptr;
+    bool broken_ = false;
+    bool synchronize_ = false;
+    bool finished_ = false;
+    bool saved_ = false;
+};
+
+}  // namespace io

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/BundleInputStream.h>
+#include <io/FileInputStream.h>
+#include <io/FileOutputStream.h>
+#include <io/IOException.h>
+#include <io/MemoryMappedFile.h>
+#include <io/readAllText.h>
+
+#include "TempDir.h"
+
+namespace {
+
+using iotest::fileExists;
+using iotest::readFile;
+using iotest::writeFile;
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const io::IOException& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+struct FileStreams : ::testing::Test {
+    void SetUp() override {
+        io::setAppDataPath(dir.path + "/");
+        io::setBundlePath(dir.path + "/bundle/");
+        mkdir((dir / "bundle").c_str(), 0777);
+    }
+    iotest::FolderGuard folders;
+    iotest::TempDir dir;
+};
+
+TEST_F(FileStreams, InputReadsSkipsAndReportsAvailable) {
+    writeFile(dir / "ten", "0123456789");
+    io::FileInputStream in(dir.path + "/./ten");
+    EXPECT_EQ(dir / "ten", in.name());  // normalised
+    EXPECT_EQ(10u, in.available());
+    char buf[32] = {};
+    EXPECT_EQ(4u, in.read(buf, 4));
+    EXPECT_EQ(6u, in.available());
+    EXPECT_EQ(4u, in.tell());
+    EXPECT_EQ(6u, in.read(buf, 20));
+    EXPECT_STREQ("456789", buf);
+    EXPECT_TRUE(in.seek(-3, SEEK_END));
+    EXPECT_EQ(7u, in.tell());
+    EXPECT_EQ(100u, in.skip(100));  // past the end is allowed
+    EXPECT_EQ(0u, in.available());
+    EXPECT_EQ(0u, in.read(buf, 4));
+    EXPECT_FALSE(in.seek(-1, SEEK_SET));
+}
+
+TEST_F(FileStreams, OpenFailures) {
+    iotest::LogCapture log;
+    EXPECT_EQ("Failed to open data/ with errno 22", errorOf([] { io::FileInputStream("data/"); }));
+    EXPECT_EQ("Failed to open data/ with errno 22", errorOf([] { io::FileInputStream("data\\"); }));
+    EXPECT_TRUE(log.records.empty());  // refused before any open
+
+    std::string missing = dir / "missing";
+    EXPECT_EQ("Failed to open " + missing + " with errno 2 (" + std::strerror(ENOENT) + ")",
+              errorOf([&] { io::FileInputStream in(missing); }));
+    ASSERT_EQ(1u, log.records.size());
+    EXPECT_EQ(lang::log::WARNING, log.records[0].level);
+    EXPECT_EQ("io", log.records[0].tag);
+    EXPECT_EQ("Failed to open " + missing + " with errno 00000002 (" + std::strerror(ENOENT) + ")",
+              log.records[0].message);
+
+    // A folder opens on POSIX but is not a file.
+    EXPECT_EQ("Failed to open " + dir.path + " with errno 21 (" + std::strerror(EISDIR) + ")",
+              errorOf([&] { io::FileInputStream in(dir.path); }));
+}
+
+TEST_F(FileStreams, OutputTruncatesOrAppends) {
+    std::string p = dir / "out.txt";
+    { io::FileOutputStream(p).write("hello", 5); }
+    EXPECT_EQ("hello", readFile(p));
+    {
+        io::FileOutputStream out(p, true);
+        EXPECT_EQ(3u, out.write(" you", 3));
+        EXPECT_EQ(p, out.name());
+    }
+    EXPECT_EQ("hello yo", readFile(p));
+    { io::FileOutputStream(p, false).write("x", 1); }
+    EXPECT_EQ("x", readFile(p));
+
+    std::string bad = dir / "no/such/out.txt";
+    EXPECT_EQ("Failed to open " + bad + " for writing with errno 2 (" + std::strerror(ENOENT) + ")",
+              errorOf([&] { io::FileOutputStream out(bad); }));
+}
+
+TEST_F(FileStreams, OutputWriteErrorThrows) {
+    io::FileOutputStream out("/dev/full");
+    std::string big(1 << 16, 'x');  // beyond the C library's buffer
+    EXPECT_EQ("Failed to write 65536 bytes to /dev/full", errorOf([&] { out.write(big.data(), big.size()); }));
+}
+
+TEST_F(FileStreams, FolderStreamsJoinTheirRoot) {
+    writeFile(dir / "save.lua", "data");
+    writeFile(dir / "bundle/level.txt", "bundle");
+    io::AppDataInputStream a("/save.lua");
+    EXPECT_EQ(dir / "save.lua", a.name());
+    EXPECT_EQ("data", io::readAllText(&a));
+    io::BundleInputStream b("level.txt");
+    EXPECT_EQ(dir / "bundle/level.txt", b.name());
+    EXPECT_EQ(6u, b.available());
+    EXPECT_EQ("bundle", io::readAllText(&b));
+
+    std::string missing = dir / "bundle/none";
+    EXPECT_EQ("Failed to open " + missing + " with errno 2 (" + std::strerror(ENOENT) + ")",
+              errorOf([] { io::BundleInputStream in("none"); }));
+}
+
+TEST_F(FileStreams, FolderStreamsRefuseToClimbOut) {
+    writeFile(dir / "secret", "x");
+    for (const char* p : {"../secret", "a/../../secret", "/..", "x/../../bundle/../secret"}) {
+        EXPECT_EQ("Path '" + std::string(p) + "' is outside of the folder " + dir.path + "/bundle/",
+                  errorOf([&] { io::BundleInputStream in(p); }))
+            << p;
+    }
+    EXPECT_EQ("Path '../x' is outside of the folder " + dir.path + "/",
+              errorOf([] { io::AppDataOutputStream out("../x"); }));
+    // Leaving and re-entering ends inside the folder, which is what counts.
+    writeFile(dir / "bundle/level.txt", "in");
+    io::BundleInputStream inside("sub/../../bundle/x/../level.txt");
+    EXPECT_EQ(dir / "bundle/level.txt", inside.name());
+}
+
+TEST_F(FileStreams, AppDataOutputReplacesTargetWhenFinished) {
+    writeFile(dir / "save.lua", "old");
+    {
+        io::AppDataOutputStream out("save.lua");
+        EXPECT_EQ(dir / "save.lua", out.name());
+        EXPECT_EQ(3u, out.write("new", 3));
+        EXPECT_EQ(4u, out.write(" one", 4));
+        EXPECT_TRUE(fileExists(dir / "save.lua.tmp"));
+        EXPECT_EQ("old", readFile(dir / "save.lua"));
+    }
+    EXPECT_EQ("new one", readFile(dir / "save.lua"));
+    EXPECT_FALSE(fileExists(dir / "save.lua.tmp"));
+
+    io::AppDataOutputStream synced("/save.lua", true);
+    synced.write("synced", 6);
+    EXPECT_TRUE(synced.finish());
+    EXPECT_TRUE(synced.finish());
+    EXPECT_EQ("synced", readFile(dir / "save.lua"));
+    EXPECT_EQ("Writing to " + dir.path + "/save.lua failed, stream state broken",
+              errorOf([&] { synced.write("x", 1); }));
+}
+
+TEST_F(FileStreams, AppDataOutputFailedWriteKeepsOldFile) {
+    writeFile(dir / "save.lua", "old");
+    // The temporary file is the full device: writes beyond the buffer fail.
+    ASSERT_EQ(0, symlink("/dev/full", (dir / "save.lua.tmp").c_str()));
+    iotest::LogCapture log;
+    {
+        io::AppDataOutputStream out("save.lua");
+        std::string big(1 << 16, 'x');
+        EXPECT_EQ("Failed to write 65536 bytes to " + dir.path + "/save.lua",
+                  errorOf([&] { out.write(big.data(), big.size()); }));
+        EXPECT_EQ("Writing to " + dir.path + "/save.lua failed, stream state broken",
+                  errorOf([&] { out.write("x", 1); }));
+        EXPECT_FALSE(out.finish());
+    }
+    EXPECT_EQ("old", readFile(dir / "save.lua"));
+    EXPECT_TRUE(fileExists(dir / "save.lua.tmp"));
+    EXPECT_TRUE(log.has(lang::log::ERROR, "not saving"));
+}
+
+TEST_F(FileStreams, AppDataOutputFailedCloseOrSyncKeepsOldFile) {
+    for (bool sync : {false, true}) {
+        SCOPED_TRACE(sync);
+        writeFile(dir / "save.lua", "old");
+        unlink((dir / "save.lua.tmp").c_str());
+        ASSERT_EQ(0, symlink("/dev/full", (dir / "save.lua.tmp").c_str()));
+        iotest::LogCapture log;
+        {
+            io::AppDataOutputStream out("save.lua", sync);
+            out.write("small", 5);  // buffered: the failure comes when finishing
+        }
+        EXPECT_EQ("old", readFile(dir / "save.lua"));
+        ASSERT_FALSE(log.records.empty());
+        EXPECT_EQ("AppDataOutputStream", log.records[0].tag);
+        EXPECT_EQ(lang::log::ERROR, log.records[0].level);
+        const char* expect = sync ? "Failed to synchronize, not saving " : "Cannot close file, not saving ";
+        EXPECT_EQ(0u, log.records[0].message.find(expect + dir.path + "/save.lua: ")) << log.records[0].message;
+    }
+}
+
+TEST_F(FileStreams, AppDataOutputFailedRenameKeepsTemporary) {
+    // A non-empty folder as the target: rename cannot replace it.
+    mkdir((dir / "slot").c_str(), 0777);
+    writeFile(dir / "slot/keep", "k");
+    iotest::LogCapture log;
+    bool saved = true;
+    {
+        io::AppDataOutputStream out("slot");
+        out.write("data", 4);
+        saved = out.finish();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ("data", readFile(dir / "slot.tmp"));
+    EXPECT_EQ("k", readFile(dir / "slot/keep"));
+    EXPECT_TRUE(log.has(lang::log::ERROR, "Failed to rename " + dir.path + "/slot.tmp to " + dir.path + "/slot"));
+}
+
+TEST_F(FileStreams, AppDataOutputOpenFailure) {
+    EXPECT_EQ("Failed to open " + dir.path + "/saves/slot1 for writing, with errno 2 (" + std::strerror(ENOENT) +
+                  ")",
+              errorOf([] { io::AppDataOutputStream out("saves/slot1"); }));
+}
+
+TEST_F(FileStreams, MemoryMappedFile) {
+    writeFile(dir / "m", "mapped bytes");
+    io::MemoryMappedFile m(dir / "m");
+    ASSERT_EQ(12u, m.size());
+    EXPECT_EQ("mapped bytes", std::string(reinterpret_cast<const char*>(m.data()), m.size()));
+
+    writeFile(dir / "empty", "");
+    io::MemoryMappedFile e(dir / "empty");
+    EXPECT_EQ(0u, e.size());
+    EXPECT_EQ(nullptr, e.data());
+
+    std::string missing = dir / "none";
+    EXPECT_EQ("Failed to open " + missing + " with errno 2 (" + std::strerror(ENOENT) + ")",
+              errorOf([&] { io::MemoryMappedFile f(missing); }));
+    EXPECT_EQ("Failed to map " + dir.path + " with errno 21 (" + std::strerror(EISDIR) + ")",
+              errorOf([&] { io::MemoryMappedFile f(dir.path); }));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Test helpers: a fresh temporary folder removed afterwards, small file helpers,
+// a log listener that keeps the records, and a guard for the application folders.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <io/AppFolders.h>
+#include <lang/Log.h>
+
+namespace iotest {
+
+inline void removeTree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") removeTree(path + "/" + n);
+            }
+            closedir(d);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+struct TempDir {
+    TempDir() {
+        char tmpl[] = "/tmp/plumora-io-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { removeTree(path); }
+    // path + "/" + rel
+    std::string operator/(const std::string& rel) const { return path + "/" + rel; }
+    std::string path;
+};
+
+inline void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline bool fileExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+struct LogCapture : lang::log::Listener {
+    LogCapture() { lang::log::addLogListener(this); }
+    ~LogCapture() override { lang::log::removeLogListener(this); }
+    void onLog(const lang::log::Record& r) override { records.push_back(r); }
+    bool has(int level, const std::string& text) const {
+        for (const auto& r : records) {
+            if (r.level == level && r.message.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    std::vector<lang::log::Record> records;
+};
+
+// Restores the three application folders when it goes out of scope.
+struct FolderGuard {
+    FolderGuard() : bundle(io::getBundlePath()), data(io::getAppDataPath()), cache(io::getCachePath()) {}
+    ~FolderGuard() {
+        io::setBundlePath(bundle);
+        io::setAppDataPath(data);
+        io::setCachePath(cache);
+    }
+    std::string bundle, data, cache;
+};
+
+}  // namespace iotest

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <lang/Clock.h>
+#include <lang/EventProcessor.h>
+#include <lang/Exception.h>
+#include <lang/Log.h>
+#include <lang/Thread.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using lang::Ptr;
+using lang::event::Event;
+using lang::event::EventProcessor;
+using lang::event::Link;
+
+namespace {
+
+struct ErrorCollector : lang::log::Listener {
+    std::vector<lang::log::Record> records;
+    void onLog(const lang::log::Record& r) override { records.push_back(r); }
+    ErrorCollector() { lang::log::addLogListener(this); }
+    ~ErrorCollector() override { lang::log::removeLogListener(this); }
+};
+
+const Event<void(int)> NUMBER("EventTest.NUMBER");
+const Event<void()> PING("EventTest.PING");
+const Event<void(const std::string&, bool)> TEXT("EventTest.TEXT");
+
+}  // namespace
+
+TEST(Event, RecordsKeepNamesAndTypes) {
+    EXPECT_STREQ("EventTest.PING", PING.name().c_str());
+    EXPECT_STREQ("N4lang5event5EventIFvvEvEE", PING.typeName().c_str());
+    EXPECT_NE(PING, NUMBER);
+    Event<void()> copy(PING);
+    EXPECT_EQ(PING, copy);
+    Event<void()> unnamed;
+    EXPECT_STREQ("<na>", unnamed.name().c_str());
+    EXPECT_LT(PING.id(), unnamed.id());
+    // A second registration of an id keeps the names it was first given.
+    Event<void()> again(static_cast<int>(PING.id()), "Other", "Other");
+    EXPECT_STREQ("EventTest.PING", again.name().c_str());
+    EXPECT_EQ(0u, unnamed.decLinkCount());
+}
+
+TEST(EventProcessor, ListenersRunInOrderOfConnection) {
+    EventProcessor p("test", "queue");
+    std::string order;
+    Ptr<Link> late;
+    Ptr<Link> a = p.doListen(NUMBER, [&](int v) {
+        order += "A" + std::to_string(v);
+        if (!late) late = p.doListen(NUMBER, [&](int w) { order += "L" + std::to_string(w); });
+    });
+    Ptr<Link> b = p.doListen(NUMBER, [&](int v) { order += "B" + std::to_string(v); });
+    EXPECT_EQ(Link::CONNECTED, a->getStatus());
+    EXPECT_EQ(2u, NUMBER.linkCount());
+    p.dispatch(NUMBER, 1);
+    EXPECT_EQ("A1B1", order);  // connected during the dispatch: from the next one on
+    p.dispatch(NUMBER, 2);
+    EXPECT_EQ("A1B1A2B2L2", order);
+    p.dispatchLast(NUMBER, 3);
+    EXPECT_EQ("A1B1A2B2L2L3", order);
+    a = b = late = nullptr;
+    EXPECT_EQ(0u, NUMBER.linkCount());
+    p.dispatch(NUMBER, 4);
+    EXPECT_EQ("A1B1A2B2L2L3", order);
+}
+
+TEST(EventProcessor, UnconnectedLinkAndUnheardEvents) {
+    EventProcessor p("test", "queue");
+    int calls = 0;
+    p.dispatch(PING);  // never had a listener
+    Ptr<Link> idle = p.doListen(PING, [&] { ++calls; }, false);
+    EXPECT_EQ(Link::DISCONNECTED, idle->getStatus());
+    p.dispatch(PING);
+    EXPECT_EQ(0, calls);
+    idle->connect();
+    idle->connect();  // already connected: no second handle
+    p.dispatch(PING);
+    EXPECT_EQ(1, calls);
+    // A listener on another processor does not make this one deliver.
+    EventProcessor other("other", "queue");
+    Ptr<Link> elsewhere = other.doListen(TEXT, [&](const std::string&, bool) { ++calls; });
+    p.dispatch(TEXT, "x", true);
+    EXPECT_EQ(1, calls);
+    other.dispatch(TEXT, std::string("y"), false);
+    EXPECT_EQ(2, calls);
+}
+
+TEST(EventProcessor, ListenerThatLeavesDuringDispatch) {
+    EventProcessor p("test", "queue");
+    std::string order;
+    auto alive = std::make_shared<int>(0);
+    Ptr<Link> a, b, c;
+    a = p.doListen(PING, [&order, &a, alive] {
+        a = nullptr;  // drops its own link while running
+        ++*alive;     // the callable and its captures must still be there
+        order += 'A';
+    });
+    b = p.doListen(PING, [&] {
+        order += 'B';
+        c = nullptr;  // drops a later listener: it is skipped
+    });
+    c = p.doListen(PING, [&] { order += 'C'; });
+    p.dispatch(PING);
+    EXPECT_EQ("AB", order);
+    EXPECT_EQ(1, *alive);
+    EXPECT_EQ(1, alive.use_count());  // the departed callable was freed at the end
+    p.dispatch(PING);                  // storage idle again, no error
+    EXPECT_EQ("ABB", order);
+}
+
+TEST(EventProcessor, RecursiveDispatchIsReportedAndTheOuterOneContinues) {
+    EventProcessor p("test", "queue");
+    ErrorCollector log;
+    std::string caught;
+    int second = 0;
+    Ptr<Link> a = p.doListen(PING, [&] {
+        try {
+            p.dispatch(PING);
+        } catch (const lang::Exception& e) {
+            caught = e.what();
+        }
+    });
+    Ptr<Link> b = p.doListen(PING, [&] { ++second; });
+    p.dispatch(PING);
+    EXPECT_EQ("Recursive call, event = 'EventTest.PING'", caught);
+    EXPECT_EQ(1, second);
+    ASSERT_EQ(1u, log.records.size());
+    const lang::log::Record& r = log.records[0];
+    EXPECT_EQ("EventProcessor", r.tag);
+    EXPECT_EQ(lang::log::ERROR, r.level);
+    EXPECT_STREQ("lang/source/Event", r.file);
+    EXPECT_STREQ("diagnostics", r.function);
+    EXPECT_EQ(caught, r.message);
+}
+
+TEST(EventProcessor, DispatchAfterAListenerLeftIsDirty) {
+    EventProcessor p("test", "queue");
+    ErrorCollector log;
+    std::string caught;
+    Ptr<Link> a, b;
+    a = p.doListen(NUMBER, [&](int) { a = nullptr; });
+    b = p.doListen(NUMBER, [&](int) {
+        try {
+            p.dispatch(NUMBER, 2);
+        } catch (const lang::Exception& e) {
+            caught = e.what();
+        }
+    });
+    p.dispatch(NUMBER, 1);
+    EXPECT_EQ("Event storage dirty, event = 'EventTest.NUMBER'", caught);
+    EXPECT_EQ(caught, log.records.at(0).message);
+    EXPECT_EQ(1u, NUMBER.linkCount());
+}
+
+TEST(EventProcessor, ListenerExceptionPropagatesAfterCleanUp) {
+    EventProcessor p("test", "queue");
+    int calls = 0;
+    Ptr<Link> a, b;
+    a = p.doListen(PING, [&] {
+        ++calls;
+        a = nullptr;
+        throw std::runtime_error("listener failed");
+    });
+    b = p.doListen(PING, [&] { ++calls; });
+    EXPECT_THROW(p.dispatch(PING), std::runtime_error);
+    EXPECT_EQ(1, calls);
+    p.dispatch(PING);  // idle again; the departed listener is gone
+    EXPECT_EQ(2, calls);
+}
+
+TEST(EventProcessor, LinksOutliveTheirProcessor) {
+    Ptr<Link> link, other;
+    auto token = std::make_shared<int>(0);
+    {
+        EventProcessor p("short-lived", "queue");
+        link = p.doListen(PING, [] {});
+        other = p.doListen(NUMBER, [token](int) {});
+        EXPECT_EQ(Link::CONNECTED, link->getStatus());
+        p.enqueueFunction(0, [token] { ++*token; }, 0.0f);  // pending: dropped unrun
+    }
+    EXPECT_EQ(Link::INVALID, link->getStatus());
+    EXPECT_EQ(Link::INVALID, other->getStatus());
+    link = nullptr;  // no call back into the destroyed processor
+    other = nullptr;
+    EXPECT_EQ(1, token.use_count());
+    EXPECT_EQ(0, *token);
+}
+
+TEST(EventProcessor, QueuedDeliveryUsesValuesOfTheMomentOfEnqueueing) {
+    EventProcessor p("test", "queue");
+    std::vector<std::string> got;
+    Ptr<Link> l = p.doListen(TEXT, [&](const std::string& s, bool flag) { got.push_back(s + (flag ? "+" : "-")); });
+    std::string value = "first";
+    p.enqueue(0, 0.0f, TEXT, value, true);
+    value = "second";
+    p.enqueue(0, 0.15f, TEXT, value, false);
+    p.enqueue(0, -1.0f, TEXT, "third", true);
+    EXPECT_TRUE(got.empty());
+    p.process(0.1f);
+    EXPECT_EQ((std::vector<std::string>{"third+", "first+"}), got);
+    p.process(0.1f);
+    p.process(0.1f);
+    EXPECT_EQ((std::vector<std::string>{"third+", "first+", "second-"}), got);
+    EXPECT_THROW(p.enqueueFunction(1, [] {}, 0.0f), std::out_of_range);
+}
+
+TEST(EventProcessor, WorkerPostsRunOnTheNextPumpOfTheDefaultProcessor) {
+    EventProcessor& def = EventProcessor::getDefault();
+    EXPECT_STREQ("DefaultEventProcessor", def.name().c_str());
+    EXPECT_EQ(&def, &EventProcessor::getDefault());
+    EXPECT_STREQ("RUN", lang::event::RUN.name().c_str());
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    int runs = 0;
+    lang::Thread worker([&] {
+        def.enqueue(0, 0.0f, lang::event::RUN, std::function<void()>([&] {
+            ranOn = std::this_thread::get_id();
+            ++runs;
+        }));
+    }, true);
+    worker.join();
+    EXPECT_EQ(0, runs);
+    lang::event::processEvents(0.0f);
+    EXPECT_EQ(1, runs);
+    EXPECT_EQ(mainThread, ranOn);
+    lang::event::processEvents(0.0f);
+    EXPECT_EQ(1, runs);
+}
+
+TEST(EventProcessor, ClockDrivenPumpCountsDelaysInClampedFrameSteps) {
+    lang::clock::ManualClock clock(1000000000u);
+    lang::event::processEvents();  // first pump at this clock: step 0
+    int pumps = 0, ranAt = 0;
+    auto post = [&](float delay) {
+        EventProcessor::getDefault().enqueue(0, delay, lang::event::RUN,
+                                             std::function<void()>([&] { ranAt = pumps; }));
+    };
+    post(0.25f);
+    while (ranAt == 0 && pumps < 10) {
+        clock.advanceMillis(100);
+        ++pumps;
+        lang::event::processEvents();
+    }
+    EXPECT_EQ(4, ranAt);
+
+    // A long frame counts as 0.1 s: 0.15 -> 0.05 -> -0.05, run at the third.
+    pumps = ranAt = 0;
+    post(0.15f);
+    while (ranAt == 0 && pumps < 10) {
+        clock.advanceMillis(5000);
+        ++pumps;
+        lang::event::processEvents();
+    }
+    EXPECT_EQ(3, ranAt);
+
+    // Time standing still (or going back) is a step of 0.
+    pumps = ranAt = 0;
+    post(0.01f);
+    for (int i = 0; i < 3; ++i) {
+        ++pumps;
+        lang::event::processEvents();
+    }
+    EXPECT_EQ(0, ranAt);
+    clock.advanceMillis(20);
+    ++pumps;
+    lang::event::processEvents();
+    ++pumps;
+    lang::event::processEvents();
+    EXPECT_EQ(5, ranAt);
+}
