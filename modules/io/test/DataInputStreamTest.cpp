@@ -8,6 +8,8 @@
 #include <io/DataInputStream.h>
 #include <io/IOException.h>
 
+#include "TempDir.h"
+
 namespace {
 
 // A named in-memory source that counts read calls.
@@ -26,14 +28,7 @@ struct Trickle : io::ByteArrayInputStream {
     size_t read(void* b, size_t n) override { return io::ByteArrayInputStream::read(b, n ? 1 : 0); }
 };
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using iotest::errorOf;
 
 TEST(DataInputStream, BigEndianValues) {
     Source src({0xFF, 0xFE, 0x00, 0x00, 0x01, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x40, 0x09, 0x21, 0xFB, 0x54,

@@ -21,14 +21,7 @@ using iotest::fileExists;
 using iotest::readFile;
 using iotest::writeFile;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using iotest::errorOf;
 
 struct FileStreams : ::testing::Test {
     void SetUp() override {

@@ -20,14 +20,7 @@ using io::BasicFileSystem;
 using iotest::readFile;
 using iotest::writeFile;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using iotest::errorOf;
 
 std::string errnoText(int err) { return " with errno " + std::to_string(err) + " (" + std::strerror(err) + ")"; }
 

@@ -23,15 +23,7 @@ namespace {
 using iotest::readFile;
 using iotest::writeFile;
 
-template <class E = io::IOException>
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using iotest::errorOf;
 
 TEST(RootedAbspath, Rules) {
     iotest::FolderGuard folders;

@@ -12,10 +12,24 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include <io/AppFolders.h>
+#include <io/IOException.h>
 #include <lang/Log.h>
 
 namespace iotest {
+
+// The message of the exception of type E that f throws, or "no exception".
+template <class E = io::IOException>
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "no exception";
+}
 
 inline void removeTree(const std::string& path) {
     struct stat st;
