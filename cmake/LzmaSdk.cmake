@@ -14,3 +14,7 @@ add_library(lzmasdk STATIC ${lzma_sources})
 target_include_directories(lzmasdk SYSTEM PUBLIC "${PLUMORA_LZMA_SRC}")
 target_compile_definitions(lzmasdk PUBLIC _7ZIP_ST)
 target_compile_options(lzmasdk PRIVATE -w)
+# The SDK reads 8-byte fields from unaligned header bytes (fine on x86 and ARMv8).
+if(PLUMORA_SANITIZE)
+  target_compile_options(lzmasdk PRIVATE -fno-sanitize=alignment)
+endif()
