@@ -28,7 +28,8 @@ foreach(f ${lua_core})
 endforeach()
 
 add_library(lua51 STATIC ${lua_sources})
-target_include_directories(lua51 PUBLIC "${lua_out}")
+# SYSTEM: the core headers (also the private ones the binding reads) are not ours to warn about.
+target_include_directories(lua51 SYSTEM PUBLIC "${lua_out}")
 target_compile_definitions(lua51 PUBLIC LUA_USE_POSIX)
 target_compile_options(lua51 PRIVATE -w)
 target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS})

@@ -71,12 +71,45 @@ fetch_source lua5.1 5.1.5-9 'lua5.1_5.1.5.orig.tar.gz' \
   2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333 lua
 fetch_source lzma 9.22-2.2 'lzma_9.22.orig.tar.*' 0fa2ec459701e403b72662cf920d252466910161fa2077dd0f6d7c078002da19 lzma
 
-# our patches to the Lua core (native exception status and friends)
-if [ -d "$ROOT/cmake/patches/lua" ] && [ ! -f "$DEPS/lua/.patched" ]; then
-  for p in "$ROOT"/cmake/patches/lua/*.patch; do
-    [ -e "$p" ] || continue
-    patch -d "$DEPS/lua" -p1 --forward < "$p"
+# our patches to the Lua core (native exception status and friends).
+# .deps/lua/.patched holds the sha256 of the patch set applied; when the set
+# changes, the pristine sources are unpacked beside the tree, patched there and
+# swapped in, so a patch that fails to apply leaves the old tree untouched.
+apply_lua_patches() {
+  local patches=() p want have
+  local tarball="$DEPS/download/lua5.1_5.1.5.orig.tar.gz" fresh="$DEPS/lua.new"
+  local sha=2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333
+  shopt -s nullglob
+  patches=("$ROOT"/cmake/patches/lua/*.patch)
+  shopt -u nullglob
+  if [ "${#patches[@]}" -gt 0 ]; then
+    want="$(cat "${patches[@]}" | sha256sum | cut -d' ' -f1)"
+  else
+    want="none"
+  fi
+  have="$(cat "$DEPS/lua/.patched" 2>/dev/null || true)"
+  if [ "$want" = "$have" ]; then return 0; fi
+  echo "$sha  $tarball" | sha256sum -c - >/dev/null || { echo "sha256 mismatch: $tarball" >&2; exit 1; }
+  rm -rf "$fresh"
+  mkdir -p "$fresh"
+  tar -xf "$tarball" -C "$fresh" --strip-components=1
+  touch "$fresh/.unpacked"
+  for p in "${patches[@]}"; do
+    if ! patch -d "$fresh" -p1 --forward --batch --silent < "$p"; then
+      echo "setup: patch $p does not apply to Lua 5.1.5" >&2
+      rm -rf "$fresh"
+      exit 1
+    fi
   done
-  touch "$DEPS/lua/.patched"
-fi
+  echo "$want" > "$fresh/.patched"
+  rm -rf "$DEPS/lua.old"
+  if [ -d "$DEPS/lua" ]; then mv "$DEPS/lua" "$DEPS/lua.old"; fi
+  mv "$fresh" "$DEPS/lua"
+  rm -rf "$DEPS/lua.old"
+}
+# one setup at a time re-extracts and patches the shared tree
+exec 9> "$DEPS/.lua-patch.lock"
+flock 9
+apply_lua_patches
+flock -u 9
 echo "setup: ok"

@@ -1,9 +1,19 @@
 /* Plumora's Lua configuration: the upstream defaults, then single-precision
-   numbers printed with "%.9g" and truncating number-to-integer conversions. */
+   numbers printed with "%.9g", truncating number-to-integer conversions, and
+   native exceptions (the core is compiled as C++; cmake/patches/lua/ adds
+   status 7 and the exception slot declared here). */
 #ifndef PLUMORA_LUACONF_H
 #define PLUMORA_LUACONF_H
 
+/* Debug builds check the C API's stack discipline (index ranges, pushes
+   beyond the guaranteed stack space) with assert. */
+#if !defined(NDEBUG) && !defined(LUA_USE_APICHECK)
+#define LUA_USE_APICHECK
+#endif
+
 #include "luaconf_upstream.h"
+
+#include <exception>
 
 #undef LUA_NUMBER_DOUBLE
 #undef LUA_NUMBER
@@ -26,5 +36,35 @@
 /* Truncation toward zero (not the round-to-nearest of the upstream default). */
 #define lua_number2int(i, d) ((i) = (int)(d))
 #define lua_number2integer(i, d) ((i) = (lua_Integer)(d))
+
+/* Errors travel as a pointer to the current error record. A protected runner
+   (luaD_rawrunprotected, and through it luaD_pcall and lua_resume) catches
+   exactly that type; native exceptions are turned into status-7 errors where
+   C functions are called (ldo.c), so anything else reaching a runner is a
+   bug and ends the process. */
+#undef LUAI_THROW
+#undef LUAI_TRY
+#define LUAI_THROW(L, c) throw(c)
+#define LUAI_TRY(L, c, a)                                  \
+    try {                                                  \
+        a                                                  \
+    } catch (struct lua_longjmp*) {                        \
+        if ((c)->status == 0) (c)->status = -1;            \
+    } catch (...) {                                        \
+        std::terminate();                                  \
+    }
+
+/* One std::exception_ptr immediately in front of every lua_State (main state
+   and threads): the native exception that last crossed a C function of that
+   thread. The core constructs it empty when the state is allocated and
+   destroys it before the memory is freed. */
+#undef LUAI_EXTRASPACE
+#define LUAI_EXTRASPACE sizeof(std::exception_ptr)
+
+struct lua_State;
+inline std::exception_ptr& luai_exceptionslot(struct lua_State* L) {
+    return *reinterpret_cast<std::exception_ptr*>(reinterpret_cast<unsigned char*>(L) -
+                                                  LUAI_EXTRASPACE);
+}
 
 #endif

@@ -13,7 +13,7 @@ std::string runChunk(const char* chunk) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     EXPECT_EQ(0, luaL_dostring(L, chunk)) << lua_tostring(L, -1);
-    std::string out = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    std::string out = lua_gettop(L) > 0 && lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
     lua_close(L);
     return out;
 }

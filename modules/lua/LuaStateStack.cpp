@@ -1,0 +1,120 @@
+// Typed stack access of lua::LuaState: strict reads that name the expected and
+// the found type, and the table operations.
+#include <lua/LuaState.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <climits>
+
+#include <lauxlib.h>
+
+#include <lang/Format.h>
+#include <lang/Strings.h>
+#include <lua/LuaException.h>
+#include <lua/LuaFunction.h>
+#include <lua/LuaStackGuard.h>
+#include <lua/LuaTable.h>
+#include <lua/StackTrace.h>
+
+namespace lua {
+
+const char* LuaState::getTypeName(int type) {
+    static const char* const names[] = {"NIL",    "BOOLEAN",  "LIGHTUSERDATA", "NUMBER", "STRING",
+                                        "TABLE",  "FUNCTION", "USERDATA",      "THREAD"};
+    return (type >= 0 && type <= 8) ? names[type] : "INVALID";
+}
+
+void LuaState::throwTypeError(int index, int expected, int found) const {
+    throw LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
+                                    getTypeName(expected), index, getTypeName(found),
+                                    stackTrace(L_)));
+}
+
+bool LuaState::toBoolean(int index) const {
+    checkType(index, LUA_TBOOLEAN);
+    return lua_toboolean(L_, index) != 0;
+}
+
+int LuaState::toInt(int index) const {
+    checkType(index, LUA_TNUMBER);
+    double value = lua_tonumber(L_, index);
+    // Out-of-range values saturate instead of the undefined conversion.
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0) return INT_MAX;
+    if (value <= -2147483649.0) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+const char* LuaState::toString(int index) const {
+    checkType(index, LUA_TSTRING);
+    return lua_tolstring(L_, index, nullptr);
+}
+
+void* LuaState::toUserData(int index) const {
+    if (lua_isuserdata(L_, index)) return lua_touserdata(L_, index);
+    throw LuaException(lang::Format("Excepted userdata at stack position {0} but found {1}", index,
+                                    getTypeName(lua_type(L_, index))));
+}
+
+LuaTable LuaState::toTable(int index) {
+    checkType(index, LUA_TTABLE);
+    return LuaTable(this, index);
+}
+
+LuaFunction LuaState::toFunction(int index) {
+    checkType(index, LUA_TFUNCTION);
+    return LuaFunction(this, index);
+}
+
+void LuaState::rawGet(int index) {
+    checkType(index, LUA_TTABLE);
+    lua_rawget(L_, index);
+}
+
+void LuaState::setTable(int index) {
+    checkType(index, LUA_TTABLE);
+    lua_settable(L_, index);
+}
+
+void LuaState::rawSet(int index) {
+    checkType(index, LUA_TTABLE);
+    lua_rawset(L_, index);
+}
+
+bool LuaState::next(int index) {
+    checkType(index, LUA_TTABLE);
+    return lua_next(L_, index) != 0;
+}
+
+void LuaState::rawGetI(int index, int n) {
+    checkType(index, LUA_TTABLE);
+    lua_rawgeti(L_, index, n);
+}
+
+void LuaState::rawSetI(int index, int n) {
+    checkType(index, LUA_TTABLE);
+    lua_rawseti(L_, index, n);
+}
+
+std::string LuaState::valueToString(int index) {
+    switch (lua_type(L_, index)) {
+        case LUA_TNIL: return "nil";
+        case LUA_TBOOLEAN: return lua_toboolean(L_, index) ? "true" : "false";
+        case LUA_TNUMBER: return lang::toString(static_cast<float>(lua_tonumber(L_, index)));
+        case LUA_TSTRING: return std::string(lua_tolstring(L_, index, nullptr));
+        default: break;
+    }
+    LuaStackGuard guard(L_);
+    if (luaL_callmeta(L_, index, "__tostring")) {
+        checkType(-1, LUA_TSTRING);
+        return lua_tostring(L_, -1);
+    }
+    // The address goes in as text: a number argument cannot carry 64 bits.
+    char address[32];
+    std::snprintf(address, sizeof address, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(lua_topointer(L_, index))));
+    return lang::Format("{0}: 0x{1}", getTypeName(lua_type(L_, index)), address).toString();
+}
+
+}  // namespace lua

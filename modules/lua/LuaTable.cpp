@@ -1,0 +1,317 @@
+// Typed access, calls, counting, the visitor walk and chunk execution of
+// lua::LuaTable (serialisation is in LuaTableSerializer.cpp).
+#include <lua/LuaTable.h>
+
+#include <climits>
+#include <cmath>
+
+#include <io/InputStream.h>
+#include <lua/LuaException.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaStackGuard.h>
+#include <lua/LuaState.h>
+#include <lua/LuaTableVisitor.h>
+
+namespace lua {
+
+namespace {
+
+// Slots a walk or a serialisation uses per nesting level (it takes about 3).
+constexpr int SLOTS_PER_LEVEL = 4;
+// Bound of the stack a walk may fill: about 1000 nesting levels, so that a table
+// that reaches itself ends in an exception, not in a native stack overflow.
+constexpr int MAX_WALK_SLOTS = 3000;
+
+int truncateToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0) return INT_MAX;
+    if (value <= -2147483649.0) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+namespace detail {
+
+void reserveLevel(lua_State* L) {
+    if (lua_gettop(L) > MAX_WALK_SLOTS || !lua_checkstack(L, SLOTS_PER_LEVEL))
+        throw LuaException("Lua table nested too deeply (or reaching itself)");
+}
+
+}  // namespace detail
+
+namespace {
+
+LuaState* pushNewTable(LuaState* state) {
+    lua_checkstack(state->getLuaState(), 1);
+    state->newTable();
+    return state;
+}
+
+}  // namespace
+
+// RefBase(state) takes (pops) the new table.
+LuaTable::LuaTable(LuaState* state) : RefBase(pushNewTable(state)) {}
+
+LuaTable::LuaTable(LuaState* state, int index) : RefBase(state, index) {}
+
+LuaTable::~LuaTable() = default;
+
+bool LuaTable::toBoolean(int index) const { return lua_toboolean(getLuaState(), index) != 0; }
+
+std::string LuaTable::toString(int index) const {
+    lua_State* L = getLuaState();
+    if (!lua_isstring(L, index)) return std::string();
+    return std::string(lua_tolstring(L, index, nullptr));
+}
+
+float LuaTable::toNumber(int index) const { return lua_tonumber(getLuaState(), index); }
+
+// --- writes
+
+namespace {
+
+template <class PushValue>
+void setField(const LuaTable& table, StringRef key, PushValue pushValue) {
+    LuaState* state = table.getState();
+    if (!state) throw LuaException("Empty Lua reference used");
+    LuaStackGuard guard(state);
+    lua_checkstack(state->getLuaState(), 3);
+    table.push();
+    state->pushString(key);
+    pushValue(state);
+    state->rawSet(-3);
+}
+
+template <class PushValue>
+void setIndex(const LuaTable& table, int index, PushValue pushValue) {
+    LuaState* state = table.getState();
+    if (!state) throw LuaException("Empty Lua reference used");
+    LuaStackGuard guard(state);
+    lua_checkstack(state->getLuaState(), 2);
+    table.push();
+    pushValue(state);
+    state->rawSetI(-2, index);
+}
+
+}  // namespace
+
+void LuaTable::set(StringRef key, float value) {
+    setField(*this, key, [&](LuaState* s) { s->pushNumber(value); });
+}
+void LuaTable::set(StringRef key, bool value) {
+    setField(*this, key, [&](LuaState* s) { s->pushBoolean(value); });
+}
+void LuaTable::set(StringRef key, StringRef value) {
+    setField(*this, key, [&](LuaState* s) { s->pushString(value); });
+}
+void LuaTable::set(StringRef key, const LuaTable& value) {
+    setField(*this, key, [&](LuaState* s) { detail::pushRef(s->getLuaState(), &value); });
+}
+void LuaTable::set(StringRef key, const LuaObject* value) {
+    setField(*this, key, [&](LuaState* s) { detail::pushRef(s->getLuaState(), value); });
+}
+void LuaTable::setNil(StringRef key) {
+    setField(*this, key, [](LuaState* s) { s->pushNil(); });
+}
+
+void LuaTable::set(int index, float value) {
+    setIndex(*this, index, [&](LuaState* s) { s->pushNumber(value); });
+}
+void LuaTable::set(int index, bool value) {
+    setIndex(*this, index, [&](LuaState* s) { s->pushBoolean(value); });
+}
+void LuaTable::set(int index, StringRef value) {
+    setIndex(*this, index, [&](LuaState* s) { s->pushString(value); });
+}
+void LuaTable::set(int index, const LuaTable& value) {
+    setIndex(*this, index, [&](LuaState* s) { detail::pushRef(s->getLuaState(), &value); });
+}
+void LuaTable::set(int index, std::nullptr_t) {
+    setIndex(*this, index, [](LuaState* s) { s->pushNil(); });
+}
+
+// --- reads: the field's value is left on top with the table removed
+
+namespace {
+
+struct FieldOnTop {
+    FieldOnTop(const LuaTable& table, StringRef key) : state(table.getState()), guard(checked(state)) {
+        lua_checkstack(state->getLuaState(), 2);
+        table.push();
+        state->pushString(key);
+        state->rawGet(-2);
+        state->remove(-2);
+    }
+    FieldOnTop(const LuaTable& table, int index) : state(table.getState()), guard(checked(state)) {
+        lua_checkstack(state->getLuaState(), 2);
+        table.push();
+        state->rawGetI(-1, index);
+        state->remove(-2);
+    }
+    static LuaState* checked(LuaState* s) {
+        if (!s) throw LuaException("Empty Lua reference used");
+        return s;
+    }
+    LuaState* state;
+    LuaStackGuard guard;
+};
+
+}  // namespace
+
+template <>
+float LuaTable::get<float>(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return toNumber(-1);
+}
+template <>
+double LuaTable::get<double>(StringRef key) const {
+    return get<float>(key);
+}
+template <>
+int LuaTable::get<int>(StringRef key) const {
+    return truncateToInt(get<float>(key));
+}
+template <>
+bool LuaTable::get<bool>(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return toBoolean(-1);
+}
+template <>
+std::string LuaTable::get<std::string>(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return toString(-1);
+}
+template <>
+float LuaTable::get<float>(int index) const {
+    FieldOnTop field(*this, index);
+    return toNumber(-1);
+}
+template <>
+bool LuaTable::get<bool>(int index) const {
+    FieldOnTop field(*this, index);
+    return toBoolean(-1);
+}
+template <>
+std::string LuaTable::get<std::string>(int index) const {
+    FieldOnTop field(*this, index);
+    return toString(-1);
+}
+
+bool LuaTable::isNil(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return lua_isnil(field.state->getLuaState(), -1);
+}
+
+// --- calls
+
+namespace {
+
+void callField(const LuaTable& table, const char* name, const std::string* args, int count) {
+    FieldOnTop field(table, name);
+    lua_checkstack(field.state->getLuaState(), count + 2);
+    for (int i = 0; i < count; ++i) field.state->pushString(args[i]);
+    field.state->call(count, 0);
+}
+
+}  // namespace
+
+void LuaTable::call(const char* name) { callField(*this, name, nullptr, 0); }
+
+void LuaTable::call(const char* name, const std::string& a) { callField(*this, name, &a, 1); }
+
+void LuaTable::call(const char* name, const std::string& a, const std::string& b) {
+    const std::string args[] = {a, b};
+    callField(*this, name, args, 2);
+}
+
+// --- counting and walking
+
+int LuaTable::size() const {
+    LuaState* state = requireState();
+    LuaStackGuard guard(state);
+    lua_checkstack(state->getLuaState(), 3);
+    push();
+    int count = 0;
+    state->pushNil();
+    while (state->next(-2)) {
+        ++count;
+        state->pop(1);
+    }
+    return count;
+}
+
+namespace {
+
+// Walks the table on top of the stack.
+void walk(LuaState* state, LuaTableVisitor* visitor) {
+    lua_State* L = state->getLuaState();
+    detail::reserveLevel(L);
+    state->pushNil();
+    while (state->next(-2)) {
+        const char* name = nullptr;
+        int index = 0;
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            name = lua_tostring(L, -2);
+            if (std::string(name) == "_G") {
+                state->pop(1);
+                continue;
+            }
+        } else {
+            // A boolean (or other) key fails the number check here.
+            index = truncateToInt(state->toNumber(-2));
+        }
+        const bool named = name != nullptr || index < 0;
+        switch (lua_type(L, -1)) {
+            case LUA_TBOOLEAN: {
+                bool value = lua_toboolean(L, -1) != 0;
+                if (named)
+                    visitor->visitBoolean(name, value);
+                else
+                    visitor->visitBoolean(index, value);
+                break;
+            }
+            case LUA_TNUMBER: {
+                double value = lua_tonumber(L, -1);
+                if (named)
+                    visitor->visitNumber(name, value);
+                else
+                    visitor->visitNumber(index, value);
+                break;
+            }
+            case LUA_TSTRING: {
+                const char* value = lua_tostring(L, -1);
+                if (named)
+                    visitor->visitString(name, value);
+                else
+                    visitor->visitString(index, value);
+                break;
+            }
+            case LUA_TTABLE:
+                visitor->beginTable(name);
+                walk(state, visitor);
+                visitor->endTable();
+                break;
+            default: break;  // functions, userdata, light userdata, threads
+        }
+        state->pop(1);
+    }
+}
+
+}  // namespace
+
+void LuaTable::accept(LuaTableVisitor* visitor) const {
+    LuaState* state = requireState();
+    LuaStackGuard guard(state);
+    visitor->beginVisit();
+    lua_checkstack(state->getLuaState(), 1);
+    push();
+    walk(state, visitor);
+    visitor->endVisit();
+}
+
+void LuaTable::execute(io::InputStream* stream) {
+    requireState()->execute(stream, stream->name(), this);
+}
+
+}  // namespace lua

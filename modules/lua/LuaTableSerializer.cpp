@@ -1,0 +1,204 @@
+// lua::LuaTable::serialize: a table written as Lua source. The top level is a
+// file of "name = value" lines for identifier keys; nested tables are
+// constructors with their array run first. Numbers are written with the
+// shortest "%g" precision that reads back to the same float, so saved games
+// keep every value exactly.
+#include <lua/LuaTable.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include <io/OutputStream.h>
+#include <lua/LuaException.h>
+#include <lua/LuaStackGuard.h>
+#include <lua/LuaState.h>
+
+namespace lua {
+
+namespace detail {
+void reserveLevel(lua_State* L);
+}
+
+namespace {
+
+void write(io::OutputStream* out, const char* text, size_t n) {
+    if (n) out->write(text, n);
+}
+
+void write(io::OutputStream* out, const char* text) { write(out, text, std::strlen(text)); }
+
+void writeIndent(io::OutputStream* out, int indent) {
+    static const char spaces[] = "                                                                ";
+    while (indent > 0) {
+        int n = indent < 64 ? indent : 64;
+        write(out, spaces, static_cast<size_t>(n));
+        indent -= n;
+    }
+}
+
+void writeNumber(io::OutputStream* out, float value) {
+    if (std::isnan(value)) return write(out, "0/0");
+    if (std::isinf(value)) return write(out, value > 0 ? "1/0" : "-1/0");
+    char text[32];
+    int n = 0;
+    // 6 significant digits ("%g") when they suffice, up to 9, which always do.
+    for (int digits = 6; digits <= 9; ++digits) {
+        n = std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (static_cast<float>(std::strtod(text, nullptr)) == value) break;
+    }
+    write(out, text, static_cast<size_t>(n));
+}
+
+bool isSerializableKey(int type) {
+    return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING;
+}
+
+bool isSerializableValue(int type) { return isSerializableKey(type) || type == LUA_TTABLE; }
+
+}  // namespace
+
+bool isIdentifier(StringRef text) {
+    // Built once (a thread-safe static initialisation), destroyed at exit.
+    static const std::set<std::string> reserved = {
+        "and",   "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",   "in",
+        "local", "nil",   "not", "or",   "repeat", "return", "then",  "true", "until",    "while"};
+    if (text.begin == text.end) return false;
+    auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!isAlpha(*text.begin)) return false;
+    for (const char* p = text.begin + 1; p < text.end; ++p) {
+        if (!isAlpha(*p) && !(*p >= '0' && *p <= '9')) return false;
+    }
+    return reserved.count(text.str()) == 0;
+}
+
+void LuaTable::writeStringLiteral(io::OutputStream* out, StringRef text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.begin);
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(text.end);
+    const unsigned char* run = p;  // start of the bytes not yet written
+    for (; p < end; ++p) {
+        const unsigned char c = *p;
+        const char* escape = nullptr;
+        switch (c) {
+            case '\a': escape = "\\a"; break;
+            case '\b': escape = "\\b"; break;
+            case '\t': escape = "\\t"; break;
+            case '\n': escape = "\\n"; break;
+            case '\v': escape = "\\v"; break;
+            case '\f': escape = "\\f"; break;
+            case '\r': escape = "\\r"; break;
+            case '"': escape = "\\\""; break;
+            case '\'': escape = "\\'"; break;
+            case '\\': escape = "\\\\"; break;
+            default: break;
+        }
+        char numeric[8];
+        if (!escape && (c < 32 || c > 126)) {
+            // A following digit would join the escape: then three digits.
+            const bool digitFollows = p + 1 < end && p[1] >= '0' && p[1] <= '9';
+            int n = std::snprintf(numeric, sizeof numeric, digitFollows ? "\\%03u" : "\\%u", c);
+            if (n < 2 || n > 4) throw LuaException("Failed to generate numerical escape for string literal.");
+            escape = numeric;
+        }
+        if (!escape) continue;
+        write(out, reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+        write(out, escape);
+        run = p + 1;
+    }
+    write(out, reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+}
+
+void LuaTable::writeValue(LuaState* state, io::OutputStream* out, int index, int indent) {
+    lua_State* L = state->getLuaState();
+    switch (lua_type(L, index)) {
+        case LUA_TBOOLEAN: write(out, lua_toboolean(L, index) ? "true" : "false"); break;
+        case LUA_TNUMBER: writeNumber(out, lua_tonumber(L, index)); break;
+        case LUA_TSTRING: {
+            // The whole string, zero bytes included (written as numeric escapes).
+            size_t length = 0;
+            const char* s = lua_tolstring(L, index, &length);
+            write(out, "\"");
+            writeStringLiteral(out, StringRef(s, s + length));
+            write(out, "\"");
+            break;
+        }
+        case LUA_TTABLE: {
+            write(out, "{\n");
+            detail::reserveLevel(L);
+            lua_pushvalue(L, index);
+            serializeTop(state, out, indent + 4, true);
+            lua_pop(L, 1);
+            writeIndent(out, indent);
+            write(out, "}");
+            break;
+        }
+        default: write(out, "nil"); break;
+    }
+}
+
+void LuaTable::serializeTop(LuaState* state, io::OutputStream* out, int indent, bool inner) {
+    lua_State* L = state->getLuaState();
+    LuaStackGuard guard(L);
+    detail::reserveLevel(L);
+    float counter = 0;
+    bool first = true;  // nothing written yet
+    bool run = true;    // still in the run of array values
+    state->pushNil();
+    while (state->next(-2)) {
+        const int keyType = lua_type(L, -2);
+        const int valueType = lua_type(L, -1);
+        size_t keyLength = 0;
+        const char* key = keyType == LUA_TSTRING ? lua_tolstring(L, -2, &keyLength) : nullptr;
+        const bool identifier = key && isIdentifier(StringRef(key, key + keyLength));
+        if (!isSerializableKey(keyType) || !isSerializableValue(valueType) || (!inner && !identifier)) {
+            state->pop(1);
+            continue;
+        }
+        if (run) {
+            if (keyType == LUA_TNUMBER && lua_tonumber(L, -2) == counter + 1) {
+                if (first && indent > 0) writeIndent(out, indent);
+                writeValue(state, out, -1, indent);
+                write(out, ",");
+                counter += 1;
+                first = false;
+                state->pop(1);
+                continue;
+            }
+            if (!first) write(out, "\n");
+        }
+        if (key && (std::strcmp(key, "_G") == 0 || std::strcmp(key, "this") == 0)) {
+            run = false;
+            state->pop(1);
+            continue;
+        }
+        writeIndent(out, indent);
+        if (identifier || !inner) {
+            write(out, key, keyLength);
+        } else {
+            write(out, "[");
+            writeValue(state, out, -2, indent);
+            write(out, "]");
+        }
+        write(out, " = ");
+        writeValue(state, out, -1, indent);
+        if (inner) write(out, ",");
+        write(out, "\n");
+        first = false;
+        run = false;
+        state->pop(1);
+    }
+    if (run) write(out, "\n");
+}
+
+void LuaTable::serialize(io::OutputStream* out, int indent, bool inner) const {
+    LuaState* state = requireState();
+    LuaStackGuard guard(state);
+    lua_checkstack(state->getLuaState(), 1);
+    push();
+    serializeTop(state, out, indent, inner);
+}
+
+}  // namespace lua

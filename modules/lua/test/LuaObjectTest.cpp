@@ -1,0 +1,206 @@
+// Native objects bound to Lua tables: table layout, raw and typed methods, the
+// call context, virtual dispatch, and safety after the object is destroyed.
+#include "LuaTestSupport.h"
+
+#include <lua/LuaException.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaStackGuard.h>
+
+namespace lua {
+namespace test {
+namespace {
+
+class Base {
+public:
+    virtual ~Base() = default;
+    virtual std::string kind() { return "base"; }
+    int padding = 0;  // makes the second base below sit at a non-zero offset
+};
+
+class Counter : public Base, public LuaObject {
+public:
+    explicit Counter(LuaState* state) : LuaObject(state) {
+        setMethod("add", this, &Counter::add);
+        setMethod("raw", this, &Counter::raw);
+        setMethod("greet", this, &Counter::greet);
+        setMethod("kind", this, &Counter::kind);
+        setMethod("baseKind", this, &Base::kind);
+        setMethod("where", this, &Counter::where);
+        setMethod("sum", this, &Counter::sum);
+        setMethod("keys", this, &Counter::keys);
+        setMethod("callBack", this, &Counter::callBack);
+        setMethod("total", this, &Counter::getTotal);
+    }
+
+    float add(float amount) {
+        total += amount;
+        return total;
+    }
+    // Pushes its argument count and the state it was called with.
+    int raw(LuaState* state) {
+        lastState = state;
+        const int n = state->getTop();
+        state->pushInt(n);
+        return 1;
+    }
+    std::string greet(const std::string& name, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += "hi " + name + ";";
+        return out;
+    }
+    std::string kind() override { return "counter"; }
+    bool where(const char* text) { return std::string(text) == "here"; }
+    void sum(LuaTable table) { total += table.get<float>("x") + table.get<float>("y"); }
+    int keys(LuaTable table) { return table.size(); }
+    void callBack(LuaFunction f) { callback = f; }
+    float getTotal() const { return total; }
+
+    float total = 0;
+    LuaState* lastState = nullptr;
+    LuaFunction callback;
+};
+
+class LuaObjectTest : public LuaTest {
+protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        counter = std::make_unique<Counter>(state.get());
+        state->getGlobals()->set("counter", counter.get());
+    }
+    void TearDown() override {
+        counter.reset();
+        LuaTest::TearDown();
+    }
+    std::unique_ptr<Counter> counter;
+};
+
+TEST_F(LuaObjectTest, TableLayout) {
+    LuaObject plain(state.get());
+    state->getGlobals()->set("plain", &plain);
+    run("n = 0; for k in pairs(plain) do n = n + 1 end\n"
+        "selfRef = plain.this == plain\n"
+        "globals = plain._G == _G\n"
+        "light = type(plain[0])");
+    EXPECT_EQ(state->getGlobals()->get<int>("n"), 3);
+    EXPECT_TRUE(state->getGlobals()->get<bool>("selfRef"));
+    EXPECT_TRUE(state->getGlobals()->get<bool>("globals"));
+    EXPECT_EQ(state->getGlobals()->get<std::string>("light"), "userdata");
+    plain.push();
+    state->rawGetI(-1, 0);
+    EXPECT_EQ(state->toUserData(-1), static_cast<LuaObject*>(&plain));
+    state->pop(2);
+}
+
+TEST_F(LuaObjectTest, TypedAndRawMethods) {
+    run("a = counter.add(2.5)\n"
+        "b = counter.add(1)\n"
+        "g = counter.greet('bob', 2)\n"
+        "k = counter.kind()\n"
+        "bk = counter.baseKind()\n"
+        "w = counter.where('here')\n"
+        "counter.sum({x = 1, y = 2})\n"
+        "n = counter.keys({1, 2, 3})\n"
+        "r = counter.raw(1, 2, 3)\n"
+        "t = counter.total()");
+    LuaTable* g = state->getGlobals();
+    EXPECT_EQ(g->get<float>("a"), 2.5f);
+    EXPECT_EQ(g->get<float>("b"), 3.5f);
+    EXPECT_EQ(g->get<std::string>("g"), "hi bob;hi bob;");
+    EXPECT_EQ(g->get<std::string>("k"), "counter");
+    EXPECT_EQ(g->get<std::string>("bk"), "counter") << "a virtual base function calls the override";
+    EXPECT_TRUE(g->get<bool>("w"));
+    EXPECT_EQ(g->get<int>("n"), 3);
+    EXPECT_EQ(g->get<int>("r"), 3) << "the table is not an argument";
+    EXPECT_EQ(g->get<float>("t"), 6.5f);
+    EXPECT_EQ(counter->lastState, state.get());
+}
+
+TEST_F(LuaObjectTest, WrongArgumentTypeReachesTheCaller) {
+    run("function bad() counter.greet(5, 1) end\n"
+        "function colon() counter:greet(1) end\n"
+        "function missing() counter.add() end");
+    struct Case {
+        const char* function;
+        std::string start;
+    } cases[] = {
+        {"bad", "Excepted type STRING at stack position 1 but found NUMBER\nluasym stack trace:\n"},
+        {"colon", "Excepted type STRING at stack position 1 but found TABLE\nluasym stack trace:\n"},
+        {"missing", "Excepted type NUMBER at stack position 1 but found INVALID\nluasym stack trace:\n"},
+    };
+    for (const auto& c : cases) {
+        pushGlobal(c.function);
+        try {
+            state->call(0, 0);
+            ADD_FAILURE() << c.function;
+        } catch (const LuaException& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.start, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST_F(LuaObjectTest, CopiedMethodStillCallsItsObject) {
+    Counter other(state.get());
+    state->getGlobals()->set("other", &other);
+    run("local f = counter.add\n"
+        "other.stolen = f\n"
+        "f(1); other.stolen(2)");
+    EXPECT_EQ(counter->total, 3.0f);
+    EXPECT_EQ(other.total, 0.0f);
+}
+
+TEST_F(LuaObjectTest, MethodInsideCoroutineUsesItsThread) {
+    run("co = coroutine.create(function(a)\n"
+        "  local n = counter.raw(a, a)\n"
+        "  coroutine.yield(counter.add(a))\n"
+        "  return n\n"
+        "end)\n"
+        "ok1, first = coroutine.resume(co, 4)\n"
+        "ok2, second = coroutine.resume(co)");
+    LuaTable* g = state->getGlobals();
+    EXPECT_TRUE(g->get<bool>("ok1"));
+    EXPECT_EQ(g->get<float>("first"), 4.0f);
+    EXPECT_EQ(g->get<int>("second"), 2);
+    ASSERT_NE(counter->lastState, nullptr);
+    EXPECT_NE(counter->lastState, state.get());
+    EXPECT_TRUE(counter->lastState->isThread());
+}
+
+TEST_F(LuaObjectTest, CallbackFromCoroutineOutlivesIt) {
+    run("coroutine.wrap(function() counter.callBack(function(x) result = x end) end)()\n"
+        "collectgarbage(); collectgarbage()");
+    ASSERT_FALSE(counter->callback.isEmpty());
+    // The coroutine is gone; the reference keeps its thread state usable.
+    LuaState* owner = counter->callback.getState();
+    LuaStackGuard guard(owner);
+    detail::pushRef(owner->getLuaState(), &counter->callback);
+    owner->pushString("late");
+    owner->call(1, 0);
+    EXPECT_EQ(state->getGlobals()->get<std::string>("result"), "late");
+    counter->callback = LuaFunction();
+}
+
+TEST_F(LuaObjectTest, DestroyedObjectRaisesInsteadOfDangling) {
+    auto doomed = std::make_unique<Counter>(state.get());
+    state->getGlobals()->set("doomed", doomed.get());
+    run("keep = doomed.add");
+    doomed.reset();
+    run("ok, msg = pcall(keep, 1)\n"
+        "ok2 = pcall(function() return doomed.add(1) end)\n"
+        "zero = doomed[0]");
+    LuaTable* g = state->getGlobals();
+    EXPECT_FALSE(g->get<bool>("ok"));
+    EXPECT_EQ(g->get<std::string>("msg"), "C++ exception: Method called on a destroyed native object");
+    EXPECT_FALSE(g->get<bool>("ok2"));
+    EXPECT_TRUE(g->isNil("zero"));
+}
+
+TEST_F(LuaObjectTest, MemberPointerWordsRoundTrip) {
+    auto words = LuaObject::methodWords<Counter>(counter.get(), &Counter::kind);
+    auto back = LuaObject::memberPointer<std::string (Counter::*)()>(words);
+    EXPECT_EQ((counter.get()->*back)(), "counter");
+    EXPECT_EQ(words.object, static_cast<void*>(counter.get()));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lua
