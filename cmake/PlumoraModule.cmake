@@ -9,6 +9,8 @@ function(plumora_module name)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS} plumora_warnings)
 endfunction()
 
+# The environment for headless graphics and sound is set by the tests' own main()
+# (cmake/testing/test_main.cpp), so a test program run by hand behaves as under ctest.
 set(PLUMORA_TEST_ENV
   "EGL_PLATFORM=surfaceless"
   "MESA_GLES_VERSION_OVERRIDE=2.0"
@@ -22,16 +24,17 @@ function(plumora_test name)
     return()
   endif()
   cmake_parse_arguments(T "GL" "LABEL" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main plumora_warnings)
-  set(env ${PLUMORA_TEST_ENV})
+  set(sources ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/testing/test_main.cpp)
   if(T_GL)
-    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/cmake/testing/no_leak_check.cpp)
   endif()
+  add_executable(${name} ${sources})
+  target_compile_definitions(${name} PRIVATE PLUMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest plumora_warnings)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT 120)
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120)
 endfunction()
 
 # plumora_glob_module(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [LABEL l] [GL])
