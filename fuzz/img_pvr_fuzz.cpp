@@ -1,0 +1,9 @@
+// libFuzzer target: the PVR image decoder on arbitrary bytes.
+#include <img/detail/ImageReader_pvr.h>
+
+#include "img_fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    imgfuzz::decodeAll<img::detail::ImageReader_pvr>(data, size);
+    return 0;
+}
