@@ -1,0 +1,15 @@
+technique Default
+{
+    pass P0
+    {
+        VertexShader = 2d-sprite-masked.vsh;
+        PixelShader = 2d-sprite-masked.fsh;
+        EnableCulling = FALSE;
+        EnableDepthTest = FALSE;
+        EnableDepthMask = FALSE;
+        EnableBlending = TRUE;
+        BlendEquation = FUNC_ADD;
+        BlendFuncSrc = SRC_ALPHA;
+        BlendFuncDst = ONE_MINUS_SRC_ALPHA;
+    }
+}

@@ -1,0 +1,20 @@
+// 2D sprites: BASEMAP tinted by the vertex colour, then saturation and the alpha
+// factor of the draw state. DESATURATE (defined by the effect file) draws grey.
+precision mediump float;
+uniform sampler2D BASEMAP;
+uniform float ALPHA_FACTOR;
+uniform float COLOR_SATURATION;
+varying vec2 vTex0;
+varying vec4 vColor;
+
+#include "2d-common.glsl"
+
+void main() {
+    vec4 color = texture2D(BASEMAP, vTex0) * vColor;
+#ifdef DESATURATE
+    color.rgb = applySaturation(color.rgb, 0.0);
+#else
+    color.rgb = applySaturation(color.rgb, COLOR_SATURATION);
+#endif
+    gl_FragColor = vec4(color.rgb, color.a * ALPHA_FACTOR);
+}

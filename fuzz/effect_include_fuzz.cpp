@@ -1,0 +1,42 @@
+// Fuzz target of the include expander: the input is the main text, optionally
+// followed by further files, each introduced by a line "@@ <name>", all in the
+// folder "fx/". Expansion ends in a text or an exception, never a hang: each
+// include name is accepted once per expansion.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <gr/gles2/EffectSource.h>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::map<std::string, std::string> files;
+    std::string name = "fx/main.fx";
+    size_t pos = 0;
+    for (;;) {
+        const size_t mark = input.find("\n@@ ", pos);
+        files[name] = input.substr(pos, mark == std::string::npos ? std::string::npos : mark - pos);
+        if (mark == std::string::npos) break;
+        const size_t lineEnd = input.find('\n', mark + 4);
+        name = "fx/" + input.substr(mark + 4, lineEnd == std::string::npos ? std::string::npos : lineEnd - mark - 4);
+        if (lineEnd == std::string::npos) break;
+        pos = lineEnd + 1;
+    }
+    const gr::gles2::EffectFileReader reader = [&files](const std::string& path) {
+        auto it = files.find(path);
+        if (it == files.end()) throw io::IOException("no such file");
+        return it->second;
+    };
+    try {
+        const std::string text = gr::gles2::loadEffectSource("fx/main.fx", {"#define A"}, reader);
+        // The result holds no include line any more.
+        std::string found;
+        size_t begin = 0, end = 0;
+        if (gr::gles2::findInclude(text, found, begin, end, "fx/main.fx")) __builtin_trap();
+    } catch (const lang::Exception&) {
+    }
+    return 0;
+}

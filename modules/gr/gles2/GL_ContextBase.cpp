@@ -1,0 +1,50 @@
+// Texture tracking of the OpenGL ES 2 context.
+#include <gr/gles2/GL_ContextBase.h>
+
+#include <algorithm>
+
+#include <gr/gles2/GL_Functions.h>
+#include <gr/gles2/GL_State.h>
+#include <gr/gles2/GL_Texture.h>
+
+namespace gr {
+namespace gles2 {
+
+void GL_ContextBase::trackTexture(Texture* texture) {
+    if (isResourceTracking()) trackedTextures_.push_back(texture);
+}
+
+void GL_ContextBase::untrackTexture(Texture* texture) {
+    trackedTextures_.erase(std::remove(trackedTextures_.begin(), trackedTextures_.end(), texture),
+                           trackedTextures_.end());
+}
+
+void GL_ContextBase::releaseTrackedTextures() {
+    if (!isResourceTracking()) return;
+    GL_State& c = GL_State::current;
+    for (int unit = 0; unit < GL_State::TEXTURE_UNITS; ++unit) {
+        c.activeTexture = GL_TEXTURE0 + unit;
+        gl.ActiveTexture(c.activeTexture);
+        c.textures[unit] = 0;
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+    }
+    c.activeTexture = GL_TEXTURE0;
+    gl.ActiveTexture(GL_TEXTURE0);
+    for (Texture* t : trackedTextures_)
+        if (GL_Texture* texture = dynamic_cast<GL_Texture*>(t)) texture->releaseGLObjects();
+    gl.Finish();
+}
+
+void GL_ContextBase::restoreTrackedTextures() {
+    if (!isResourceTracking()) return;
+    for (Texture* t : trackedTextures_) {
+        if (GL_Texture* texture = dynamic_cast<GL_Texture*>(t)) {
+            texture->recreate();
+            texture->replayUploads();
+        }
+    }
+    gl.Finish();
+}
+
+}  // namespace gles2
+}  // namespace gr
