@@ -25,7 +25,11 @@ namespace {
 std::string rootedAbspath(const std::string& root, const std::string& path, const char* emptyRootMessage) {
     if (root.empty()) throw IOException(emptyRootMessage);
     std::string p = PathName(path).path;
-    if (p.compare(0, root.size(), root) == 0) return detail::checkUnderRoot(root, p);
+    // A root given without its final "/" ("/data/app") must not take "/data/appX/f"
+    // as lying inside it: the match has to end at a folder boundary.
+    const bool underRoot = p.compare(0, root.size(), root) == 0 &&
+                           (root.back() == '/' || p.size() == root.size() || p[root.size()] == '/');
+    if (underRoot) return detail::checkUnderRoot(root, p);
     return detail::joinUnderRoot(root, p);
 }
 

@@ -1,15 +1,22 @@
-// The process-wide event registry: event id to record, never shrinking.
+// The process-wide event registry: event id to record, never shrinking. Events
+// may be created on any thread (run-time events of worker-side objects), so ids
+// are atomic and the map is changed under a lock; a record, once made, is read
+// without one.
 #include <lang/Event.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace lang {
 namespace event {
 namespace detail {
+
 namespace {
 
-int g_nextEventId = 0;  // constant-initialised, safe for static initialisers
+std::atomic<int> g_nextEventId{0};  // constant-initialised, safe for static initialisers
+std::mutex g_registryLock;          // constant-initialised as well
 
 using Registry = std::unordered_map<uint32_t, std::unique_ptr<EventRecord>>;
 
@@ -26,9 +33,10 @@ Registry& registry() {
 
 }  // namespace
 
-int nextEventId() { return g_nextEventId++; }
+int nextEventId() { return g_nextEventId.fetch_add(1, std::memory_order_relaxed); }
 
 EventRecord* registerEvent(int id, const char* name, const char* typeName) {
+    std::lock_guard<std::mutex> guard(g_registryLock);
     std::unique_ptr<EventRecord>& slot = registry()[static_cast<uint32_t>(id)];
     if (!slot) {
         slot.reset(new EventRecord);

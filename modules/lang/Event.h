@@ -19,7 +19,7 @@ struct EventRecord {
     Identifier typeName;  // run-time type name of the Event<Sig> class
 };
 
-// The next event id (0, 1, ...). Called by static initialisers and the main thread.
+// The next event id (0, 1, ...). Any thread, static initialisers included.
 int nextEventId();
 
 // The record of id, created on first use with both names interned (null gives

@@ -6,6 +6,7 @@
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
+#include <io/BasicFileSystem.h>
 #include <io/BundleInputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FileOutputStream.h>
@@ -227,6 +228,15 @@ TEST_F(FileStreams, MemoryMappedFile) {
               errorOf([&] { io::MemoryMappedFile f(missing); }));
     EXPECT_EQ("Failed to map " + dir.path + " with errno 21 (" + std::strerror(EISDIR) + ")",
               errorOf([&] { io::MemoryMappedFile f(dir.path); }));
+}
+
+// A regular file whose file system cannot map it (kernel attribute files refuse
+// mmap): the failure is an io::IOException naming the path, never a bad mapping.
+TEST_F(FileStreams, MemoryMappedFileRefusedByTheFileSystem) {
+    const std::string attribute = "/sys/kernel/uevent_seqnum";
+    if (!io::BasicFileSystem::isFile(attribute)) GTEST_SKIP() << "no " << attribute << " here";
+    const std::string error = errorOf([&] { io::MemoryMappedFile f(attribute); });
+    EXPECT_EQ(0u, error.find("Failed to map " + attribute + " with errno ")) << error;
 }
 
 }  // namespace

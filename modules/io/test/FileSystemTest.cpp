@@ -153,6 +153,30 @@ TEST_F(BasicFS, CopyOntoItselfKeepsTheFile) {
     EXPECT_EQ("precious", readFile(dir / "self"));
 }
 
+// Kernel files state a size that their content does not have: a sysfs attribute
+// says 4096 bytes and holds a few, a /proc file says 0 and holds more. A copy reads
+// until the source ends, so it neither waits for bytes that never come nor stops
+// at the stated size.
+TEST_F(BasicFS, CopyReadsUntilTheSourceEndsWhateverItsStatedSize) {
+    struct Case {
+        const char* source;
+        bool statedLarger;
+    } cases[] = {{"/sys/kernel/uevent_seqnum", true}, {"/proc/self/mountinfo", false}};
+    for (const Case& c : cases) {
+        struct stat st;
+        if (::stat(c.source, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const std::string copy = dir / "copy";
+        BasicFileSystem::copy(c.source, copy, false);
+        const std::string text = readFile(copy);
+        EXPECT_FALSE(text.empty()) << c.source;
+        if (c.statedLarger)
+            EXPECT_LT(text.size(), static_cast<size_t>(st.st_size)) << c.source;
+        else
+            EXPECT_GT(text.size(), static_cast<size_t>(st.st_size)) << c.source;
+        EXPECT_EQ('\n', text.back()) << c.source;
+    }
+}
+
 TEST_F(BasicFS, MoveAndRename) {
     writeFile(dir / "a", "A");
     BasicFileSystem::rename(dir / "a", dir / "b");

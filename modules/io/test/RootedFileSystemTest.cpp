@@ -53,6 +53,22 @@ TEST(RootedAbspath, Rules) {
     }
 }
 
+TEST(RootedAbspath, RootWithoutFinalSlashMatchesWholeFolderNamesOnly) {
+    iotest::FolderGuard folders;
+    io::setAppDataPath("/d/Documents");
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/d/Documents/save.lua", "/d/Documents/save.lua"},
+        {"/d/Documents", "/d/Documents"},
+        {"/d/DocumentsX/secret", "/d/Documents/d/DocumentsX/secret"},
+        {"save.lua", "/d/Documents/save.lua"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.out, io::AppDataFileSystem::abspath(c.in)) << c.in;
+    EXPECT_EQ(0u, errorOf([] { io::AppDataFileSystem::abspath("../x"); }).find("Path '"));
+}
+
 TEST(RootedAbspath, EmptyRoots) {
     iotest::FolderGuard folders;
     io::setAppDataPath("");

@@ -7,6 +7,7 @@
 #include <lang/Thread.h>
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -45,6 +46,27 @@ TEST(Event, RecordsKeepNamesAndTypes) {
     Event<void()> again(static_cast<int>(PING.id()), "Other", "Other");
     EXPECT_STREQ("EventTest.PING", again.name().c_str());
     EXPECT_EQ(0u, unnamed.decLinkCount());
+}
+
+// Run-time events made on several threads at once: every one gets its own id and
+// its own record (ids and the registry are shared by all threads).
+TEST(Event, EventsMadeOnManyThreadsGetDistinctIdsAndRecords) {
+    constexpr int THREADS = 4, EACH = 200;
+    std::vector<std::vector<Event<void()>>> made(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < EACH; ++i) made[t].emplace_back();
+        });
+    for (auto& th : threads) th.join();
+    std::set<uint32_t> ids;
+    for (const auto& list : made)
+        for (const auto& e : list) {
+            EXPECT_TRUE(ids.insert(e.id()).second) << e.id();
+            EXPECT_EQ(e.id(), Event<void()>(static_cast<int>(e.id()), "x", "y").id());
+            EXPECT_STREQ("<na>", e.name().c_str());
+        }
+    EXPECT_EQ(static_cast<size_t>(THREADS * EACH), ids.size());
 }
 
 TEST(EventProcessor, ListenersRunInOrderOfConnection) {

@@ -71,6 +71,33 @@ TEST(Format, RenderIntoSmallBuffer) {
     EXPECT_EQ(std::strlen("hello wonderful world") + 1, f.render(fits, sizeof fits));
 }
 
+// An argument longer than the room left moves the write position past the end of
+// the buffer: nothing may be written there. The result is then the position at
+// which rendering stopped plus one, which is greater than the size.
+TEST(Format, ArgumentsRunningPastTheEndWriteNothingBeyondIt) {
+    struct Case {
+        Format format;
+        size_t size;
+        const char* kept;
+        size_t result;
+        const char* whole;
+    } cases[] = {
+        {Format("ab{0}cd{1}", "wonderful", "x"), 6, "abwon", 12, "abwonderfulcdx"},
+        {Format("{0}{0}{0}", "123456"), 4, "123", 7, "123456123456123456"},
+        {Format("n={0,0.000000}!", 3.5), 5, "n=3.", 11, "n=3.500000!"},
+        {Format("{0,d}{1}", 1234567, "tail"), 3, "12", 8, "1234567tail"},
+        {Format("{0}", 1e300), 2, "1", 7, "1e+300"},
+    };
+    for (const auto& c : cases) {
+        char buf[32];
+        std::memset(buf, 'Z', sizeof buf);
+        EXPECT_EQ(c.result, c.format.render(buf, c.size)) << c.whole;
+        EXPECT_STREQ(c.kept, buf);
+        for (size_t i = c.size; i < sizeof buf; ++i) ASSERT_EQ('Z', buf[i]) << c.whole << " byte " << i;
+        EXPECT_EQ(c.whole, c.format.toString());
+    }
+}
+
 TEST(Format, LongResultIsReturnedWhole) {
     std::string big(3000, 'q');
     EXPECT_EQ("<" + big + ">", Format("<{0}>", big).toString());
