@@ -4,6 +4,7 @@
 // derives from this class; textures and materials keep a plain pointer to it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <gr/Context.h>
@@ -21,6 +22,8 @@ public:
     std::vector<math::float4x4> sortBoneMatrices;
     math::float4x4 sortWorldMatrix{1.f};
     math::float4 sortCameraPosition;
+    // Reused by every primitive's triangle sort (only ever grown).
+    std::vector<uint8_t> sortScratch;
 
     using Context::setResourceTracking;
 

@@ -11,7 +11,7 @@
     X(ActiveTexture) X(AttachShader) X(BindAttribLocation) X(BindBuffer) X(BindFramebuffer)     \
     X(BindRenderbuffer) X(BindTexture) X(BlendEquation) X(BlendFunc) X(BufferData)              \
     X(BufferSubData) X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(CompileShader)          \
-    X(CompressedTexImage2D) X(CreateProgram) X(CreateShader) X(CullFace) X(DeleteBuffers)       \
+    X(CompressedTexImage2D) X(CopyTexImage2D) X(CreateProgram) X(CreateShader) X(CullFace) X(DeleteBuffers)       \
     X(DeleteFramebuffers) X(DeleteProgram) X(DeleteRenderbuffers) X(DeleteShader)               \
     X(DeleteTextures) X(DepthFunc) X(DepthMask) X(DetachShader) X(Disable)                      \
     X(DisableVertexAttribArray) X(DrawArrays) X(DrawElements) X(Enable)                         \
@@ -22,7 +22,7 @@
     X(GetUniformLocation) X(LinkProgram) X(PixelStorei) X(ReadPixels) X(RenderbufferStorage)    \
     X(Scissor) X(ShaderSource) X(TexImage2D) X(TexParameteri) X(TexSubImage2D) X(Uniform1f)     \
     X(Uniform1i) X(Uniform4f) X(UniformMatrix4fv) X(UseProgram) X(ValidateProgram)              \
-    X(VertexAttribPointer) X(Viewport)
+    X(VertexAttrib4f) X(VertexAttribPointer) X(Viewport)
 
 namespace gr {
 namespace gles2 {

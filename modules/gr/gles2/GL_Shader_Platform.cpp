@@ -1,6 +1,7 @@
 // GLSL compile/link with driver logs, attribute and uniform tables, cached uniforms.
 #include <gr/gles2/GL_Shader_Platform.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <gr/GraphicsException.h>
@@ -88,14 +89,22 @@ void GL_Shader_Platform::link(uint32_t vertexShader, uint32_t fragmentShader) {
 
     GLint count = 0;
     gl.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    // At least 32 bytes; longer names would otherwise come back cut and then not
+    // be found by their location lookup.
+    GLint maxLength = 0;
+    gl.GetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    std::vector<char> buffer(static_cast<size_t>(std::max<GLint>(maxLength, 32)));
     uniforms_.clear();
     for (GLint i = 0; i < count; ++i) {
-        char buffer[32] = {};
+        std::fill(buffer.begin(), buffer.end(), '\0');
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
-        gl.GetActiveUniform(program, static_cast<GLuint>(i), sizeof buffer, &length, &size, &type, buffer);
-        std::string name(buffer, length > 0 ? static_cast<size_t>(length) : std::strlen(buffer));
+        gl.GetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size,
+                            &type, buffer.data());
+        const size_t used = length > 0 ? std::min(static_cast<size_t>(length), buffer.size() - 1)
+                                       : std::strlen(buffer.data());
+        std::string name(buffer.data(), used);
         const size_t bracket = name.find('[');
         if (bracket != std::string::npos) name.resize(bracket);
         uniforms_.push_back({gl.GetUniformLocation(program, name.c_str()), name});
@@ -169,8 +178,12 @@ void GL_Shader_Platform::setSampler(int32_t location, const Texture* texture, in
 
 void GL_Shader_Platform::setMatrixArray(const char* name, const math::float4x4* matrices, size_t count) {
     const int32_t location = getUniformLocation(name);
-    if (location == -1) return;
+    if (location == -1 || count == 0 || !matrices) return;
     gl.UniformMatrix4fv(location, static_cast<GLsizei>(count), GL_FALSE, &matrices[0].m[0][0]);
+    // Element 0 shares the array's location with setMatrix: its cache entry must
+    // hold what GL now holds there (sent untransposed, so the transpose in the
+    // engine's layout), or a later setMatrix of the old value would be skipped.
+    matrixCache_[location] = math::transpose(matrices[0]);
 }
 
 }  // namespace gles2

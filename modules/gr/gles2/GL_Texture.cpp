@@ -30,6 +30,12 @@ bool isPVRTC(img::SurfaceFormat::Type t) {
     return t >= img::SurfaceFormat::RGB_PVRTC_GL_2BPP && t <= img::SurfaceFormat::RGBA_PVRTC_GL_4BPP;
 }
 
+// DXT1 also comes with its own extension; DXT3 and DXT5 only with the full one.
+bool hasS3TC(img::SurfaceFormat::Type t) {
+    return isExtensionSupported("GL_EXT_texture_compression_s3tc") ||
+           (t == img::SurfaceFormat::DXT1 && isExtensionSupported("GL_EXT_texture_compression_dxt1"));
+}
+
 GLFormat mapFormat(const img::SurfaceFormat& f) {
     using SF = img::SurfaceFormat;
     GLFormat g;
@@ -49,13 +55,17 @@ GLFormat mapFormat(const img::SurfaceFormat& f) {
         case SF::RGB_PVRTC_GL_4BPP: g.format = GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG; break;
         case SF::RGBA_PVRTC_GL_4BPP: g.format = GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG; break;
         case SF::ETC1_RGB_4BPP: g.format = GL_ETC1_RGB8_OES; break;
+        case SF::DXT1: g.format = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT; break;
+        case SF::DXT3: g.format = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT; break;
+        case SF::DXT5: g.format = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT; break;
         default:
             throw GraphicsException(lang::Format("Unsupported texture format: {0}", f.toString()));
     }
     g.compressed = true;
-    const bool native = isPVRTC(f.getType())
-                            ? isExtensionSupported("GL_IMG_texture_compression_pvrtc")
-                            : isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture");
+    const bool native = isPVRTC(f.getType()) ? isExtensionSupported("GL_IMG_texture_compression_pvrtc")
+                        : f.getType() == SF::ETC1_RGB_4BPP
+                            ? isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture")
+                            : hasS3TC(f.getType());
     if (!native) {
         g.format = GL_RGBA;
         g.type = GL_UNSIGNED_BYTE;
@@ -165,7 +175,12 @@ void GL_Texture::createGLObjects() {
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         setDepthWrite(true);
         setClearColor(1.f, 0.f, 1.f, 0.f);
+        // The whole target is cleared: a scissor left on by 2D drawing would
+        // confine the clear to its box. The record keeps the scissor's state.
+        const bool scissor = GL_State::current.capabilities[GL_SCISSOR_TEST];
+        if (scissor) gl.Disable(GL_SCISSOR_TEST);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (scissor) gl.Enable(GL_SCISSOR_TEST);
         setDepthWrite(false);
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
         // Back to the screen's framebuffer, which is not 0 where the screen itself

@@ -1,0 +1,146 @@
+// Batch-break rules, vertex lists and the flush through a shared primitive.
+#include <gr/RenderBatcher.h>
+
+#include <gr/Image.h>
+#include <gr/Primitive.h>
+#include <gr/Shader.h>
+#include <gr/Texture.h>
+#include <gr/VertexFormat.h>
+
+namespace gr {
+
+namespace {
+
+// The two triangles (c0, c1, c2) and (c2, c1, c3) of a quad.
+constexpr int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
+
+template <class T>
+void appendCorners(std::vector<T>& list, const T* corners, int type) {
+    if (type == RenderBatcher::TYPE_LINE) {
+        list.push_back(corners[0]);
+        list.push_back(corners[1]);
+        return;
+    }
+    for (int i : QUAD_ORDER) list.push_back(corners[i]);
+}
+
+}  // namespace
+
+RenderBatcher::RenderBatcher(Context* context) : context_(context) {}
+
+RenderBatcher::~RenderBatcher() { clear(); }
+
+void RenderBatcher::add(int type, Shader* material, const math::float3* corners,
+                        const math::float2* texCoords, const math::float4* colours, Image* image) {
+    if (!material || !corners) return;
+    if (type == TYPE_IMAGE) ++context_->getStatistics().quadsBatched;
+    const Context::DrawState& state = context_->getDrawState();
+    if (!positions_.empty()) {
+        const bool joins = image == image_.ptr() && material == material_.ptr() && type == type_ &&
+                           state.scissorRect == state_.scissorRect &&
+                           state.alphaFactor == state_.alphaFactor &&
+                           (colours != nullptr) == !colours_.empty();
+        if (!joins) flush();
+    }
+    if (positions_.empty()) {
+        type_ = type;
+        material_ = material;
+        image_ = image;
+        state_ = context_->getDrawState();
+    }
+    append(corners, texCoords, colours);
+}
+
+void RenderBatcher::append(const math::float3* corners, const math::float2* texCoords,
+                           const math::float4* colours) {
+    appendCorners(positions_, corners, type_);
+    if (texCoords) appendCorners(texCoords_, texCoords, type_);
+    if (colours) appendCorners(colours_, colours, type_);
+}
+
+void RenderBatcher::flush() {
+    // Beginning the material below flushes the batcher again: that inner call
+    // returns here at once.
+    if (!ready_) return;
+    if (!image_ && !material_) return;
+    if (positions_.empty()) {
+        clear();
+        return;
+    }
+    if (type_ == TYPE_IMAGE) ++context_->getStatistics().batchesFlushed;
+    ready_ = false;
+    try {
+        draw();
+    } catch (...) {
+        clear();
+        ready_ = true;
+        throw;
+    }
+    clear();
+    ready_ = true;
+}
+
+void RenderBatcher::draw() {
+    VertexFormat format;
+    format.setPositionFormat(DF_FLOAT3);
+    if (!texCoords_.empty()) format.addTextureCoordinateFormat(DF_FLOAT2);
+    if (!colours_.empty())
+        format.setDiffuseFormat(context_->getPlatformType() == 4 ? DF_FLOAT4 : DF_BYTE4);
+
+    const size_t count = positions_.size();
+    Primitive* primitive = context_->getSharedPrimitive(
+        type_ == TYPE_LINE ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, format, count, 0);
+    {
+        ContextObject::ScopedLock lock(primitive, ContextObject::LOCK_WRITE);
+        primitive->setVertexData(DT_POSITION, 0, positions_.data(), DF_FLOAT3, count);
+        if (!texCoords_.empty())
+            primitive->setVertexData(DT_TEX0, 0, texCoords_.data(), DF_FLOAT2, texCoords_.size());
+        if (!colours_.empty())
+            primitive->setVertexData(DT_DIFFUSE, 0, colours_.data(), DF_FLOAT4, colours_.size());
+        primitive->setFirstVertex(0);
+        primitive->setVertexEnd(count);
+    }
+
+    context_->setScissorRect(state_.scissorRect);
+    Shader* material = material_.ptr();
+    material->setFloat("ALPHA_FACTOR", state_.alphaFactor);
+    material->setFloat("COLOR_SATURATION", state_.colorSaturation);
+    if (image_) material->setTexture("BASEMAP", image_->getTexture());
+    primitive->setShader(material);
+
+    const int passes = material->begin();
+    const math::float4x4& view = context_->getView();
+    const math::float4x4& projection = context_->getProjection();
+    material->setMatrix(Shader::PARAM_WORLDTM, state_.worldMatrix);
+    material->setMatrix(Shader::PARAM_VIEWTM, view);
+    material->setMatrix(Shader::PARAM_PROJTM, projection);
+    material->setMatrix(Shader::PARAM_TOTALTM, projection * view * state_.worldMatrix);
+    try {
+        for (int pass = 0; pass < passes; ++pass) {
+            try {
+                material->beginPass(pass);
+                primitive->draw();
+            } catch (...) {
+                material->endPass();
+                throw;
+            }
+            material->endPass();
+        }
+    } catch (...) {
+        material->end();
+        throw;
+    }
+    material->end();
+}
+
+void RenderBatcher::clear() {
+    positions_.clear();
+    texCoords_.clear();
+    colours_.clear();
+    // Moved out first: releasing the last reference to an image runs its
+    // destructor, which asks this batcher for its image.
+    lang::Ptr<Image> image = std::move(image_);
+    lang::Ptr<Shader> material = std::move(material_);
+}
+
+}  // namespace gr

@@ -1,0 +1,203 @@
+// Buffer objects, upload on unlock and drawing of OpenGL ES 2 primitives.
+#include <gr/gles2/GL_Primitive.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <gr/gles2/GL_ContextBase.h>
+#include <gr/gles2/GL_Functions.h>
+#include <gr/gles2/GL_Shader_Platform.h>
+#include <gr/gles2/GL_State.h>
+#include <gr/gles2/isExtensionSupported.h>
+#include <gr/sortTriangles.h>
+
+namespace gr {
+namespace gles2 {
+
+bool GL_Primitive::bufferObjects_ = false;
+
+namespace {
+
+void bindArrayBuffer(uint32_t name) {
+    if (GL_State::current.arrayBuffer != name) {
+        GL_State::current.arrayBuffer = name;
+        gl.BindBuffer(GL_ARRAY_BUFFER, name);
+    }
+}
+
+void bindElementBuffer(uint32_t name) {
+    if (GL_State::current.elementArrayBuffer != name) {
+        GL_State::current.elementArrayBuffer = name;
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    }
+}
+
+// Deleting a bound buffer unbinds it in GL; the record must follow, or a later
+// buffer given the same name would be taken as already bound.
+void deleteBuffer(uint32_t& name) {
+    if (!name) return;
+    if (GL_State::current.arrayBuffer == name) GL_State::current.arrayBuffer = 0;
+    if (GL_State::current.elementArrayBuffer == name) GL_State::current.elementArrayBuffer = 0;
+    gl.DeleteBuffers(1, &name);
+    name = 0;
+}
+
+GLenum glMode(int type) {
+    switch (type) {
+        case Primitive::PRIM_LINE: return GL_LINES;
+        case Primitive::PRIM_LINESTRIP: return GL_LINE_STRIP;
+        case Primitive::PRIM_TRI: return GL_TRIANGLES;
+        case Primitive::PRIM_TRISTRIP: return GL_TRIANGLE_STRIP;
+        case Primitive::PRIM_TRIFAN: return GL_TRIANGLE_FAN;
+        default: return GL_POINTS;
+    }
+}
+
+}  // namespace
+
+bool GL_Primitive::detectBufferObjects() {
+    if (isExtensionSupported("GL_ARB_vertex_buffer_object") ||
+        isExtensionSupported("GL_OES_vertex_buffer_object"))
+        return true;
+    // Buffer objects are core from OpenGL ES 2.0 on: "OpenGL ES <major>.<minor> ...".
+    const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+    static const char PREFIX[] = "OpenGL ES ";
+    if (!version || std::strncmp(version, PREFIX, sizeof PREFIX - 1) != 0) return false;
+    return std::atoi(version + sizeof PREFIX - 1) >= 2;
+}
+
+GL_Primitive::GL_Primitive(GL_ContextBase* context, int type, const VertexFormat& format,
+                           size_t vertexCount, size_t indexCount, int usage)
+    : context_(context), type_(type), usage_(usage) {
+    bufferObjects_ = detectBufferObjects();
+    if (!bufferObjects_) usage_ = USAGE_MEMORY;
+    VertexFormat aligned = format;
+    aligned.setComponentAlignment(4);
+    initialize(aligned, vertexCount, indexCount);
+}
+
+GL_Primitive::~GL_Primitive() { freeBuffers(); }
+
+void GL_Primitive::createBuffers(const VertexFormat& format, size_t vertexCount, size_t indexCount) {
+    DIPrimitive::createBuffers(format, vertexCount, indexCount);
+    if (usage_ == USAGE_MEMORY) return;
+    if (indexCount != 0) gl.GenBuffers(1, &indexBuffer_);
+    for (int c = 0; c < DT_COUNT; ++c)
+        if (format.getComponentFormat(c) != DF_NONE && VertexFormat::getDataSize(format.getComponentFormat(c)) > 0)
+            gl.GenBuffers(1, &vertexBuffers_[c]);
+}
+
+void GL_Primitive::freeBuffers() {
+    DIPrimitive::freeBuffers();
+    if (usage_ == USAGE_MEMORY) return;
+    deleteBuffer(indexBuffer_);
+    for (uint32_t& name : vertexBuffers_) deleteBuffer(name);
+}
+
+void GL_Primitive::unlock() {
+    const int flags = lockFlags_;
+    lockFlags_ = 0;
+    if (usage_ == USAGE_MEMORY || !(flags & LOCK_WRITE)) return;
+    if (!(flags & LOCK_VERTICES_ONLY) && indexBuffer_) {
+        bindElementBuffer(indexBuffer_);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(getIndexCount() * 2),
+                      getArray(INDEX_ARRAY), GL_STATIC_DRAW);
+        bindElementBuffer(0);
+    }
+    for (int c = 0; c < DT_COUNT; ++c) {
+        if (!vertexBuffers_[c]) continue;
+        bindArrayBuffer(vertexBuffers_[c]);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(getVertexCount() * getStride(c)),
+                      getArray(c), GL_STATIC_DRAW);
+        bindArrayBuffer(0);
+    }
+}
+
+void GL_Primitive::draw() {
+    const size_t elements = getIndexCount() != 0 ? getIndexCount() : getVertexCount();
+    if (material_ && material_->getSortMode() != Shader::SORT_NONE && type_ == PRIM_TRI &&
+        elements >= 3 && context_) {
+        lock(LOCK_READ | LOCK_WRITE);
+        sortTriangles(*this, material_->getSortMode(), context_->sortCameraPosition,
+                      context_->sortWorldMatrix, context_->sortBoneMatrices, context_->sortScratch);
+        unlock();
+    }
+
+    const bool buffers = bufferObjects_ && usage_ != USAGE_MEMORY;
+    if (bufferObjects_ && !buffers) bindArrayBuffer(0);
+
+    GL_Shader_Platform* program = GL_Shader_Platform::getCurrent();
+    int32_t locations[DT_COUNT];
+    const VertexFormat& format = getVertexFormat();
+    for (int c = 0; c < DT_COUNT; ++c) {
+        locations[c] = -1;
+        const int fmt = format.getComponentFormat(c);
+        const int count = VertexFormat::getComponentCount(fmt);
+        if (fmt == DF_NONE || count == 0 || !program) continue;
+        GLenum glType;
+        switch (VertexFormat::getDataSize(fmt) / static_cast<size_t>(count)) {
+            case 4: glType = GL_FLOAT; break;
+            case 2: glType = GL_SHORT; break;
+            case 1: glType = c == DT_DIFFUSE ? GL_UNSIGNED_BYTE : GL_BYTE; break;
+            default: continue;  // DF_PACKED5551 has no GL vertex type
+        }
+        const int32_t location = program->getAttributeLocation(c);
+        if (location < 0) continue;
+        locations[c] = location;
+        gl.EnableVertexAttribArray(static_cast<GLuint>(location));
+        const void* pointer = getArray(c);
+        if (buffers) {
+            bindArrayBuffer(vertexBuffers_[c]);
+            pointer = nullptr;
+        }
+        const GLboolean normalised = glType == GL_FLOAT || glType == GL_SHORT ? GL_FALSE : GL_TRUE;
+        gl.VertexAttribPointer(static_cast<GLuint>(location), count, glType, normalised,
+                               static_cast<GLsizei>(getStride(c)), pointer);
+    }
+
+    // A program that reads colours from geometry without them sees GL's constant
+    // attribute value, (0, 0, 0, 1) unless set: make it the neutral tint, opaque
+    // white, so that untinted sprites keep their texture's colours.
+    if (program && locations[DT_DIFFUSE] < 0 && format.getComponentFormat(DT_DIFFUSE) == DF_NONE) {
+        const int32_t diffuse = program->getAttributeLocation(DT_DIFFUSE);
+        if (diffuse >= 0) gl.VertexAttrib4f(static_cast<GLuint>(diffuse), 1.f, 1.f, 1.f, 1.f);
+    }
+
+    const GLenum mode = glMode(type_);
+    Context::Statistics* stats = context_ ? &context_->getStatistics() : nullptr;
+    // The ranges are the caller's; they are clamped to the data so that a draw never
+    // reads past the arrays.
+    const size_t firstVertex = std::min(getFirstVertex(), getVertexCount());
+    const size_t vertexEnd = std::max(firstVertex, std::min(getVertexEnd(), getVertexCount()));
+    const size_t vertices = vertexEnd - firstVertex;
+    if (getIndexCount() != 0) {
+        const size_t firstIndex = std::min<size_t>(getFirstIndex(), getIndexCount());
+        const size_t indexEnd = std::max(firstIndex, std::min<size_t>(getIndexEnd(), getIndexCount()));
+        const size_t indices = indexEnd - firstIndex;
+        const uint8_t* start = getArray(INDEX_ARRAY) + firstIndex * 2;
+        if (bufferObjects_) bindElementBuffer(buffers ? indexBuffer_ : 0);
+        if (buffers) start = reinterpret_cast<const uint8_t*>(firstIndex * 2);
+        gl.DrawElements(mode, static_cast<GLsizei>(indices), GL_UNSIGNED_SHORT, start);
+        if (stats) {
+            stats->verticesDrawn += vertices;
+            stats->trianglesDrawn += indices / 3;
+            ++stats->primitivesDrawn;
+        }
+    } else {
+        if (bufferObjects_) bindElementBuffer(0);
+        gl.DrawArrays(mode, static_cast<GLint>(firstVertex), static_cast<GLsizei>(vertices));
+        if (stats) {
+            stats->verticesDrawn += vertices;
+            stats->trianglesDrawn += type_ == PRIM_TRI ? vertices / 3 : (vertices > 2 ? vertices - 2 : 0);
+            ++stats->primitivesDrawn;
+        }
+    }
+
+    for (int32_t location : locations)
+        if (location >= 0) gl.DisableVertexAttribArray(static_cast<GLuint>(location));
+}
+
+}  // namespace gles2
+}  // namespace gr

@@ -1,0 +1,216 @@
+// The render batcher on a real context: batch-break rules, one draw per material
+// pass, statistics, what reaches the shared primitive and the material, and the
+// state after a failed flush.
+#include <gr/Primitive.h>
+#include <gr/RenderBatcher.h>
+#include <gr/Shader.h>
+#include <gr/gles2/GL_Shader.h>
+
+#include <cstring>
+
+#include "ContextTestSupport.h"
+
+using grtest::GlRecorder;
+using math::float2;
+using math::float3;
+using math::float4;
+using SF = img::SurfaceFormat;
+
+namespace {
+
+const float3 QUAD[4] = {float3(-0.5f, 0.5f, 0.f), float3(0.5f, 0.5f, 0.f), float3(-0.5f, -0.5f, 0.f),
+                        float3(0.5f, -0.5f, 0.f)};
+const float2 UV[4] = {float2(0, 0), float2(1, 0), float2(0, 1), float2(1, 1)};
+
+class RenderBatcherTest : public grtest::ContextTest {
+protected:
+    void SetUp() override {
+        ContextTest::SetUp();
+        a_ = context_->createImage(4, 4, 0, SF::A8B8G8R8, 0);
+        b_ = context_->createImage(4, 4, 0, SF::A8B8G8R8, 0);
+        material_ = context_->getSpriteShader(true);
+    }
+    // Images must not outlive their context.
+    void TearDown() override {
+        a_ = b_ = nullptr;
+        ContextTest::TearDown();
+    }
+    void addImageQuad(gr::Image* image, const float4* colours = nullptr) {
+        batcher().add(gr::RenderBatcher::TYPE_IMAGE, material_, QUAD, UV, colours, image);
+    }
+    lang::Ptr<gr::Image> a_, b_;
+    gr::Shader* material_ = nullptr;
+};
+
+// A material whose pass fails, counting the ends of passes and of the material.
+class FailingMaterial : public gr::gles2::GL_Shader {
+public:
+    FailingMaterial(gr::gles2::GL_ContextBase* context, const grtest::MemoryFiles& files)
+        : GL_Shader(context, "failing", "failing.fx", 0, reader(files)) {}
+    void beginPass(int pass) override {
+        GL_Shader::beginPass(pass);
+        throw lang::Exception("pass failed");
+    }
+    void endPass() override {
+        ++passEnds;
+        GL_Shader::endPass();
+    }
+    void end() override { ++ends; }
+    int passEnds = 0;
+    int ends = 0;
+
+private:
+    static gr::gles2::EffectFileReader reader(const grtest::MemoryFiles& files) {
+        return [files](const std::string& path) { return files.files.at(path); };
+    }
+};
+
+}  // namespace
+
+TEST_F(RenderBatcherTest, TenQuadsOfOneImageAreOneDrawOfSixtyVertices) {
+    for (int i = 0; i < 10; ++i) addImageQuad(a_.ptr());
+    EXPECT_EQ(batcher().getVertexCount(), 60u);
+    EXPECT_EQ(batcher().getImage(), a_.ptr());
+    GlRecorder rec;
+    batcher().flush();
+    EXPECT_EQ(rec.matching("Draw"), std::vector<std::string>{"DrawArrays(4, 0, 60)"});
+    const gr::Context::Statistics& s = context_->getStatistics();
+    EXPECT_EQ(s.quadsBatched, 10u);
+    EXPECT_EQ(s.batchesFlushed, 1u);
+    EXPECT_EQ(s.primitivesDrawn, 1u);
+    EXPECT_EQ(s.verticesDrawn, 60u);
+    EXPECT_EQ(s.trianglesDrawn, 20u);
+    EXPECT_EQ(batcher().getVertexCount(), 0u);
+    EXPECT_EQ(batcher().getImage(), nullptr);
+}
+
+TEST_F(RenderBatcherTest, AlternatingImagesGiveOneBatchEach) {
+    GlRecorder rec;
+    for (int i = 0; i < 10; ++i) addImageQuad(i % 2 ? b_.ptr() : a_.ptr());
+    batcher().flush();
+    EXPECT_EQ(context_->getStatistics().batchesFlushed, 10u);
+    EXPECT_EQ(rec.matching("DrawArrays(4, 0, 6)").size(), 10u);
+}
+
+TEST_F(RenderBatcherTest, BatchBreakRules) {
+    gr::Context::DrawState& state = context_->getDrawState();
+    const float4 colours[4] = {float4(255, 255, 255, 255), float4(255, 255, 255, 255), float4(255, 255, 255, 255),
+                               float4(255, 255, 255, 255)};
+    gr::Shader* other = context_->getSpriteShader(false);
+    const struct {
+        const char* change;
+        std::function<void()> between;
+        bool colouredSecond;
+        gr::Shader* secondMaterial;
+        unsigned long batches;
+    } cases[] = {
+        {"colour saturation", [&] { state.colorSaturation = 0.25f; }, false, nullptr, 1},
+        {"world matrix", [&] { state.worldMatrix = math::float4x4(2.f); }, false, nullptr, 1},
+        {"alpha factor", [&] { state.alphaFactor = 0.5f; }, false, nullptr, 2},
+        {"scissor", [&] { state.scissorRect.setRight(100); }, false, nullptr, 2},
+        {"colours appear", [] {}, true, nullptr, 2},
+        {"material", [] {}, false, other, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        state = gr::Context::DrawState();
+        context_->getStatistics() = gr::Context::Statistics();
+        addImageQuad(a_.ptr());
+        c.between();
+        batcher().add(gr::RenderBatcher::TYPE_IMAGE, c.secondMaterial ? c.secondMaterial : material_, QUAD, UV,
+                      c.colouredSecond ? colours : nullptr, a_.ptr());
+        // The pending batch keeps the state of its first quad.
+        if (c.batches == 1) {
+            EXPECT_EQ(batcher().getDrawState().colorSaturation, 1.f);
+        }
+        batcher().flush();
+        EXPECT_EQ(context_->getStatistics().batchesFlushed, c.batches);
+    }
+    // The flushed batch drew with the saturation of its first quad.
+    state = gr::Context::DrawState();
+    addImageQuad(a_.ptr());
+    state.colorSaturation = 0.25f;
+    addImageQuad(a_.ptr());
+    batcher().flush();
+    EXPECT_EQ(material_->getFloat("COLOR_SATURATION"), 1.f);
+    EXPECT_EQ(material_->getFloat("ALPHA_FACTOR"), 1.f);
+    EXPECT_EQ(material_->getTexture("BASEMAP"), a_->getTexture());
+}
+
+TEST_F(RenderBatcherTest, EmptyFlushDrawsNothing) {
+    GlRecorder rec;
+    batcher().flush();
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(context_->getStatistics().batchesFlushed, 0u);
+    batcher().add(gr::RenderBatcher::TYPE_IMAGE, nullptr, QUAD, UV, nullptr, a_.ptr());  // no material
+    EXPECT_EQ(batcher().getVertexCount(), 0u);
+}
+
+TEST_F(RenderBatcherTest, ColoursReachThePrimitiveAsBytesAndMatricesTheMaterial) {
+    const float4 colours[4] = {float4(255, 255, 255, 128), float4(0, 0, 0, 0), float4(1, 2, 3, 4),
+                               float4(255, 0, 0, 255)};
+    math::float4x4 projection(1.f), view(1.f), world(1.f);
+    projection.m[0][0] = 2.f;
+    view.m[0][3] = 3.f;
+    world.m[1][1] = 5.f;
+    context_->setProjection(projection);
+    context_->setView(view);
+    context_->getDrawState().worldMatrix = world;
+    addImageQuad(a_.ptr(), colours);
+    batcher().flush();
+    gr::VertexFormat f;
+    f.setPositionFormat(gr::DF_FLOAT3);
+    f.addTextureCoordinateFormat(gr::DF_FLOAT2);
+    f.setDiffuseFormat(gr::DF_BYTE4);
+    ASSERT_EQ(context_->getSharedPrimitiveCount(), 1u);
+    gr::Primitive* p = context_->getSharedPrimitive(gr::Primitive::PRIM_TRI, f, 6, 0);
+    EXPECT_EQ(context_->getSharedPrimitiveCount(), 1u);
+    EXPECT_EQ(p->getVertexEnd(), 6u);
+    void* data = nullptr;
+    p->getVertexDataPointer(gr::DT_DIFFUSE, &data, nullptr);
+    // Vertex order c0, c1, c2, c2, c1, c3.
+    const uint8_t expected[24] = {0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 1, 2, 3, 4,
+                                  1,    2,    3,    4,    0, 0, 0, 0, 0xFF, 0, 0, 0xFF};
+    EXPECT_EQ(std::memcmp(data, expected, sizeof expected), 0);
+    float4 uv[6];
+    p->getTexCoords(0, 0, uv, 6);
+    EXPECT_EQ(uv[5], float4(1, 1, 0, 0));
+    const math::float4x4 total = material_->getMatrix("TOTALTM");
+    const math::float4x4 want = projection * view * world;
+    EXPECT_EQ(std::memcmp(&total, &want, sizeof want), 0);
+    EXPECT_EQ(material_->getMatrix("WORLDTM").m[1][1], 5.f);
+    EXPECT_EQ(material_->getMatrix("VIEWTM").m[0][3], 3.f);
+}
+
+TEST_F(RenderBatcherTest, LinesAreTwoVertexLineLists) {
+    gr::Shader* shape = context_->getVertexColorShader(false);
+    const float4 colours[2] = {float4(255, 0, 0, 255), float4(255, 0, 0, 255)};
+    batcher().add(gr::RenderBatcher::TYPE_LINE, shape, QUAD, nullptr, colours, nullptr);
+    batcher().add(gr::RenderBatcher::TYPE_LINE, shape, QUAD + 2, nullptr, colours, nullptr);
+    EXPECT_EQ(batcher().getVertexCount(), 4u);
+    EXPECT_EQ(batcher().getPositions()[2], QUAD[2]);
+    GlRecorder rec;
+    batcher().flush();
+    EXPECT_EQ(rec.matching("Draw"), std::vector<std::string>{"DrawArrays(1, 0, 4)"});
+    EXPECT_EQ(context_->getStatistics().batchesFlushed, 0u);  // only image batches count
+}
+
+TEST_F(RenderBatcherTest, AFailedFlushEndsThePassAndEmptiesTheBatch) {
+    grtest::MemoryFiles files;
+    files.files["failing.fx"] =
+        "technique Default { pass P { VertexShader = v.vsh; PixelShader = f.fsh; } }";
+    files.files["v.vsh"] = "attribute vec3 DT_POSITION;\nvoid main() { gl_Position = vec4(DT_POSITION, 1.0); }\n";
+    files.files["f.fsh"] = "void main() { gl_FragColor = vec4(1.0); }\n";
+    lang::Ptr<FailingMaterial> failing = new FailingMaterial(context_.ptr(), files);
+    batcher().add(gr::RenderBatcher::TYPE_IMAGE, failing.ptr(), QUAD, UV, nullptr, a_.ptr());
+    EXPECT_THROW(batcher().flush(), lang::Exception);
+    EXPECT_EQ(failing->passEnds, 1);
+    EXPECT_EQ(failing->ends, 1);
+    EXPECT_EQ(batcher().getVertexCount(), 0u);
+    EXPECT_EQ(batcher().getMaterial(), nullptr);
+    // The batcher is ready again.
+    addImageQuad(a_.ptr());
+    GlRecorder rec;
+    batcher().flush();
+    EXPECT_EQ(rec.matching("DrawArrays(").size(), 1u);
+}
