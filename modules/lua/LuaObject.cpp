@@ -7,13 +7,14 @@
 
 #include <lua/LuaException.h>
 #include <lua/LuaStackGuard.h>
+#include <lua/detail/StackSpace.h>
 
 namespace lua {
 
 LuaObject::LuaObject(LuaState* state) : LuaTable(state), methods_(state) {
     lua_State* L = state->getLuaState();
     LuaStackGuard guard(L);
-    lua_checkstack(L, 3);
+    detail::ensureStack(L, 3);
     push();
     state->pushLightUserData(this);
     state->rawSetI(-2, 0);
@@ -48,7 +49,7 @@ void LuaObject::setMethod(const char* name, const MethodWords& words, lua_CFunct
     LuaState* state = requireState();
     lua_State* L = state->getLuaState();
     LuaStackGuard guard(L);
-    lua_checkstack(L, 6);
+    detail::ensureStack(L, 6);
     push();
     lua_pushstring(L, name);
     lua_pushlightuserdata(L, words.object);

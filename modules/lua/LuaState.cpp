@@ -17,6 +17,7 @@
 #include <lua/StackTrace.h>
 #include <lua/StreamReader.h>
 #include <lua/detail/Libraries.h>
+#include <lua/detail/StackSpace.h>
 
 namespace lua {
 
@@ -37,12 +38,14 @@ struct TopRestorer {
 };
 
 // The last registry lookup of fromLuaState: method calls come in runs from one
-// Lua thread, and the registry lookup is most of a call's overhead. Main
-// thread only, like the states; a state clears it when it goes.
+// Lua thread, and the registry lookup is most of a call's overhead. One per
+// native thread: each state is used (and destroyed) on one thread, but states
+// on different threads must not share it. A state clears it when it goes.
 struct LookupCache {
     lua_State* L = nullptr;
     LuaState* state = nullptr;
-} lastLookup;
+};
+thread_local LookupCache lastLookup;
 
 }  // namespace
 
@@ -123,6 +126,10 @@ LuaState* LuaState::fromLuaState(lua_State* L) {
 void LuaState::call(int nargs, int nresults) {
     lua_State* L = L_;
     const int t0 = lua_gettop(L);
+    if (!lua_checkstack(L, 1)) {
+        lua_settop(L, t0 - nargs - 1);  // as for any failure of the call
+        detail::throwStackFull(1);
+    }
     lua_pushcfunction(L, static_cast<lua_CFunction>(tracebackHandler));
     const int handler = t0 - nargs;  // where the function lies, counted after the push
     lua_insert(L, handler);
@@ -191,6 +198,7 @@ void LuaState::compile(lua_Reader reader, void* data, const char* chunkName) {
 
 void LuaState::runChunk(LuaTable* env) {
     if (env) {
+        detail::ensureStack(L_, 1);
         detail::pushRef(L_, env);
         checkType(-2, LUA_TFUNCTION);
         checkType(-1, LUA_TTABLE);

@@ -16,6 +16,7 @@
 #include <lua/LuaStackGuard.h>
 #include <lua/LuaTable.h>
 #include <lua/StackTrace.h>
+#include <lua/detail/StackSpace.h>
 
 namespace lua {
 
@@ -106,6 +107,7 @@ std::string LuaState::valueToString(int index) {
         default: break;
     }
     LuaStackGuard guard(L_);
+    detail::ensureStack(L_, 3);  // the metamethod, the value and the result
     if (luaL_callmeta(L_, index, "__tostring")) {
         checkType(-1, LUA_TSTRING);
         return lua_tostring(L_, -1);

@@ -11,16 +11,11 @@
 #include <lua/LuaStackGuard.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTableVisitor.h>
+#include <lua/detail/StackSpace.h>
 
 namespace lua {
 
 namespace {
-
-// Slots a walk or a serialisation uses per nesting level (it takes about 3).
-constexpr int SLOTS_PER_LEVEL = 4;
-// Bound of the stack a walk may fill: about 1000 nesting levels, so that a table
-// that reaches itself ends in an exception, not in a native stack overflow.
-constexpr int MAX_WALK_SLOTS = 3000;
 
 int truncateToInt(double value) {
     if (std::isnan(value)) return 0;
@@ -31,19 +26,10 @@ int truncateToInt(double value) {
 
 }  // namespace
 
-namespace detail {
-
-void reserveLevel(lua_State* L) {
-    if (lua_gettop(L) > MAX_WALK_SLOTS || !lua_checkstack(L, SLOTS_PER_LEVEL))
-        throw LuaException("Lua table nested too deeply (or reaching itself)");
-}
-
-}  // namespace detail
-
 namespace {
 
 LuaState* pushNewTable(LuaState* state) {
-    lua_checkstack(state->getLuaState(), 1);
+    detail::ensureStack(state->getLuaState(), 2);  // the table and luaL_ref's own push
     state->newTable();
     return state;
 }
@@ -76,7 +62,7 @@ void setField(const LuaTable& table, StringRef key, PushValue pushValue) {
     LuaState* state = table.getState();
     if (!state) throw LuaException("Empty Lua reference used");
     LuaStackGuard guard(state);
-    lua_checkstack(state->getLuaState(), 3);
+    detail::ensureStack(state->getLuaState(), 3);
     table.push();
     state->pushString(key);
     pushValue(state);
@@ -88,7 +74,7 @@ void setIndex(const LuaTable& table, int index, PushValue pushValue) {
     LuaState* state = table.getState();
     if (!state) throw LuaException("Empty Lua reference used");
     LuaStackGuard guard(state);
-    lua_checkstack(state->getLuaState(), 2);
+    detail::ensureStack(state->getLuaState(), 2);
     table.push();
     pushValue(state);
     state->rawSetI(-2, index);
@@ -137,14 +123,14 @@ namespace {
 
 struct FieldOnTop {
     FieldOnTop(const LuaTable& table, StringRef key) : state(table.getState()), guard(checked(state)) {
-        lua_checkstack(state->getLuaState(), 2);
+        detail::ensureStack(state->getLuaState(), 2);
         table.push();
         state->pushString(key);
         state->rawGet(-2);
         state->remove(-2);
     }
     FieldOnTop(const LuaTable& table, int index) : state(table.getState()), guard(checked(state)) {
-        lua_checkstack(state->getLuaState(), 2);
+        detail::ensureStack(state->getLuaState(), 2);
         table.push();
         state->rawGetI(-1, index);
         state->remove(-2);
@@ -209,7 +195,7 @@ namespace {
 
 void callField(const LuaTable& table, const char* name, const std::string* args, int count) {
     FieldOnTop field(table, name);
-    lua_checkstack(field.state->getLuaState(), count + 2);
+    detail::ensureStack(field.state->getLuaState(), count + 2);
     for (int i = 0; i < count; ++i) field.state->pushString(args[i]);
     field.state->call(count, 0);
 }
@@ -230,7 +216,7 @@ void LuaTable::call(const char* name, const std::string& a, const std::string& b
 int LuaTable::size() const {
     LuaState* state = requireState();
     LuaStackGuard guard(state);
-    lua_checkstack(state->getLuaState(), 3);
+    detail::ensureStack(state->getLuaState(), 3);
     push();
     int count = 0;
     state->pushNil();
@@ -252,8 +238,9 @@ void walk(LuaState* state, LuaTableVisitor* visitor) {
         const char* name = nullptr;
         int index = 0;
         if (lua_type(L, -2) == LUA_TSTRING) {
-            name = lua_tostring(L, -2);
-            if (std::string(name) == "_G") {
+            size_t length = 0;
+            name = lua_tolstring(L, -2, &length);
+            if (StringRef(name, name + length) == "_G") {
                 state->pop(1);
                 continue;
             }
@@ -304,7 +291,7 @@ void LuaTable::accept(LuaTableVisitor* visitor) const {
     LuaState* state = requireState();
     LuaStackGuard guard(state);
     visitor->beginVisit();
-    lua_checkstack(state->getLuaState(), 1);
+    detail::ensureStack(state->getLuaState(), 1);
     push();
     walk(state, visitor);
     visitor->endVisit();

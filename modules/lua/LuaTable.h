@@ -99,7 +99,10 @@ public:
     void execute(io::InputStream* stream);
 
     // Writes the table as Lua source. indent 0 and inner false give a file of
-    // "name = value" lines for the identifier keys.
+    // "name = value" lines for the identifier keys. Deeply nested tables are
+    // written so that Lua's parser can read them back (records instead of the
+    // array run); a table nested more than 80 levels deep (or reaching itself)
+    // throws LuaException.
     void serialize(io::OutputStream* out, int indent = 0, bool inner = false) const;
 
     // The table on top of the stack of the table's state, serialised as above.

@@ -2,7 +2,8 @@
 // file of "name = value" lines for identifier keys; nested tables are
 // constructors with their array run first. Numbers are written with the
 // shortest "%g" precision that reads back to the same float, so saved games
-// keep every value exactly.
+// keep every value exactly, and no file is written that the parser's limits
+// would keep from loading.
 #include <lua/LuaTable.h>
 
 #include <cmath>
@@ -16,12 +17,9 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackGuard.h>
 #include <lua/LuaState.h>
+#include <lua/detail/StackSpace.h>
 
 namespace lua {
-
-namespace detail {
-void reserveLevel(lua_State* L);
-}
 
 namespace {
 
@@ -111,7 +109,28 @@ void LuaTable::writeStringLiteral(io::OutputStream* out, StringRef text) {
     write(out, reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
 }
 
-void LuaTable::writeValue(LuaState* state, io::OutputStream* out, int index, int indent) {
+namespace {
+
+// Limits of Lua's parser that a file must stay within to be read back. It
+// accepts about 200 syntax levels (LUAI_MAXCCALLS, counted together with the C
+// calls active when the file is loaded), and it builds a nested constructor in
+// registers of the chunk's function, of which there are 250 (MAXSTACK): one for
+// each enclosing table, one for each array value of an enclosing table not yet
+// stored (they are stored LIST_FLUSH at a time), and one for a record's key
+// when the chunk has more than 256 constants.
+//
+// So a table is written with its array run only while at most RUN_REGISTERS
+// registers lie below it (a run adds up to LIST_FLUSH + 1 for what it holds);
+// deeper tables write every field as a record, which adds 2. With at most
+// MAX_NESTING levels that stays below 81 + 2 * 80 = 241 registers.
+constexpr int MAX_NESTING = 80;
+constexpr int RUN_REGISTERS = 30;
+constexpr int LIST_FLUSH = 50;  // LFIELDS_PER_FLUSH
+
+void serializeTopAt(LuaState* state, io::OutputStream* out, int indent, bool inner, int depth, int base);
+
+// base: the register a table written here would occupy when the file is loaded.
+void writeValueAt(LuaState* state, io::OutputStream* out, int index, int indent, int depth, int base) {
     lua_State* L = state->getLuaState();
     switch (lua_type(L, index)) {
         case LUA_TBOOLEAN: write(out, lua_toboolean(L, index) ? "true" : "false"); break;
@@ -121,15 +140,16 @@ void LuaTable::writeValue(LuaState* state, io::OutputStream* out, int index, int
             size_t length = 0;
             const char* s = lua_tolstring(L, index, &length);
             write(out, "\"");
-            writeStringLiteral(out, StringRef(s, s + length));
+            LuaTable::writeStringLiteral(out, StringRef(s, s + length));
             write(out, "\"");
             break;
         }
         case LUA_TTABLE: {
+            if (depth >= MAX_NESTING) throw LuaException("Lua table nested too deeply (or reaching itself)");
             write(out, "{\n");
             detail::reserveLevel(L);
             lua_pushvalue(L, index);
-            serializeTop(state, out, indent + 4, true);
+            serializeTopAt(state, out, indent + 4, true, depth + 1, base);
             lua_pop(L, 1);
             writeIndent(out, indent);
             write(out, "}");
@@ -139,11 +159,14 @@ void LuaTable::writeValue(LuaState* state, io::OutputStream* out, int index, int
     }
 }
 
-void LuaTable::serializeTop(LuaState* state, io::OutputStream* out, int indent, bool inner) {
+// The table on top; base is the register it occupies when loaded (inner only).
+void serializeTopAt(LuaState* state, io::OutputStream* out, int indent, bool inner, int depth, int base) {
     lua_State* L = state->getLuaState();
     LuaStackGuard guard(L);
     detail::reserveLevel(L);
+    const bool arrayRun = base <= RUN_REGISTERS;  // else every field is a record
     float counter = 0;
+    int pending = 0;    // array values the parser holds in registers, not yet stored
     bool first = true;  // nothing written yet
     bool run = true;    // still in the run of array values
     state->pushNil();
@@ -158,32 +181,36 @@ void LuaTable::serializeTop(LuaState* state, io::OutputStream* out, int indent, 
             continue;
         }
         if (run) {
-            if (keyType == LUA_TNUMBER && lua_tonumber(L, -2) == counter + 1) {
+            if (arrayRun && keyType == LUA_TNUMBER && lua_tonumber(L, -2) == counter + 1) {
                 if (first && indent > 0) writeIndent(out, indent);
-                writeValue(state, out, -1, indent);
+                writeValueAt(state, out, -1, indent, depth, base + 1 + pending);
                 write(out, ",");
                 counter += 1;
+                pending = (pending + 1) % LIST_FLUSH;
                 first = false;
                 state->pop(1);
                 continue;
             }
             if (!first) write(out, "\n");
         }
-        if (key && (std::strcmp(key, "_G") == 0 || std::strcmp(key, "this") == 0)) {
+        // Compared with their length: a key such as "this\0x" is data, not the self link.
+        if (key && (StringRef(key, key + keyLength) == "_G" || StringRef(key, key + keyLength) == "this")) {
             run = false;
             state->pop(1);
             continue;
         }
+        // A top-level value is a statement's expression: no table below it.
+        const int valueBase = inner ? base + 1 + pending + 1 : 0;
         writeIndent(out, indent);
         if (identifier || !inner) {
             write(out, key, keyLength);
         } else {
             write(out, "[");
-            writeValue(state, out, -2, indent);
+            writeValueAt(state, out, -2, indent, depth, valueBase);
             write(out, "]");
         }
         write(out, " = ");
-        writeValue(state, out, -1, indent);
+        writeValueAt(state, out, -1, indent, depth, valueBase);
         if (inner) write(out, ",");
         write(out, "\n");
         first = false;
@@ -193,10 +220,20 @@ void LuaTable::serializeTop(LuaState* state, io::OutputStream* out, int indent, 
     if (run) write(out, "\n");
 }
 
+}  // namespace
+
+void LuaTable::writeValue(LuaState* state, io::OutputStream* out, int index, int indent) {
+    writeValueAt(state, out, index, indent, 0, 0);
+}
+
+void LuaTable::serializeTop(LuaState* state, io::OutputStream* out, int indent, bool inner) {
+    serializeTopAt(state, out, indent, inner, 0, 0);
+}
+
 void LuaTable::serialize(io::OutputStream* out, int indent, bool inner) const {
     LuaState* state = requireState();
     LuaStackGuard guard(state);
-    lua_checkstack(state->getLuaState(), 1);
+    detail::ensureStack(state->getLuaState(), 1);
     push();
     serializeTop(state, out, indent, inner);
 }

@@ -15,6 +15,11 @@ struct StringRef {
 
     size_t size() const { return static_cast<size_t>(end - begin); }
     std::string str() const { return std::string(begin, end); }
+    // Byte-wise equality with a zero-terminated text (zero bytes in the range count).
+    bool operator==(const char* text) const {
+        const size_t n = std::strlen(text);
+        return size() == n && std::memcmp(begin, text, n) == 0;
+    }
 
     const char* begin;
     const char* end;

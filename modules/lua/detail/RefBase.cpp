@@ -5,6 +5,7 @@
 
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
+#include <lua/detail/StackSpace.h>
 
 namespace lua {
 namespace detail {
@@ -23,17 +24,24 @@ RefBase::Ref::~Ref() {
 RefBase::RefBase(LuaState* state) { take(state, state->isThread()); }
 
 RefBase::RefBase(LuaState* state, int index) {
+    ensureStack(state->getLuaState(), 2);  // the copy and luaL_ref's own push
     lua_pushvalue(state->getLuaState(), index);
     take(state, state->isThread());
 }
 
 RefBase::RefBase(LuaState* state, int index, Unkept) {
+    ensureStack(state->getLuaState(), 2);
     lua_pushvalue(state->getLuaState(), index);
     take(state, false);
 }
 
 void RefBase::take(LuaState* state, bool keepState) {
     lua_State* L = state->getLuaState();
+    // luaL_ref pushes one value of its own; without room the value is dropped.
+    if (!lua_checkstack(L, 1)) {
+        lua_pop(L, 1);
+        throwStackFull(1);
+    }
     // Made before the slot so that a failed allocation leaks no registry slot.
     auto holder = std::make_shared<Ref>(state, LUA_NOREF, keepState);
     holder->ref = luaL_ref(L, LUA_REGISTRYINDEX);

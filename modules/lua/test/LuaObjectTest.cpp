@@ -2,6 +2,8 @@
 // call context, virtual dispatch, and safety after the object is destroyed.
 #include "LuaTestSupport.h"
 
+#include <thread>
+
 #include <lua/LuaException.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaStackGuard.h>
@@ -199,6 +201,41 @@ TEST_F(LuaObjectTest, MemberPointerWordsRoundTrip) {
     auto back = LuaObject::memberPointer<std::string (Counter::*)()>(words);
     EXPECT_EQ((counter.get()->*back)(), "counter");
     EXPECT_EQ(words.object, static_cast<void*>(counter.get()));
+}
+
+// Counts the calls whose call context named another state than its own.
+class ContextCheck : public LuaObject {
+public:
+    explicit ContextCheck(LuaState* state) : LuaObject(state), own(state) {
+        setMethod("check", this, &ContextCheck::check);
+    }
+    int check(LuaState* state) {
+        wrong += state != own;
+        return 0;
+    }
+    LuaState* own;
+    int wrong = 0;
+};
+
+// States used on different native threads (each state on one thread) must not
+// see each other's call context.
+TEST(LuaObjectThreadTest, StatesOnTwoThreadsGetTheirOwnCallContext) {
+    auto work = [](int* wrong) {
+        LuaState state;
+        ContextCheck object(&state);
+        state.getGlobals()->set("object", &object);
+        const std::string code = "for i = 1, 20000 do object.check() end";
+        io::ByteArrayInputStream stream(code.data(), code.size());
+        state.execute(&stream, "=threads", nullptr);
+        *wrong = object.wrong;
+    };
+    int wrong[2] = {-1, -1};
+    std::thread first(work, &wrong[0]);
+    std::thread second(work, &wrong[1]);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "LuaTestSupport.h"
 
 #include <cstring>
+#include <memory>
 
 #include <lang/NestedException.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <lua/PanicException.h>
+#include <lua/StackTrace.h>
 
 namespace lua {
 namespace test {
@@ -130,6 +132,89 @@ TEST_F(LuaStateTest, NativeExceptionInHookReachesCaller) {
     lua_sethook(L, nullptr, 0, 0);
     // The hook runs on entry of the Lua function, so the message has its position.
     EXPECT_TRUE(hasLog(logs, "test:1: C++ exception: hook failed"));
+}
+
+TEST_F(LuaStateTest, StatusOfProtectedCallsByHandler) {
+    setGlobalFunction("fail", throwIO);
+    run("function luaError() error('x') end");
+    enum Handler { NONE, TRACE, INVALID };
+    struct Case {
+        const char* function;
+        Handler handler;
+        int status;
+        std::string start;
+    } cases[] = {
+        {"luaError", NONE, LUA_ERRRUN, "test:1: x"},
+        {"fail", NONE, LUA_ERREXCEPTION, "C++ exception: disk gone"},
+        {"luaError", TRACE, LUA_ERRRUN, "test:1: x\nluasym stack trace:\n"},
+        {"fail", TRACE, LUA_ERREXCEPTION, "C++ exception: disk gone\nluasym stack trace:\n"},
+        {"luaError", INVALID, LUA_ERRERR, "error in error handling"},
+        {"fail", INVALID, LUA_ERRERR, "error in error handling"},
+    };
+    for (const auto& c : cases) {
+        if (c.handler == TRACE) lua_pushcfunction(L, static_cast<lua_CFunction>(tracebackHandler));
+        if (c.handler == INVALID) lua_pushnumber(L, 5);
+        const int handler = c.handler == NONE ? 0 : state->getTop();
+        pushGlobal(c.function);
+        EXPECT_EQ(lua_pcall(L, 0, 0, handler), c.status) << c.function << " handler " << c.handler;
+        const char* message = lua_tostring(L, -1);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(std::string(message).rfind(c.start, 0), 0u) << message;
+        lua_settop(L, startTop);
+    }
+}
+
+// Thrown by throwToken: holds a copy of pendingToken, so the token's count
+// shows whether the exception object still exists.
+struct TokenException : std::exception {
+    explicit TokenException(std::shared_ptr<int> t) : token(std::move(t)) {}
+    const char* what() const noexcept override { return "token"; }
+    std::shared_ptr<int> token;
+};
+std::shared_ptr<int> pendingToken;
+
+int throwToken(lua_State*) { throw TokenException(pendingToken); }
+
+// Lets the next throwToken carry a new token; returns a watch on it.
+std::weak_ptr<int> armToken() {
+    pendingToken = std::make_shared<int>(0);
+    return pendingToken;
+}
+
+TEST_F(LuaStateTest, ExceptionSlotKeepsTheLastExceptionUntilReplacedOrFreed) {
+    setGlobalFunction("fail", throwToken);
+    std::weak_ptr<int> first = armToken();
+    run("pcall(fail)");
+    pendingToken.reset();
+    EXPECT_FALSE(first.expired()) << "the main state's slot keeps it after the failure";
+    std::weak_ptr<int> second = armToken();
+    run("pcall(fail)");
+    pendingToken.reset();
+    EXPECT_TRUE(first.expired()) << "replaced by the next native exception";
+    EXPECT_FALSE(second.expired());
+
+    // A coroutine thread has a slot of its own, released with the thread.
+    std::weak_ptr<int> inThread = armToken();
+    run("local co = coroutine.create(function() fail() end)\n"
+        "threadOk = coroutine.resume(co)");
+    pendingToken.reset();
+    EXPECT_FALSE(state->getGlobals()->get<bool>("threadOk"));
+    EXPECT_FALSE(second.expired()) << "the thread's exception did not touch the main slot";
+    EXPECT_FALSE(inThread.expired());
+    run("collectgarbage(); collectgarbage(); collectgarbage()");
+    EXPECT_TRUE(inThread.expired()) << "freed with the collected thread";
+
+    // lua_close releases the main state's slot.
+    std::weak_ptr<int> closed;
+    {
+        LuaState other;
+        lua_pushcfunction(other.getLuaState(), throwToken);
+        closed = armToken();
+        EXPECT_THROW(other.call(0, 0), TokenException);
+        pendingToken.reset();
+        EXPECT_FALSE(closed.expired());
+    }
+    EXPECT_TRUE(closed.expired());
 }
 
 TEST_F(LuaStateTest, NonStringErrorValues) {
@@ -255,6 +340,9 @@ TEST_F(LuaStateTest, UnprotectedNativeExceptionPanicsNested) {
 }
 
 TEST_F(LuaStateTest, SinglePrecisionNumbers) {
+    testing::internal::CaptureStdout();
+    run("print(0.1, 16777217, -2.5)");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "0.100000001\t16777216\t-2.5\n");
     EXPECT_EQ(eval("0.1"), "0.100000001");
     EXPECT_EQ(eval("16777217"), "16777216");
     EXPECT_EQ(eval("1/3"), "0.333333343");

@@ -10,6 +10,7 @@
 
 #include <lua/LuaException.h>
 #include <lua/LuaObject.h>
+#include <lua/LuaStackGuard.h>
 #include <lua/LuaTableVisitor.h>
 
 namespace lua {
@@ -223,6 +224,7 @@ TEST_F(LuaTableTest, SerializeInnerBodies) {
         {"{f = print}", "\n"},
         {"{this = 1}", ""},
         {"{1, this = 1}", "1,\n"},
+        {"{['this\\0x'] = 1}", "[\"this\\0x\"] = 1,\n"},  // not the self link
     };
     for (const auto& c : cases) {
         run(std::string("t = ") + c.constructor);
@@ -252,6 +254,12 @@ TEST_F(LuaTableTest, SerializedTablesLoadBackEqual) {
         "{ text = 'quote \" apostrophe \\' backslash \\\\ newline \\n tab \\t nul \\0 bell \\a del \\127 hi \\200 digits \\0011' }",
         "{ nums = { 0.1, 1234567, 16777216, -2.5e-7, 3.4e38, 1e-38, 0.333333343, -0 } }",
         "{ mixed = { 1, 2, [4] = 4, x = 'y', [2.5] = 'half', [true] = 'yes', ['not id'] = 1 } }",
+        // Deep nesting of long arrays: the parser holds up to 50 pending array
+        // values per open constructor in its 250 registers.
+        "(function() local function make(d) local t = {} for i = 1, 49 do t[i] = i end\n"
+        "  if d % 2 == 1 then t[50] = make(d - 1) elseif d > 0 then t.r = make(d - 1) end return t end\n"
+        "  return { grid = make(12) } end)()",
+        "(function() local t = {} for i = 1, 77 do t = { t, 1, 2, 3 } end return { deep = t } end)()",
     };
     for (const char* t : tables) expectRoundTrip(t);
 }
@@ -278,6 +286,63 @@ TEST_F(LuaTableTest, SelfReferenceEndsInAnException) {
     EXPECT_THROW(holder.serialize(&out), LuaException);
     Recorder r;
     EXPECT_THROW(t.accept(&r), LuaException);
+}
+
+TEST_F(LuaTableTest, NestingTheParserCannotReadIsRefused) {
+    // root.t.t... with `levels` nested tables: one table constructor per level.
+    auto chain = [&](int levels) {
+        LuaTable root(state.get());
+        LuaTable current = root;
+        for (int i = 0; i < levels; ++i) {
+            LuaTable next(state.get());
+            current.set("t", next);
+            current = next;
+        }
+        current.set("leaf", 1);
+        return root;
+    };
+    const std::string saved = serialize(chain(80));
+    LuaTable loaded(state.get());
+    io::ByteArrayInputStream in(saved.data(), saved.size());
+    loaded.execute(&in);
+    state->getGlobals()->set("loaded", loaded);
+    run("local t = loaded for i = 1, 80 do t = t.t end\nleaf = t.leaf");
+    EXPECT_EQ(state->getGlobals()->get<int>("leaf"), 1);
+
+    io::ByteArrayOutputStream out;
+    EXPECT_THROW(chain(81).serialize(&out), LuaException) << "written, it could never be loaded";
+}
+
+TEST_F(LuaTableTest, FullStackThrowsInsteadOfWritingPastIt) {
+    LuaTable t(state.get());
+    t.set("x", 1);
+    run("function id(...) return ... end");
+    LuaStackGuard guard(state.get());
+    // Fill the stack up to the C API's limit, leaving room for a function only.
+    while (lua_checkstack(L, 2)) lua_pushnil(L);
+    const int top = state->getTop();
+    struct Case {
+        const char* what;
+        std::function<void()> operation;
+    } cases[] = {
+        {"set", [&] { t.set("y", 2); }},
+        {"get", [&] { t.get<float>("x"); }},
+        {"size", [&] { t.size(); }},
+        {"new table", [&] { LuaTable fresh(state.get()); }},
+        {"reference", [&] { LuaTable copy(state.get(), 1); }},
+        {"serialize", [&] {
+             io::ByteArrayOutputStream out;
+             t.serialize(&out);
+         }},
+        {"call", [&] {
+             pushGlobal("id");
+             state->call(0, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(c.operation(), LuaException) << c.what;
+        EXPECT_EQ(state->getTop(), top) << c.what;
+    }
 }
 
 TEST_F(LuaTableTest, Identifiers) {
