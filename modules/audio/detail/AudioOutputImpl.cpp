@@ -144,8 +144,7 @@ void AudioOutputImpl::stop() {
         if (!started_) return;
         started_ = false;
         ++generation_;
-        const bool wasRunning = running_;
-        int stillStarted = 0;
+        int stillStarted = startedOutputs.load();
         if (running_) {
             running_ = false;
             stillStarted = --startedOutputs;
@@ -155,7 +154,9 @@ void AudioOutputImpl::stop() {
         mixer_.setRunning(false);
         bindContext(nullptr);
         alcSuspendContext(context_);
-        if (wasRunning && stillStarted == 0) setSessionActive(false);
+        // Also when stopped before the thread's set-up: the end of an interruption
+        // activates the session before it restarts the outputs.
+        if (stillStarted == 0) setSessionActive(false);
         ending = std::move(thread_);
         changed_.notify_all();
     }

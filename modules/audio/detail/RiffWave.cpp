@@ -63,7 +63,9 @@ WaveInfo walkRiffWave(io::InputStream& in) {
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!info.formatSeen)
                 throw lang::Exception("Missing fmt chunk before data chunk in wav file");
-            info.dataSize = size;
+            // A truncated file (or one written while streaming, with the size left
+            // at 0xFFFFFFFF) claims more than it holds; callers size buffers by this.
+            info.dataSize = static_cast<uint32_t>(std::min<size_t>(size, in.available()));
             info.dataStart = static_cast<uint32_t>(start - in.available());
             return info;
         } else {

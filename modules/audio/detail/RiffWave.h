@@ -17,7 +17,7 @@ struct WaveInfo {
     uint32_t averageBytesPerSecond = 0;
     uint32_t blockAlign = 0;
     uint32_t bitsPerSample = 0;
-    uint32_t dataSize = 0;   // 0 when the stream has no data chunk
+    uint32_t dataSize = 0;   // the data chunk's size, at most the bytes left in the stream; 0 without one
     uint32_t dataStart = 0;  // offset of the first sample from the walk's start
 };
 

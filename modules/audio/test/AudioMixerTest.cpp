@@ -431,3 +431,94 @@ TEST_F(RunningMixer, WideClipGivesItsFirstChannelsAtAnyPitch) {
         }
     }
 }
+
+TEST_F(RunningMixer, PitchOneTakesSourceFramesOneByOneAfterTheDelay) {
+    // 1/128 s is exact in float: 44100 / 128 = 344.53 gives 344 frames of delay.
+    const int clipFrames = 4000, delayFrames = 344;
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < clipFrames; ++i) {
+        pcm.push_back(static_cast<int16_t>(7 * i - 14000));
+        pcm.push_back(static_cast<int16_t>(20000 - 9 * i));
+    }
+    auto clip = rawClip16(pcm, 2);
+    play(mixer, clip.ptr(), 0, false, 0, 1, 1, 1.0f / 128);
+    std::vector<int16_t> all;
+    for (int b = 0; b < 3; ++b) {
+        auto out = mix16(mixer, STEREO16);
+        all.insert(all.end(), out.begin(), out.end());
+    }
+    for (int j = 0; j < 3 * BLOCK; ++j) {
+        const int i = j - delayFrames;
+        const bool sounding = i >= 0 && i < clipFrames;
+        ASSERT_NEAR(sounding ? 7 * i - 14000 : 0, all[2 * j], 1) << "frame " << j;
+        ASSERT_NEAR(sounding ? 20000 - 9 * i : 0, all[2 * j + 1], 1) << "frame " << j;
+    }
+}
+
+TEST_F(RunningMixer, FractionalPitchAveragesTheSourceFramesAnOutputFrameCovers) {
+    // Source frame i holds 3 i. Output frame j covers source frames
+    // [j x pitch, (j + 1) x pitch), each weighted by its overlap, divided by pitch.
+    struct Case {
+        float pitch;
+        std::function<double(int)> expected;
+    };
+    const Case cases[] = {
+        {0.5f, [](int j) { return 3.0 * (j / 2); }},                          // every frame twice
+        {2.0f, [](int j) { return (3.0 * (2 * j) + 3.0 * (2 * j + 1)) / 2; }},  // pairs
+        // j = 2m covers 3m whole and half of 3m + 1; j = 2m + 1 the other half and 3m + 2.
+        {1.5f, [](int j) {
+             const int m = j / 2;
+             return j % 2 == 0 ? (3.0 * 3 * m + 0.5 * 3 * (3 * m + 1)) / 1.5
+                               : (0.5 * 3 * (3 * m + 1) + 3.0 * (3 * m + 2)) / 1.5;
+         }},
+    };
+    std::vector<int16_t> ramp;
+    for (int i = 0; i < 4 * BLOCK; ++i) ramp.push_back(static_cast<int16_t>(3 * i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        mixer.stopAll();
+        auto clip = rawClip16(ramp, 1);
+        play(mixer, clip.ptr(), 0, false, 0, 1, c.pitch);
+        for (int b = 0; b < 2; ++b) {  // continuous across the block boundary
+            auto out = mix16(mixer, MONO16);
+            for (int k = 0; k < BLOCK; ++k) {
+                const int j = b * BLOCK + k;
+                ASSERT_NEAR(c.expected(j), out[k], 1) << "frame " << j;
+            }
+        }
+    }
+}
+
+TEST_F(RunningMixer, FadeGainFollowsTheTimeIntoAndLeftOfTheClip) {
+    const double level = 20000;
+    struct Case {
+        const char* name;
+        int clipFrames;
+        bool loop;
+        float pitch, fadeIn, fadeOut;
+        std::function<double(int)> gain;  // of output frame j
+    };
+    const Case cases[] = {
+        {"in and out", 4 * BLOCK, false, 1.0f, 1024.0f / 44100, 1024.0f / 44100,
+         [](int j) { return std::min(1.0, j / 1024.0) * std::min(1.0, (4 * BLOCK - j) / 1024.0); }},
+        // Output frame j averages source frames 2j and 2j + 1, whose fade-in gains
+        // are their times in output seconds over the fade: i / 2048.
+        {"in at pitch 2", 4 * BLOCK, false, 2.0f, 1024.0f / 44100, 0.0f,
+         [](int j) { return std::min(1.0, (4.0 * j + 1) / 4096); }},
+        {"in on every pass of a loop", 1024, true, 1.0f, 256.0f / 44100, 0.0f,
+         [](int j) { return std::min(1.0, (j % 1024) / 256.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mixer.stopAll();
+        auto clip = rawClip16(dc(c.clipFrames, 1, 20000), 1);
+        play(mixer, clip.ptr(), 0, c.loop, 0, 1, c.pitch, 0, c.fadeIn, c.fadeOut);
+        const int outFrames = c.loop ? 3 * BLOCK : static_cast<int>(c.clipFrames / c.pitch);
+        std::vector<int16_t> all;
+        while (static_cast<int>(all.size()) < outFrames) {
+            auto out = mix16(mixer, MONO16);
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        for (int j = 0; j < outFrames; ++j) ASSERT_NEAR(level * c.gain(j), all[j], 2) << "frame " << j;
+    }
+}

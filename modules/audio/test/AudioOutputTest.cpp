@@ -5,6 +5,7 @@
 
 #include <AL/al.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -15,6 +16,7 @@
 #include <audio/detail/AudioOutputImpl.h>
 #include <audio/detail/ZelAudioPlayerDelegate.h>
 #include <lang/Exception.h>
+#include <lang/Thread.h>
 
 #include "TestSupport.h"
 
@@ -325,4 +327,65 @@ TEST(AudioSessionSetup, CategoryRefusalsAreLogged) {
     }
     audio::detail::setAmbientCategory();
     EXPECT_EQ(platform::AudioSession::CATEGORY_AMBIENT, session.getCategory());
+}
+
+namespace {
+
+// A raw stereo clip that notes the name of the thread that reads it.
+class NamingClip : public audio::AudioClip {
+public:
+    NamingClip() : AudioClip(streamOf(pcm16(std::vector<int16_t>(FRAMES * 2, 500))), 0) {}
+    int read(void* out, int bytes, audio::AudioClipCursor* cursor) override {
+        readerName = lang::currentThreadName();
+        return AudioClip::read(out, bytes, cursor);
+    }
+    std::string readerName;  // written on the thread that mixes; read after stop joined it
+};
+
+}  // namespace
+
+TEST_F(Loopback, ClipsAreMixedOnTheAudioThread) {
+    lang::Ptr<NamingClip> clip(new NamingClip());
+    startAndWait();
+    int id = output->play(clip.ptr(), true, 0, 0, 1, 1, 0, 0, 0);
+    ASSERT_GE(id, 0);
+    render(6);
+    ASSERT_TRUE(impl->waitForBlocksMixed(mixedAtStart + 2, WAIT_MS));
+    output->stop();
+    EXPECT_EQ("AudioThread", clip->readerName);
+}
+
+// Interruptions, control calls and the feeding thread's mixing all at once: no
+// deadlock, at most one feeding thread, and a clean stop at the end. Run under
+// ThreadSanitizer this also checks the lock order and the shared state.
+TEST_F(Loopback, InterruptionsAndControlCallsFromSeveralThreads) {
+    platform::AudioSession& session = platform::AudioSession::sharedInstance();
+    auto clip = rawClip16(std::vector<int16_t>(FRAMES * 2, 3000), 2);
+    startAndWait();
+    std::atomic<bool> done{false};
+    std::thread renderer([&] {
+        while (!done.load()) opener.render(256);
+    });
+    std::thread interrupter([&] {
+        for (int i = 0; i < 20; ++i) {
+            session.beginInterruption();
+            session.endInterruption();
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        output->play(clip.ptr(), i % 2 == 0, i % 8, 0, 1, 1, 0, 0, 0);
+        output->setMasterVolume(0.5f);
+        if (i % 3 == 0) output->stop();
+        output->start();
+        EXPECT_LE(AudioOutputImpl::feedingThreads(), 1);
+        output->stopAll();
+    }
+    interrupter.join();
+    output->stop();
+    done.store(true);
+    renderer.join();
+    EXPECT_EQ(0, AudioOutputImpl::feedingThreads());
+    EXPECT_FALSE(impl->isRunning());
+    EXPECT_FALSE(session.isActive());
+    EXPECT_EQ(0.5f, output->getMasterVolume());
 }

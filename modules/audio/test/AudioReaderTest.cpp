@@ -2,6 +2,7 @@
 // mpg123's feed mode and Ogg Vorbis through vorbisfile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -117,6 +118,17 @@ TEST(WaveWalk, FilesWithoutDataAreSilent) {
         EXPECT_EQ(0u, r->getDataSize());
         uint8_t buf[16];
         EXPECT_EQ(0, r->read(buf, 0, sizeof buf));
+    }
+}
+
+TEST(WaveWalk, DataSizeIsWhatTheFileHolds) {
+    for (uint32_t claimed : {1000u, 0xFFFFFFFFu}) {
+        Bytes file = riff({{"fmt ", fmtBody(1, 2, 44100, 16)}, {"data", FOUR_FRAMES}});
+        const size_t sizeField = file.size() - FOUR_FRAMES.size() - 4;
+        for (int k = 0; k < 4; ++k) file[sizeField + k] = static_cast<uint8_t>(claimed >> (8 * k));
+        auto r = reader(file, AudioReader::FORMAT_WAV);
+        EXPECT_EQ(FOUR_FRAMES.size(), r->getDataSize()) << claimed;
+        EXPECT_EQ(FOUR_FRAMES, readAll(*r));
     }
 }
 
@@ -240,6 +252,48 @@ TEST(OggReader, RefusesOtherData) {
     for (const Bytes& bytes : {Bytes{}, FOUR_FRAMES, wav16({1, 2, 3, 4}, 1, 8000)})
         EXPECT_EQ("Failed to open Ogg Vorbis stream while reading ByteArrayInputStream",
                   messageOf<io::IOException>(bytes, AudioReader::FORMAT_OGG));
+}
+
+// Byte ranges of the pages of an Ogg stream.
+static std::vector<std::pair<size_t, size_t>> oggPages(const Bytes& ogg) {
+    std::vector<std::pair<size_t, size_t>> pages;
+    for (size_t at = 0; at + 27 <= ogg.size() && std::memcmp(&ogg[at], "OggS", 4) == 0;) {
+        const size_t segments = ogg[at + 26];
+        size_t size = 27 + segments;
+        for (size_t s = 0; s < segments && at + 27 + s < ogg.size(); ++s) size += ogg[at + 27 + s];
+        pages.emplace_back(at, size);
+        at += size;
+    }
+    return pages;
+}
+
+TEST(OggReader, MissingPageIsAHoleThatDecodingSkips) {
+    std::vector<int16_t> noise;
+    uint32_t state = 12345;
+    for (int i = 0; i < 2 * 44100; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise.push_back(static_cast<int16_t>(static_cast<int32_t>(state >> 16) / 4 - 8192));
+    }
+    Bytes ogg = makeOgg(noise, 1, 44100);
+    auto pages = oggPages(ogg);
+    ASSERT_GE(pages.size(), 6u);
+    ASSERT_EQ(ogg.size(), pages.back().first + pages.back().second);
+    const auto lost = pages[pages.size() / 2];
+    Bytes damaged(ogg.begin(), ogg.begin() + static_cast<long>(lost.first));
+    damaged.insert(damaged.end(), ogg.begin() + static_cast<long>(lost.first + lost.second), ogg.end());
+
+    Bytes whole = readAll(*reader(ogg, AudioReader::FORMAT_OGG));
+    ASSERT_EQ(noise.size() * 2, whole.size());
+    auto r = reader(damaged, AudioReader::FORMAT_OGG);
+    Bytes all;
+    ASSERT_NO_THROW(all = readAll(*r));
+    // The lost page's samples are gone; the data before the gap, and the data once
+    // decoding has resumed after it, are those of the whole stream.
+    EXPECT_NE(whole, all);
+    ASSERT_GT(all.size(), whole.size() * 3 / 4);
+    const long edge = 8192;
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + edge, all.begin()));
+    EXPECT_TRUE(std::equal(whole.end() - edge, whole.end(), all.end() - edge));
 }
 
 TEST(OggReader, DamagedPagesNeverReadOutOfBounds) {
