@@ -8,6 +8,7 @@
 #include <img/detail/DXT.h>
 #include <img/detail/ETC1.h>
 #include <img/detail/PVRTC.h>
+#include <img/detail/PixelRows.h>
 
 namespace img {
 
@@ -146,25 +147,22 @@ bool byteChannels(const FormatInfo& f) {
     return true;
 }
 
-void shuffle(uint8_t* dst, const FormatInfo& df, const uint8_t* src, const FormatInfo& sf, uint32_t count) {
-    const uint32_t db = df.bits / 8, sb = sf.bits / 8;
-    int map[4] = {-1, -1, -1, -1};  // source byte of each destination byte, -1 = 0xFF
+// Source byte of each destination byte; bytes no channel of the source supplies
+// are FF (and bytes outside every destination mask too).
+detail::BytePlan planBytes(const FormatInfo& df, const FormatInfo& sf) {
+    detail::BytePlan p = {{0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}};
     for (int c = 0; c < 4; ++c) {
         if (!df.mask[c]) continue;
         const int k = __builtin_ctz(df.mask[c]) / 8;
-        map[k] = sf.mask[c] ? __builtin_ctz(sf.mask[c]) / 8 : -1;
-    }
-    if (db == 4 && sb == 3 && map[0] >= 0 && map[1] >= 0 && map[2] >= 0 && map[3] < 0) {
-        for (uint32_t i = 0; i < count; ++i, dst += 4, src += 3) {
-            dst[0] = src[map[0]];
-            dst[1] = src[map[1]];
-            dst[2] = src[map[2]];
-            dst[3] = 0xFF;
+        if (sf.mask[c]) {
+            p.index[k] = uint8_t(__builtin_ctz(sf.mask[c]) / 8);
+            p.fill[k] = 0;
+        } else {
+            p.index[k] = 0;
+            p.fill[k] = 0xFF;
         }
-        return;
     }
-    for (uint32_t i = 0; i < count; ++i, dst += db, src += sb)
-        for (uint32_t k = 0; k < db; ++k) dst[k] = map[k] >= 0 ? src[map[k]] : 0xFF;
+    return p;
 }
 
 // Palette entries of a destination palette, channels shifted up to 8 bits.
@@ -196,6 +194,43 @@ uint32_t nearestEntry(const std::vector<int>& pal, const uint32_t c8[4]) {
         }
     }
     return index;
+}
+
+// The plan of a conversion between two whole-byte formats (see ChannelPlan): each
+// destination bit belongs to the last of red, green, blue and alpha whose mask
+// holds it, as when the channels are written in that order.
+detail::ChannelPlan planChannels(const FormatInfo& df, const FormatInfo& sf) {
+    detail::ChannelPlan p = {};
+    uint32_t later = 0;
+    for (int c = 3; c >= 0; --c) {
+        const uint32_t m = df.mask[c];
+        const uint32_t own = m & ~later;
+        later |= m;
+        if (!m) continue;
+        if (!sf.mask[c]) {
+            p.fixed |= own;
+            continue;
+        }
+        p.srcMask[c] = sf.mask[c];
+        p.srcShift[c] = uint32_t(__builtin_ctz(sf.mask[c]));
+        p.expand[c] = kExpand[__builtin_popcount(sf.mask[c])];
+        p.drop[c] = 8 - uint32_t(__builtin_popcount(m));
+        p.dstShift[c] = uint32_t(__builtin_ctz(m));
+        p.dstMask[c] = own;
+    }
+    const uint32_t ones = df.bits >= 32 ? 0xFFFFFFFFu : (1u << df.bits) - 1;
+    p.fixed |= ones & ~later;
+    return p;
+}
+
+// count pixels between two whole-byte formats, neither indexed nor a float
+// destination.
+void convertPacked(uint8_t* dst, const FormatInfo& df, const uint8_t* src, const FormatInfo& sf, uint32_t count) {
+    if (byteChannels(sf) && byteChannels(df)) {
+        detail::shuffleRow(planBytes(df, sf), sf.bits / 8, df.bits / 8, dst, src, count);
+        return;
+    }
+    detail::convertRow(planChannels(df, sf), sf.bits / 8, df.bits / 8, dst, src, count);
 }
 
 }  // namespace
@@ -262,20 +297,54 @@ void SurfaceFormat::copyPixels(void* dstv, const SurfaceFormat* dstPaletteFormat
     const bool dstIndexed = isPaletted() && paletteUsable(dstPaletteFormat, dstPalette);
     const FormatInfo& sf = info(srcFormat.type_);
     const FormatInfo& df = info(type_);
-    const FormatInfo& sch = srcIndexed ? info(srcPaletteFormat->type_) : sf;
+    // Whole-byte destinations that receive composed pixels: whole rows at a time.
+    if (!dstIndexed && !isFloat() && isByteSized(df.bits)) {
+        if (!srcIndexed && isByteSized(sf.bits)) {
+            convertPacked(dst, df, src, sf, count);
+            return;
+        }
+        // An indexed source has only 16 or 256 distinct pixels: convert the palette
+        // once and look the pixels up (unless the row is short).
+        const uint32_t entries = sf.bits == 4 ? 16 : 256;
+        if (srcIndexed && count >= entries / 4) {
+            uint8_t table[256 * 4];
+            convertPacked(table, df, static_cast<const uint8_t*>(srcPalette), info(srcPaletteFormat->type_), entries);
+            detail::lookupRow(table, sf.bits, df.bits / 8, dst, src, count);
+            return;
+        }
+    }
+    detail::copyPixelsReference(*this, dst, dstPaletteFormat, dstPalette, srcFormat, src, srcPaletteFormat,
+                                srcPalette, count);
+}
 
-    if (!srcIndexed && !dstIndexed && !isFloat() && byteChannels(sf) && byteChannels(df)) {
-        shuffle(dst, df, src, sf, count);
+namespace detail {
+
+void copyPixelsReference(const SurfaceFormat& dstFormat, void* dstv, const SurfaceFormat* dstPaletteFormat,
+                         void* dstPalette, const SurfaceFormat& srcFormat, const void* srcv,
+                         const SurfaceFormat* srcPaletteFormat, const void* srcPalette, uint32_t count) {
+    if (count == 0) return;
+    uint8_t* dst = static_cast<uint8_t*>(dstv);
+    const uint8_t* src = static_cast<const uint8_t*>(srcv);
+    if (dstFormat == srcFormat) {
+        std::memcpy(dst, src, dstFormat.getMemoryUsage(count, 1));
         return;
     }
+    if (dstFormat.isCompressed() || srcFormat.isCompressed()) return;
+
+    const bool srcIndexed = srcFormat.isPaletted() && paletteUsable(srcPaletteFormat, srcPalette);
+    const bool dstIndexed = dstFormat.isPaletted() && paletteUsable(dstPaletteFormat, dstPalette);
+    const FormatInfo& sf = info(srcFormat.getType());
+    const FormatInfo& df = info(dstFormat.getType());
+    const FormatInfo& sch = srcIndexed ? info(srcPaletteFormat->getType()) : sf;
 
     const Channels in(sch), out(df);
     const uint32_t srcBits = sf.bits, dstBits = df.bits;
-    const bool srcFloat = srcFormat.isFloat();
+    const bool srcFloat = srcFormat.isFloat(), dstFloat = dstFormat.isFloat();
     const uint32_t entryBytes = srcIndexed ? sch.bits / 8 : 0;
     const uint8_t* srcPal = static_cast<const uint8_t*>(srcPalette);
     std::vector<int> dstPal;
-    if (dstIndexed) dstPal = paletteChannels(*dstPaletteFormat, dstPalette, type_ == P4 ? 16 : 256);
+    if (dstIndexed)
+        dstPal = paletteChannels(*dstPaletteFormat, dstPalette, dstFormat.getType() == SurfaceFormat::P4 ? 16 : 256);
     const uint32_t ones = dstBits >= 32 ? 0xFFFFFFFFu : (1u << dstBits) - 1;
 
     size_t sPos = 0, dPos = 0;
@@ -290,7 +359,7 @@ void SurfaceFormat::copyPixels(void* dstv, const SurfaceFormat* dstPaletteFormat
             writePixel(dst, dstBits, dPos, nearestEntry(dstPal, c8));
             continue;
         }
-        if (isFloat() || dstBits == 0) continue;
+        if (dstFloat || dstBits == 0) continue;
         uint32_t v = ones;
         for (int c = 0; c < 4; ++c) {
             const uint32_t m = out.mask[c];
@@ -304,6 +373,8 @@ void SurfaceFormat::copyPixels(void* dstv, const SurfaceFormat* dstPaletteFormat
         writePixel(dst, dstBits, dPos, v);
     }
 }
+
+}  // namespace detail
 
 void SurfaceFormat::copyRect(void* dstv, size_t dstPitch, const SurfaceFormat* dstPaletteFormat,
                              void* dstPalette, const SurfaceFormat& srcFormat, const void* srcv,

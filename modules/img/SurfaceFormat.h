@@ -88,7 +88,8 @@ public:
     // Converts count consecutive pixels (one row) from src in srcFormat into dst in
     // this format. A P4/P8 source with a palette reads its channels from palette
     // entries in *srcPaletteFormat; a P4/P8 destination with a palette receives the
-    // index of the nearest of its 16/256 entries (the palette must hold all of them).
+    // index of the nearest of its 16/256 entries. Either palette must hold all 16
+    // or 256 entries.
     // Block-compressed formats are not handled here (see copyRect).
     void copyPixels(void* dst, const SurfaceFormat* dstPaletteFormat, void* dstPalette,
                     const SurfaceFormat& srcFormat, const void* src,

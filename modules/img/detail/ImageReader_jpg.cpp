@@ -1,5 +1,5 @@
 // libjpeg decompression from an io::InputStream through our own source manager
-// (4096-byte buffer; an end of file after the start yields a fake EOI marker).
+// (64 KB buffer; an end of file after the start yields a fake EOI marker).
 #include <img/detail/ImageReader_jpg.h>
 
 #include <cstring>
@@ -14,7 +14,10 @@ namespace detail {
 
 namespace {
 
-const size_t kBufferSize = 4096;
+// libjpeg's fast Huffman decoder runs only while the buffer holds at least 512
+// bytes per block of an MCU (up to 10 blocks); a 4 KB buffer would keep most of
+// the data on its slow path.
+const size_t kBufferSize = 64 * 1024;
 
 // Working memory libjpeg may take (progressive files keep every coefficient of
 // the image). Without backing store it then fails cleanly, so a small file that
@@ -153,16 +156,20 @@ void ImageReader_jpg::readSurface(void* dst, size_t dstSize, uint32_t, SurfaceFo
     if (!created_) throw io::IOException("Error while reading JPEG.");
     const size_t pitch = resolvePitch(dstFormat, width, dstPitch);
     checkDestination(dstSize, width, height, dstFormat, pitch);
-    std::vector<uint8_t> row(rowBytes_);
+    // In the decoder's own format the rows go straight into dst (each dst row
+    // holds rowBytes_, see checkDestination); otherwise through a row buffer.
+    const bool direct = dstFormat == format && pitch >= rowBytes_;
+    std::vector<uint8_t> row(direct ? 0 : rowBytes_);
     for (uint32_t y = 0; y < height; ++y) {
-        RowStep step = {&cinfo_, row.data(), 0};
+        uint8_t* out = static_cast<uint8_t*>(dst) + y * pitch;
+        RowStep step = {&cinfo_, direct ? out : row.data(), 0};
         if (!jpegProtected(err_, rowStep, &step) || step.lines != 1) {
             // The decompressor stays usable only for destruction.
             jpeg_abort(reinterpret_cast<j_common_ptr>(&cinfo_));
             fail();
         }
-        dstFormat.copyPixels(static_cast<uint8_t*>(dst) + y * pitch, &dstPaletteFormat, dstPalette, format, row.data(),
-                             nullptr, nullptr, width);
+        if (!direct)
+            dstFormat.copyPixels(out, &dstPaletteFormat, dstPalette, format, row.data(), nullptr, nullptr, width);
     }
     if (!jpegProtected(err_, finishStep, &cinfo_)) fail();
 }

@@ -109,12 +109,15 @@ void ImageReader_png::readSurface(void* dst, size_t dstSize, uint32_t, SurfaceFo
                            height);
         return;
     }
-    std::vector<uint8_t> row(rowBytes_);
+    // In the decoder's own format libpng writes straight into dst when a dst row
+    // holds all it writes (see checkDestination); otherwise through a row buffer.
+    const bool direct = dstFormat == format && rowBytes_ == format.getMemoryUsage(width, 1) && pitch >= rowBytes_;
+    std::vector<uint8_t> row(direct ? 0 : rowBytes_);
     for (uint32_t y = 0; y < height; ++y) {
-        Rows r = {row.data(), nullptr};
+        uint8_t* out = static_cast<uint8_t*>(dst) + y * pitch;
+        Rows r = {direct ? out : row.data(), nullptr};
         context_->run(readRow, &r);
-        dstFormat.copyPixels(static_cast<uint8_t*>(dst) + y * pitch, &dstPaletteFormat, dstPalette, format,
-                             row.data(), pf, pal, width);
+        if (!direct) dstFormat.copyPixels(out, &dstPaletteFormat, dstPalette, format, row.data(), pf, pal, width);
     }
 }
 

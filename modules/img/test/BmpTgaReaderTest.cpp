@@ -144,6 +144,26 @@ TEST(BmpReader, EightBitPalettes) {
     EXPECT_EQ(readAll(r, SurfaceFormat::B8G8R8), (Bytes{9, 8, 7}));
 }
 
+TEST(BmpReader, FortyAndSixtyFourByteInfoHeaders) {
+    // The same 2 x 2 8-bit image behind both long info headers: two palette
+    // entries, bottom row first, rows padded to 4 bytes.
+    for (uint32_t headerSize : {40u, 64u}) {
+        BmpSpec s;
+        s.headerSize = headerSize;
+        s.bits = 8;
+        s.width = 2;
+        s.height = 2;
+        s.colorsUsed = 2;
+        s.palette = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};
+        s.pixels = {0, 1, 0, 0, 1, 1, 0, 0};
+        ImageReader r(streamOf(makeBmp(s)), io::FILEFORMAT_BMP);
+        EXPECT_EQ(r.getSurfaceFormat(), SurfaceFormat::P8) << headerSize;
+        EXPECT_EQ(readAll(r, SurfaceFormat::B8G8R8),
+                  (Bytes{0x60, 0x50, 0x40, 0x60, 0x50, 0x40, 0x30, 0x20, 0x10, 0x60, 0x50, 0x40}))
+            << headerSize;
+    }
+}
+
 TEST(BmpReader, NegativeHeightIsTopDown) {
     BmpSpec s;
     s.height = -2;

@@ -79,6 +79,16 @@ TEST(PngReader, TrueColourAndGreyFormats) {
     }
 }
 
+TEST(PngReader, OwnFormatWithPitchLeavesThePaddingAlone) {
+    PngSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    ImageReader r(streamOf(makePng(s)), io::FILEFORMAT_PNG);
+    EXPECT_EQ(readAll(r, SurfaceFormat::B8G8R8, 8),
+              (Bytes{1, 2, 3, 4, 5, 6, 0xCD, 0xCD, 7, 8, 9, 10, 11, 12, 0xCD, 0xCD}));
+}
+
 TEST(PngReader, RgbWithTransparencyKeyHasNoAlpha) {
     PngSpec s;
     s.rows = {9, 8, 7};
@@ -102,6 +112,20 @@ TEST(PngReader, EightBitPaletteWithTransparency) {
     // Entries in A8R8G8B8: bytes B, G, R, A; the tRNS alpha goes into entry 0.
     EXPECT_EQ(Bytes(r.getPalette(), r.getPalette() + 12), (Bytes{0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0xFF}));
     EXPECT_EQ(readAll(r, SurfaceFormat::P8), (Bytes{0, 1, 2}));
+}
+
+TEST(PngReader, IndexBeyondThePaletteReadsTheZeroEntry) {
+    // Two PLTE entries, a pixel of index 200: the palette still has all 256
+    // entries, the missing ones zero (transparent black).
+    PngSpec s;
+    s.width = 3;
+    s.colorType = 3;
+    s.palette = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    s.rows = {1, 200, 0};
+    ImageReader r(streamOf(makePng(s)), io::FILEFORMAT_PNG);
+    EXPECT_EQ(r.getSurfaceFormat(), SurfaceFormat::P8);
+    EXPECT_EQ(readAll(r, SurfaceFormat::A8B8G8R8),
+              (Bytes{0x40, 0x50, 0x60, 0xFF, 0, 0, 0, 0, 0x10, 0x20, 0x30, 0xFF}));
 }
 
 TEST(PngReader, FourBitPaletteIsExpanded) {
@@ -231,6 +255,22 @@ TEST(JpegReader, ColourAndGrey) {
     ImageReader g(streamOf(makeJpeg(16, 8, 1, grey)), io::FILEFORMAT_JPG);
     EXPECT_EQ(g.getSurfaceFormat(), SurfaceFormat::L8);
     EXPECT_TRUE(near(readAll(g, SurfaceFormat::L8), grey, 1));
+}
+
+TEST(JpegReader, OwnFormatWithPitchMatchesThePackedRows) {
+    Bytes grey(8 * 8);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 4);
+    const Bytes jpg = makeJpeg(8, 8, 1, grey);
+    ImageReader packed(streamOf(jpg), io::FILEFORMAT_JPG), spaced(streamOf(jpg), io::FILEFORMAT_JPG);
+    const Bytes a = readAll(packed, SurfaceFormat::L8);
+    const Bytes b = readAll(spaced, SurfaceFormat::L8, 11);
+    ASSERT_EQ(a.size(), 64u);
+    ASSERT_EQ(b.size(), 88u);
+    for (size_t y = 0; y < 8; ++y) {
+        EXPECT_EQ(Bytes(b.begin() + long(y * 11), b.begin() + long(y * 11 + 8)),
+                  Bytes(a.begin() + long(y * 8), a.begin() + long(y * 8 + 8)));
+        EXPECT_EQ(Bytes(b.begin() + long(y * 11 + 8), b.begin() + long(y * 11 + 11)), Bytes(3, 0xCD)) << y;
+    }
 }
 
 TEST(JpegReader, Failures) {

@@ -58,6 +58,8 @@ Bytes makePng(const PngSpec& s) {
     std::vector<png_color> colors;
     for (size_t i = 0; i + 2 < s.palette.size(); i += 3) colors.push_back({s.palette[i], s.palette[i + 1], s.palette[i + 2]});
     if (!colors.empty()) png_set_PLTE(png, info, colors.data(), int(colors.size()));
+    // Fixtures may hold indices beyond the palette on purpose.
+    png_set_check_for_invalid_index(png, 0);
     png_color_16 key = {};
     if (!s.trns.empty()) {
         if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
