@@ -3,6 +3,8 @@
 // arithmetic at first use rather than pasted in.
 #include <util/detail/AesCipherRijndael.h>
 
+#include <util/detail/AesCipherRijndaelNi.h>
+
 #include <cstring>
 
 namespace util {
@@ -159,6 +161,8 @@ void runWords(bool encrypt, int nb, const uint32_t* schedule, int rounds, uint32
 
 void Rijndael::initTables() { tables(); }
 
+bool Rijndael::hardwareSupported() { return aesni::supported(); }
+
 bool Rijndael::setLengths(int keyBits, int blockBits) {
     const auto index = [](int bits) { return bits == 128 ? 0 : bits == 192 ? 1 : bits == 256 ? 2 : -1; };
     static const int roundsTable[3][3] = {{10, 12, 14}, {12, 12, 14}, {14, 14, 14}};
@@ -214,6 +218,10 @@ void Rijndael::decryptBlock(const uint8_t* in, uint8_t* out) const { decryptBloc
 
 void Rijndael::encryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, int mode) const {
     if (nr_ == 0 || (mode != ECB && mode != CBC)) return;
+    if (hardware_ && nb_ == 4) {
+        aesni::encryptBlocks(schedule_, nr_, in, out, blocks, mode == CBC);
+        return;
+    }
     const size_t bytes = static_cast<size_t>(nb_) * 4;
     uint32_t chain[8] = {0};
     uint32_t s[8];
@@ -229,6 +237,10 @@ void Rijndael::encryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, int
 
 void Rijndael::decryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, int mode) const {
     if (nr_ == 0 || (mode != ECB && mode != CBC)) return;
+    if (hardware_ && nb_ == 4) {
+        aesni::decryptBlocks(schedule_, nr_, in, out, blocks, mode == CBC);
+        return;
+    }
     const size_t bytes = static_cast<size_t>(nb_) * 4;
     uint32_t chain[8] = {0};
     uint32_t cipher[8];

@@ -1,7 +1,8 @@
 // The block-cipher core under util::AesCipher: Rijndael with block and key lengths
 // of 128, 192 or 256 bits, table driven (tables computed once, on first use). With
-// a 128-bit block it is AES as FIPS-197 defines it. Not thread-safe per object:
-// every expansion rewrites the one schedule.
+// a 128-bit block it is AES as FIPS-197 defines it, and runs on the processor's AES
+// instructions where it has them. Not thread-safe per object: every expansion
+// rewrites the one schedule.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,14 @@ public:
     // Overwrites the key schedule with zeros (not optimised away).
     void wipe();
 
+    // Whether this machine has AES instructions (checked once per process).
+    static bool hardwareSupported();
+    // 128-bit blocks use the AES instructions when enabled, the default wherever
+    // they exist; disabling forces the portable tables (tests compare the two).
+    // Enabling is ignored on a machine without them.
+    void setHardwareEnabled(bool enabled) { hardware_ = enabled && hardwareSupported(); }
+    bool hardwareEnabled() const { return hardware_; }
+
 private:
     static constexpr int MAX_SCHEDULE_WORDS = (14 + 1) * 8;
 
@@ -48,6 +57,7 @@ private:
     int nk_ = 0;  // key length in 32-bit words
     int nr_ = 0;  // rounds
     uint32_t schedule_[MAX_SCHEDULE_WORDS] = {};
+    bool hardware_ = hardwareSupported();
 };
 
 }  // namespace detail

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-#include <memory>
 #include <string>
-#include <unordered_set>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace util {
@@ -62,19 +63,61 @@ char* putUtf8(char* out, unsigned long cp) {
 }
 
 // The closing quote of a string whose body starts at p (a backslash escapes the
-// next byte), or null when the text ends first.
+// next byte), or null when the text ends first. A quote closes the string when an
+// even number of backslashes precedes it inside the body.
 const char* findClosingQuote(const char* p, const char* end) {
-    while (p < end) {
-        if (*p == '"') return p;
-        if (*p == '\\') {
-            if (end - p < 2) return nullptr;
-            p += 2;
-        } else {
-            ++p;
+    // Short strings byte by byte, skipping each escaped byte.
+    const char* from = p;
+    for (const char* stop = from + std::min<ptrdiff_t>(end - from, 32); from < stop; ++from) {
+        if (*from == '"') return from;
+        if (*from == '\\') {
+            if (end - from < 2) return nullptr;
+            ++from;
         }
+    }
+    // Longer ones: every quote, until one has an even run of backslashes before it.
+    while (from < end) {
+        const char* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+        if (!quote) return nullptr;
+        size_t backslashes = 0;
+        for (const char* b = quote; b > p && b[-1] == '\\'; --b) ++backslashes;
+        if (backslashes % 2 == 0) return quote;
+        from = quote + 1;
     }
     return nullptr;
 }
+
+// std::string's ordering (bytes compared as unsigned) and equality, with the
+// first byte looked at inline: most keys differ there, and the library compare is
+// an out-of-line call.
+inline bool keyLess(const std::string& a, const std::string& b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+}
+
+inline bool keyEqual(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
+// Bytes the pre-scan stops at; every other byte is passed over.
+enum ScanClass : uint8_t { SCAN_SKIP = 0, SCAN_OPEN, SCAN_COMMA, SCAN_CLOSE, SCAN_QUOTE };
+
+struct ScanTable {
+    uint8_t classes[256];
+};
+
+constexpr ScanTable makeScanTable() {
+    ScanTable t{};
+    t.classes[static_cast<unsigned char>('[')] = t.classes[static_cast<unsigned char>('{')] = SCAN_OPEN;
+    t.classes[static_cast<unsigned char>(',')] = SCAN_COMMA;
+    t.classes[static_cast<unsigned char>(']')] = t.classes[static_cast<unsigned char>('}')] = SCAN_CLOSE;
+    t.classes[static_cast<unsigned char>('"')] = SCAN_QUOTE;
+    return t;
+}
+
+// Constant-initialised, so parsing from other static initialisers is safe.
+constexpr ScanTable SCAN_TABLE = makeScanTable();
 
 // strtod in the "C" locale, whatever the process locale is.
 double strtodC(const char* text, char** end) {
@@ -82,25 +125,111 @@ double strtodC(const char* text, char** end) {
     return strtod_l(text, end, cLocale);
 }
 
-// Members of an object under construction, by index, for duplicate checks once
-// its keys stopped arriving in ascending order.
-struct KeyHash {
-    const JSON::Object* members;
-    size_t operator()(size_t i) const { return std::hash<std::string>()((*members)[i].first); }
-};
-struct KeyEqual {
-    const JSON::Object* members;
-    bool operator()(size_t a, size_t b) const { return (*members)[a].first == (*members)[b].first; }
-};
-using KeyIndex = std::unordered_set<size_t, KeyHash, KeyEqual>;
+// Duplicate lookup for a large object whose keys stopped arriving in order: open
+// addressing over member indices (slot value index + 1, 0 for free), the table at
+// least twice the expected member count. The slots are kept for the next object
+// of the same depth.
+class KeyIndex {
+public:
+    void reset(size_t expected) {
+        size_t capacity = 64;
+        while (capacity < 2 * expected) capacity *= 2;
+        slots_.assign(capacity, 0);
+        mask_ = capacity - 1;
+        used_ = 0;
+    }
 
-// An open container. An object's members are appended in document order: while
-// the keys ascend the vector stays sorted; from the first key out of order on, a
-// hash index finds duplicates and the members are sorted when the object closes
+    // Adds members[index]; false when a member with an equal key is already in.
+    bool insert(const JSON::Object& members, size_t index) {
+        if (2 * (used_ + 1) > slots_.size()) grow(members);
+        const std::string& key = members[index].first;
+        for (size_t slot = std::hash<std::string>()(key) & mask_;; slot = (slot + 1) & mask_) {
+            const uint32_t held = slots_[slot];
+            if (held == 0) {
+                slots_[slot] = static_cast<uint32_t>(index + 1);
+                ++used_;
+                return true;
+            }
+            if (keyEqual(members[held - 1].first, key)) return false;
+        }
+    }
+
+    size_t capacity() const { return slots_.size(); }
+
+private:
+    void grow(const JSON::Object& members) {
+        std::vector<uint32_t> old;
+        old.swap(slots_);
+        reset(old.size());
+        for (uint32_t held : old) {
+            if (held != 0) insert(members, held - 1);
+        }
+    }
+
+    std::vector<uint32_t> slots_;
+    size_t mask_ = 0;
+    size_t used_ = 0;
+};
+
+// Members an unordered object may have before its duplicate checks use the index.
+constexpr size_t SCAN_LIMIT = 24;
+
+// Working storage of the one object open at a nesting depth. Its members are
+// collected here in document order: while the keys ascend they stay sorted and a
+// duplicate can only be found by a binary search; from the first key out of order
+// on, duplicates are looked for by a scan of the members while the object is
+// small and through the index once it is larger. When the object closes, sorted
+// members hand over their storage whole and unsorted ones move once, in key order
 // (inserting each at its place would be quadratic for large unordered objects).
+struct Level {
+    JSON::Object members;
+    bool sorted = true;
+    bool indexed = false;
+    KeyIndex index;
+    std::vector<uint32_t> order;
+};
+// levels grows while members of shallower levels are referenced by address: a
+// move must keep their storage.
+static_assert(std::is_nothrow_move_constructible<Level>::value, "Level must move without copying");
+
+// An open container: the value (stable while it is open, since nothing is added to
+// its parent meanwhile) and, for an object, its nesting depth in the workspace's levels.
 struct Open {
     JSON* value;
-    std::unique_ptr<KeyIndex> keys;
+    bool object;
+};
+
+// The reader's working storage, kept per thread from one parse to the next so
+// that a small document costs no allocations beyond its own values. Whatever grew
+// large for one document is released when that parse ends.
+struct Workspace {
+    std::vector<size_t> counts;  // pre-scan element counts, in order of opening
+    std::vector<size_t> open;    // pre-scan stack of indices into counts
+    std::vector<Open> stack;     // the open containers, innermost last
+    std::vector<Level> levels;   // levels[d]: the members of the object open at depth d
+    std::string key;             // the pending key
+    bool busy = false;
+
+    static constexpr size_t KEEP_COUNTS = 4096;
+    static constexpr size_t KEEP_MEMBERS = 256;
+    static constexpr size_t KEEP_LEVELS = 32;
+
+    // Empties everything (also after a failed parse) and frees oversized buffers.
+    void reset() {
+        if (counts.capacity() > KEEP_COUNTS) std::vector<size_t>().swap(counts);
+        counts.clear();
+        open.clear();
+        stack.clear();
+        if (levels.size() > KEEP_LEVELS) levels.resize(KEEP_LEVELS);
+        for (Level& level : levels) {
+            if (level.members.capacity() > KEEP_MEMBERS) JSON::Object().swap(level.members);
+            level.members.clear();
+            if (level.order.capacity() > KEEP_MEMBERS) std::vector<uint32_t>().swap(level.order);
+            if (level.index.capacity() > 4 * KEEP_MEMBERS) level.index = KeyIndex();
+        }
+        key.clear();
+        key.shrink_to_fit();
+    }
 };
 
 // Expectation states of the main pass.
@@ -108,7 +237,8 @@ enum State { AFTER_VALUE = 0, AFTER_COMMA = 1, BEFORE_ROOT = 2, AFTER_OPEN = 3 }
 
 class Parser {
 public:
-    Parser(const char* text, size_t size) : start_(text), p_(text), end_(text + size) {}
+    // w is empty on entry and is left to the caller to reset.
+    Parser(const char* text, size_t size, Workspace& w) : start_(text), p_(text), end_(text + size), w_(w) {}
 
     JSON run() {
         skipBlanks();
@@ -229,16 +359,27 @@ private:
     std::string readString() {
         const char* open = p_;
         const char* body = p_ + 1;
-        const char* quote = static_cast<const char*>(std::memchr(body, '"', static_cast<size_t>(end_ - body)));
-        const char* backslash =
-            quote ? static_cast<const char*>(std::memchr(body, '\\', static_cast<size_t>(quote - body))) : nullptr;
-        if (quote && !backslash) {
-            p_ = quote + 1;
-            return std::string(body, quote);
+        // The first quote or backslash: short strings byte by byte, longer ones
+        // with the library's search.
+        const char* q = body;
+        for (const char* stop = q + std::min<ptrdiff_t>(end_ - q, 32); q < stop && *q != '"' && *q != '\\'; ++q) {
         }
-        if (!quote) {
+        const char* backslash = nullptr;
+        if (q < end_ && *q == '"') {
+            p_ = q + 1;
+            return std::string(body, q);
+        }
+        if (q < end_ && *q == '\\') {
+            backslash = q;
+        } else {
+            const char* quote = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(end_ - q)));
             // Without any quote ahead the string cannot end, escapes or not.
-            fail("Unterminated string", open);
+            if (!quote) fail("Unterminated string", open);
+            backslash = static_cast<const char*>(std::memchr(q, '\\', static_cast<size_t>(quote - q)));
+            if (!backslash) {
+                p_ = quote + 1;
+                return std::string(body, quote);
+            }
         }
         // Find the closing quote with escapes taken into account.
         const char* close = findClosingQuote(backslash, end_);
@@ -298,29 +439,27 @@ private:
     // Checks bracket balance and string termination from the root's opening bracket
     // and counts the elements of every container, in order of opening.
     void preScan() {
-        counts_.reserve(static_cast<size_t>(end_ - p_) / 18 + 1);
-        std::vector<size_t> open;
+        w_.counts.reserve(static_cast<size_t>(end_ - p_) / 18 + 1);
+        std::vector<size_t>& open = w_.open;
         for (const char* q = p_; q < end_; ++q) {
-            switch (*q) {
-                case '[':
-                case '{':
-                    open.push_back(counts_.size());
-                    counts_.push_back(0);
+            switch (SCAN_TABLE.classes[static_cast<unsigned char>(*q)]) {
+                case SCAN_SKIP: break;
+                case SCAN_OPEN:
+                    open.push_back(w_.counts.size());
+                    w_.counts.push_back(0);
                     break;
-                case ',': ++counts_[open.back()]; break;
-                case ']':
-                case '}':
-                    ++counts_[open.back()];
+                case SCAN_COMMA: ++w_.counts[open.back()]; break;
+                case SCAN_CLOSE:
+                    ++w_.counts[open.back()];
                     open.pop_back();
                     if (open.empty()) return;
                     break;
-                case '"': {
+                default: {
                     const char* close = findClosingQuote(q + 1, end_);
                     if (!close) fail("Unterminated string", q);
                     q = close;
                     break;
                 }
-                default: break;
             }
         }
         fail("Unexpected EOF", end_);
@@ -340,9 +479,7 @@ private:
             // A scalar where an object expects its key: reported before the token
             // itself is read, so {1:2} names the missing key, not the number.
             const bool scalar = c == '-' || isDigit(static_cast<char>(c)) || c == 't' || c == 'f' || c == 'n';
-            if (scalar && state != AFTER_VALUE &&
-                stack_.back().value->type() == JSON::Type::Object && !hasKey_)
-                fail("Value missing key", token);
+            if (scalar && state != AFTER_VALUE && w_.stack.back().object && !hasKey_) fail("Value missing key", token);
             switch (c) {
                 case ',':
                     if (state != AFTER_VALUE) fail("Unexpected delimiter ','", p_);
@@ -352,20 +489,27 @@ private:
                 case '[':
                 case '{': {
                     if (state == AFTER_VALUE) fail("Expected ','", p_);
-                    if (stack_.size() >= JSON_MAX_DEPTH) fail("Nesting too deep", p_);
-                    const size_t count = nextCount_ < counts_.size() ? counts_[nextCount_++] : 0;
-                    JSON container(c == '[' ? JSON::Type::Array : JSON::Type::Object);
-                    if (c == '[') container.asArray().reserve(count);
-                    else container.asObject().reserve(count);
+                    if (w_.stack.size() >= JSON_MAX_DEPTH) fail("Nesting too deep", p_);
+                    const size_t count = nextCount_ < w_.counts.size() ? w_.counts[nextCount_++] : 0;
+                    const bool object = c == '{';
+                    const JSON::Type type = object ? JSON::Type::Object : JSON::Type::Array;
                     JSON* added;
-                    if (stack_.empty()) {
-                        root = std::move(container);
+                    if (w_.stack.empty()) {
+                        root = JSON(type);
                         added = &root;
                     } else {
-                        added = add(std::move(container), token);
+                        added = add(token, type);
                     }
-                    // Stable: nothing is added to a parent while a child is open.
-                    stack_.push_back(Open{added, nullptr});
+                    if (object) {
+                        if (w_.levels.size() <= w_.stack.size()) w_.levels.resize(w_.stack.size() + 1);
+                        Level& level = w_.levels[w_.stack.size()];
+                        level.members.reserve(count);
+                        level.sorted = true;
+                        level.indexed = false;
+                    } else {
+                        added->asArray().reserve(count);
+                    }
+                    w_.stack.push_back(Open{added, object});
                     state = AFTER_OPEN;
                     ++p_;
                     continue;
@@ -373,102 +517,151 @@ private:
                 case ']':
                 case '}': {
                     if (state == AFTER_COMMA) fail("Unexpected closing brace", p_);
-                    Open& top = stack_.back();
-                    const JSON::Type want = c == ']' ? JSON::Type::Array : JSON::Type::Object;
-                    if (top.value->type() != want) fail("Mismatched closing brace/bracket", p_);
+                    const Open top = w_.stack.back();
+                    if (top.object != (c == '}')) fail("Mismatched closing brace/bracket", p_);
                     // A key whose value never came ({"a":}) is an error, not a key
                     // carried into the next object.
                     if (hasKey_) fail("Unexpected closing brace", p_);
-                    if (top.keys) {
-                        JSON::Object& o = top.value->asObject();
-                        std::sort(o.begin(), o.end(),
-                                  [](const JSON::Member& a, const JSON::Member& b) { return a.first < b.first; });
-                    }
-                    stack_.pop_back();
+                    if (top.object) closeObject(w_.levels[w_.stack.size() - 1], top.value->asObject());
+                    w_.stack.pop_back();
                     state = AFTER_VALUE;
-                    done = stack_.empty();
+                    done = w_.stack.empty();
                     ++p_;
                     continue;
                 }
                 case '"': {
                     std::string text = readString();
                     if (state == AFTER_VALUE) fail("Expected ','", token);
-                    if (stack_.back().value->type() == JSON::Type::Object && !hasKey_) {
-                        key_ = std::move(text);
+                    if (w_.stack.back().object && !hasKey_) {
+                        w_.key = std::move(text);
                         hasKey_ = true;
                         skipBlanks();
                         if (p_ == end_ || *p_ != ':') fail("Expected ':'", p_);
                         ++p_;
                         continue;
                     }
-                    add(JSON(std::move(text)), token);
+                    add(token, std::move(text));
                     break;
                 }
                 case 't':
                 case 'f': {
                     const bool value = readBool();
                     if (state == AFTER_VALUE) fail("Expected ','", token);
-                    add(JSON(value), token);
+                    add(token, value);
                     break;
                 }
                 case 'n':
                     readNull();
                     if (state == AFTER_VALUE) fail("Expected ','", token);
-                    add(JSON(), token);
+                    add(token);
                     break;
                 default: {
                     if (c != '-' && !isDigit(static_cast<char>(c))) fail("Unexpected character", p_);
                     JSON number = readNumber();
                     if (state == AFTER_VALUE) fail("Expected ','", token);
-                    add(std::move(number), token);
+                    add(token, std::move(number));
                     break;
                 }
             }
             state = AFTER_VALUE;
         }
-        if (!stack_.empty()) fail("Unexpected EOF", end_);
+        if (!w_.stack.empty()) fail("Unexpected EOF", end_);
         return root;
     }
 
-    // Adds value to the innermost open container; returns where it now lives
-    // (stable while it is open: nothing else is added to its parent meanwhile).
-    JSON* add(JSON&& value, const char* at) {
-        Open& top = stack_.back();
-        if (top.value->type() == JSON::Type::Array) {
+    // Adds a value built from args to the innermost open container; returns where
+    // it now lives (stable while it is open: nothing else is added to its parent
+    // meanwhile). Object members wait in their level until the object closes.
+    template <class... Args>
+    JSON* add(const char* at, Args&&... args) {
+        const Open& top = w_.stack.back();
+        if (!top.object) {
             JSON::Array& a = top.value->asArray();
-            a.push_back(std::move(value));
+            a.emplace_back(std::forward<Args>(args)...);
             return &a.back();
         }
         if (!hasKey_) fail("Value missing key", at);
-        JSON::Object& o = top.value->asObject();
-        if (!top.keys && !o.empty() && !(o.back().first < key_)) {
-            const auto pos = std::lower_bound(o.begin(), o.end(), key_,
-                                              [](const JSON::Member& m, const std::string& k) { return m.first < k; });
-            if (pos != o.end() && !(key_ < pos->first)) fail("Duplicate key in JSON object", at);
-            top.keys = std::make_unique<KeyIndex>(o.capacity() + 1, KeyHash{&o}, KeyEqual{&o});
-            for (size_t i = 0; i < o.size(); ++i) top.keys->insert(i);
+        Level& level = w_.levels[w_.stack.size() - 1];
+        JSON::Object& m = level.members;
+        if (level.sorted) {
+            if (!m.empty() && !keyLess(m.back().first, w_.key)) {
+                const auto pos = std::lower_bound(m.begin(), m.end(), w_.key, [](const JSON::Member& e, const std::string& k) {
+                    return keyLess(e.first, k);
+                });
+                if (pos != m.end() && keyEqual(w_.key, pos->first)) fail("Duplicate key in JSON object", at);
+                level.sorted = false;
+            }
+        } else if (!level.indexed) {
+            for (const JSON::Member& e : m) {
+                if (keyEqual(e.first, w_.key)) fail("Duplicate key in JSON object", at);
+            }
         }
-        o.emplace_back(std::move(key_), std::move(value));
-        if (top.keys && !top.keys->insert(o.size() - 1).second) fail("Duplicate key in JSON object", at);
-        key_.clear();
+        m.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(w_.key)),
+                       std::forward_as_tuple(std::forward<Args>(args)...));
+        w_.key.clear();
         hasKey_ = false;
-        return &o.back().second;
+        if (level.indexed) {
+            if (!level.index.insert(m, m.size() - 1)) fail("Duplicate key in JSON object", at);
+        } else if (!level.sorted && m.size() >= SCAN_LIMIT) {
+            level.index.reset(std::max(m.capacity(), m.size()));
+            for (size_t i = 0; i < m.size(); ++i) level.index.insert(m, i);
+            level.indexed = true;
+        }
+        return &m.back().second;
+    }
+
+    // Hands the collected members over to the object, in key order.
+    static void closeObject(Level& level, JSON::Object& object) {
+        JSON::Object& m = level.members;
+        // Sorted members give their storage away unless it is much larger than
+        // needed (left over from a bigger object at this depth).
+        if (level.sorted && m.capacity() <= m.size() + m.size() / 2 + 4) {
+            object.swap(m);
+            return;
+        }
+        object.reserve(m.size());
+        if (level.sorted) {
+            for (JSON::Member& e : m) object.push_back(std::move(e));
+        } else {
+            std::vector<uint32_t>& order = level.order;
+            order.resize(m.size());
+            for (size_t i = 0; i < m.size(); ++i) order[i] = static_cast<uint32_t>(i);
+            std::sort(order.begin(), order.end(),
+                      [&m](uint32_t a, uint32_t b) { return keyLess(m[a].first, m[b].first); });
+            for (uint32_t i : order) object.push_back(std::move(m[i]));
+        }
+        m.clear();
     }
 
     const char* const start_;
     const char* p_;
     const char* const end_;
 
-    std::vector<size_t> counts_;
+    Workspace& w_;
     size_t nextCount_ = 0;
-    std::vector<Open> stack_;
-    std::string key_;
     bool hasKey_ = false;
 };
 
 }  // namespace
 
-JSON parseJson(const char* text, size_t size) { return Parser(text, size).run(); }
+JSON parseJson(const char* text, size_t size) {
+    thread_local Workspace shared;
+    // Parsing calls no outside code, so the shared workspace is never in use here;
+    // a private one keeps this safe should that ever change.
+    if (shared.busy) {
+        Workspace own;
+        return Parser(text, size, own).run();
+    }
+    struct Lease {
+        Workspace& w;
+        explicit Lease(Workspace& workspace) : w(workspace) { w.busy = true; }
+        ~Lease() {
+            w.reset();
+            w.busy = false;
+        }
+    } lease(shared);
+    return Parser(text, size, shared).run();
+}
 
 }  // namespace detail
 }  // namespace util
