@@ -60,6 +60,22 @@ TEST(DXT, Dxt3ExplicitAlpha) {
     EXPECT_EQ(decodeDXT3Pixel(0, 1, block.data(), 16), 0x00FF0000u);
 }
 
+TEST(DXT, Dxt3AndDxt5ColourBlocksAlwaysHoldFourColours) {
+    // c0 = 001F (blue) < c1 = F800 (red): DXT1 would switch to three colours and
+    // transparent black; DXT3/DXT5 interpolate as in the four-colour case.
+    // Index row 0: x0 -> 2, x1 -> 3 (0x0E).
+    const Bytes dxt3 = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                        0x1F, 0x00, 0x00, 0xF8, 0x0E, 0x00, 0x00, 0x00};
+    EXPECT_EQ(decodeDXT3Pixel(0, 0, dxt3.data(), 16), 0xFF5500AAu);
+    EXPECT_EQ(decodeDXT3Pixel(1, 0, dxt3.data(), 16), 0xFFAA0055u);
+    Bytes dxt5 = dxt3;
+    dxt5[0] = 255;  // a0 = a1 = 255, every alpha index gives 255 or the fixed ends
+    dxt5[1] = 255;
+    for (int i = 2; i < 8; ++i) dxt5[i] = 0;  // alpha index 0 everywhere
+    EXPECT_EQ(decodeDXT5Pixel(0, 0, dxt5.data(), 16), 0xFF5500AAu);
+    EXPECT_EQ(decodeDXT5Pixel(1, 0, dxt5.data(), 16), 0xFFAA0055u);
+}
+
 TEST(DXT, Dxt5AlphaTables) {
     // Indices 0..7 on the first eight pixels: 3-bit fields 0,1,...,7 = 0xFAC688 in
     // bytes 2..4.
