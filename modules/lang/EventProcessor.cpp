@@ -42,6 +42,7 @@ EventProcessor::~EventProcessor() {
                 h->link->invalidate();
                 h->link = nullptr;
             }
+    for (CacheSlot& slot : cache_) slot.storage = nullptr;
     storages_.reset();
     queues_.clear();
 }
@@ -81,7 +82,10 @@ Link::Status EventProcessor::linkOperation(Link* link, Link::Status requested, c
                 if (s.state == IDLE) {
                     doomed = std::move(s.handles[i]);
                     s.handles.erase(s.handles.begin() + static_cast<std::ptrdiff_t>(i));
-                    if (s.handles.empty()) storages_->byEvent.erase(it);
+                    if (s.handles.empty()) {
+                        forgetStorage(event.id());
+                        storages_->byEvent.erase(it);
+                    }
                 } else {
                     // The running dispatch may be inside this very callable, so
                     // it is kept until the dispatch ends.
@@ -96,11 +100,9 @@ Link::Status EventProcessor::linkOperation(Link* link, Link::Status requested, c
     return link->getStatus();
 }
 
-detail::EventStorage* EventProcessor::beginDispatch(const EventBase& event) {
-    Storage* s = storages_->find(event.id());
-    if (!s) return nullptr;
-    if (s->state != IDLE) diagnostics(s->state, event.name());
-    s->state = DISPATCHING;
+detail::EventStorage* EventProcessor::findStorage(uint32_t id) {
+    Storage* s = storages_->find(id);
+    if (s) cache_[id % CACHE_SLOTS] = CacheSlot{id, s};
     return s;
 }
 
@@ -117,7 +119,10 @@ void EventProcessor::removeDeparted(uint32_t id, detail::EventStorage& s) noexce
             doomed.push_back(std::move(s.handles[i]));
     }
     s.handles.resize(kept);
-    if (kept == 0) storages_->byEvent.erase(id);
+    if (kept == 0) {
+        forgetStorage(id);
+        storages_->byEvent.erase(id);
+    }
 }
 
 void EventProcessor::enqueueFunction(unsigned long queueIndex, std::function<void()> fn, float delay) {

@@ -96,7 +96,7 @@ private:
     // listener left, drops its handle.
     struct DispatchGuard {
         EventProcessor& processor;
-        uint32_t id;
+        uint32_t id;  // a copy: a listener may destroy the event object it came from
         detail::EventStorage& storage;
         ~DispatchGuard() {
             if (storage.state == 2)
@@ -124,10 +124,37 @@ private:
                        EventListener* listener);
     Link::Status linkOperation(Link* link, Link::Status requested, const EventBase& event,
                                const detail::HandleBase& prototype);
+
     // The storage to dispatch, marked busy; null when nobody listens here.
     // Throws (through diagnostics) when the event is already busy.
-    detail::EventStorage* beginDispatch(const EventBase& event);
+    detail::EventStorage* beginDispatch(const EventBase& event) {
+        const uint32_t id = event.id();
+        const CacheSlot& slot = cache_[id % CACHE_SLOTS];
+        detail::EventStorage* s = slot.id == id ? slot.storage : nullptr;
+        if (!s && !(s = findStorage(id))) return nullptr;
+        if (s->state != 0) diagnostics(s->state, event.name());
+        s->state = 1;
+        return s;
+    }
+    // The map lookup behind the cache; remembers what it finds.
+    detail::EventStorage* findStorage(uint32_t id);
+    // Drops the cache entry of id; called before its storage is erased.
+    void forgetStorage(uint32_t id) noexcept {
+        CacheSlot& slot = cache_[id % CACHE_SLOTS];
+        if (slot.id == id) slot.storage = nullptr;
+    }
     void removeDeparted(uint32_t id, detail::EventStorage& storage) noexcept;
+
+    // Storages found recently, by event id modulo CACHE_SLOTS, so that a dispatch
+    // skips the map lookup. Storages sit in map nodes that never move, so an entry
+    // stays valid until its storage is erased, which clears it (forgetStorage).
+    // Pumping thread only, like the storages.
+    static constexpr uint32_t CACHE_SLOTS = 8;
+    struct CacheSlot {
+        uint32_t id = 0;
+        detail::EventStorage* storage = nullptr;  // null: not cached
+    };
+    CacheSlot cache_[CACHE_SLOTS];
 
     Identifier name_;
     std::vector<Ptr<EventQueue>> queues_;  // fixed after construction

@@ -6,6 +6,7 @@
 #include <lang/Log.h>
 #include <lang/Thread.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -295,4 +296,97 @@ TEST(EventProcessor, ClockDrivenPumpCountsDelaysInClampedFrameSteps) {
     ++pumps;
     lang::event::processEvents();
     EXPECT_EQ(5, ranAt);
+}
+
+// A dispatch finds its storage through a small per-processor cache; the storage
+// of an event goes away with its last listener and a later connection makes a new
+// one. A listener elsewhere keeps the link count up, so that every dispatch here
+// really looks for the storage (a stale entry would be a use after free).
+TEST(EventProcessor, StorageLookupFollowsListenersComingAndGoing) {
+    EventProcessor p("test", "queue");
+    EventProcessor other("other", "queue");
+    const uint64_t linksBefore = NUMBER.linkCount();
+    Ptr<Link> keepCounting = other.doListen(NUMBER, [](int) {});
+    std::string order;
+    Ptr<Link> a;
+    a = p.doListen(NUMBER, [&](int v) {
+        order += "A" + std::to_string(v);
+        a = nullptr;  // the last listener leaves: the storage goes at the end
+    });
+    p.dispatch(NUMBER, 1);
+    p.dispatch(NUMBER, 2);  // no storage any more: nothing runs, no error
+    EXPECT_EQ("A1", order);
+
+    Ptr<Link> b = p.doListen(NUMBER, [&](int v) { order += "B" + std::to_string(v); });
+    p.dispatch(NUMBER, 3);
+    p.dispatch(NUMBER, 4);
+    EXPECT_EQ("A1B3B4", order);
+
+    b = nullptr;  // leaves while idle: the storage goes at once
+    p.dispatch(NUMBER, 5);
+    Ptr<Link> c = p.doListen(NUMBER, [&](int v) { order += "C" + std::to_string(v); });
+    p.dispatch(NUMBER, 6);
+    EXPECT_EQ("A1B3B4C6", order);
+    EXPECT_EQ(linksBefore + 2, NUMBER.linkCount());
+}
+
+// More events than the lookup cache has places, dispatched in turns and from
+// inside each other's listeners: each reaches its own listeners only, also after
+// one of them lost its storage while another event had taken its place.
+TEST(EventProcessor, ManyEventsOnOneProcessorKeepTheirOwnListeners) {
+    constexpr int EVENTS = 20;
+    EventProcessor p("test", "queue");
+    EventProcessor other("other", "queue");
+    std::vector<Event<void(int)>> events(EVENTS);
+    std::vector<Ptr<Link>> links(EVENTS), counted;
+    std::vector<int> got(EVENTS, 0);
+    for (int k = 0; k < EVENTS; ++k) {
+        counted.push_back(other.doListen(events[k], [](int) {}));
+        links[k] = p.doListen(events[k], [&got, k](int v) { got[k] += v; });
+    }
+    for (int round = 1; round <= 2; ++round)
+        for (int k = 0; k < EVENTS; ++k) p.dispatch(events[k], k + 1);
+    for (int k = 0; k < EVENTS; ++k) EXPECT_EQ(2 * (k + 1), got[k]) << k;
+
+    // A second listener of event 0 dispatches every other event, then leaves.
+    Ptr<Link> nester;
+    nester = p.doListen(events[0], [&](int) {
+        for (int k = 1; k < EVENTS; ++k) p.dispatch(events[k], 100);
+        nester = nullptr;
+    });
+    std::fill(got.begin(), got.end(), 0);
+    p.dispatch(events[0], 1);  // the first listener, then the nested dispatches
+    p.dispatch(events[0], 1);  // the first listener only
+    for (int k = 1; k < EVENTS; ++k) p.dispatch(events[k], 1);
+    EXPECT_EQ(2, got[0]);
+    for (int k = 1; k < EVENTS; ++k) EXPECT_EQ(101, got[k]) << k;
+
+    // Every storage goes; a new listener of each event is the only one called.
+    links.assign(EVENTS, nullptr);
+    std::fill(got.begin(), got.end(), 0);
+    for (int k = 0; k < EVENTS; ++k) p.dispatch(events[k], 1);
+    for (int k = EVENTS - 1; k >= 0; --k) links[k] = p.doListen(events[k], [&got, k](int v) { got[k] += v * 10; });
+    for (int k = 0; k < EVENTS; ++k) p.dispatch(events[k], 1);
+    for (int k = 0; k < EVENTS; ++k) EXPECT_EQ(10, got[k]) << k;
+}
+
+// A run-time event belongs to some object (a timer); a listener may destroy that
+// object and leave during the dispatch. The end of the dispatch does not read the
+// event object any more.
+TEST(EventProcessor, ListenerMayDestroyTheEventObjectItIsCalledFor) {
+    EventProcessor p("test", "queue");
+    auto owned = std::make_unique<Event<void()>>();
+    const Event<void()> same(*owned);
+    int calls = 0;
+    Ptr<Link> a, b;
+    a = p.doListen(*owned, [&] {
+        ++calls;
+        a = nullptr;
+        owned.reset();
+    });
+    b = p.doListen(*owned, [&] { ++calls; });
+    p.dispatch(*owned);
+    EXPECT_EQ(2, calls);
+    p.dispatch(same);  // idle again, the departed listener gone
+    EXPECT_EQ(3, calls);
 }
