@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <future>
 #include <vector>
@@ -78,11 +79,13 @@ TEST(Thread, JoinDetachAndSwap) {
     EXPECT_FALSE(joined.joinable());
     joined.join();  // nothing left to join
 
-    lang::Signal done;
+    // The detached body may still be inside set() when the wait returns, so the
+    // signal is shared with it rather than living on this stack.
+    auto done = std::make_shared<lang::Signal>();
     {
-        lang::Thread detached([&] { done.set(); }, false);
+        lang::Thread detached([done] { done->set(); }, false);
     }  // detached, keeps running
-    EXPECT_TRUE(done.waitFor(10000));
+    EXPECT_TRUE(done->waitFor(10000));
 
     lang::Thread empty;
     EXPECT_EQ(0, empty.getPriority());
