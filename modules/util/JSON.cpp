@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace util {
@@ -80,8 +81,6 @@ JSON::JSON(const char* text) : type_(Type::String) { new (&payload_.s) std::stri
 
 JSON::JSON(const std::string& text) : type_(Type::String) { new (&payload_.s) std::string(text); }
 
-JSON::JSON(std::string&& text) noexcept : type_(Type::String) { new (&payload_.s) std::string(std::move(text)); }
-
 JSON::JSON(const Array& array) : type_(Type::Array) { new (&payload_.a) Array(array); }
 
 JSON::JSON(Array&& array) noexcept : type_(Type::Array) { new (&payload_.a) Array(std::move(array)); }
@@ -116,10 +115,6 @@ JSON::JSON(const JSON& other) : type_(other.type_) {
     }
 }
 
-JSON::JSON(JSON&& other) noexcept : type_(Type::Null) { moveFrom(other); }
-
-JSON::~JSON() { destroyPayload(); }
-
 void JSON::destroyPayload() noexcept {
     switch (type_) {
         case Type::String: payload_.s.~basic_string(); break;
@@ -130,7 +125,7 @@ void JSON::destroyPayload() noexcept {
     type_ = Type::Null;
 }
 
-// This value holds no payload on entry. other keeps its type, with an empty
+// This value holds no payload on entry (its tag may already be other's). other keeps its type, with an empty
 // string or container (a Bool or Number keeps its value).
 void JSON::moveFrom(JSON& other) noexcept {
     type_ = other.type_;
@@ -155,6 +150,24 @@ void JSON::moveFrom(JSON& other) noexcept {
 
 void JSON::swap(JSON& other) noexcept {
     if (this == &other) return;
+    // Fast paths: two payloads of one type exchange in place; two scalars (which
+    // own nothing) exchange their bytes.
+    if (type_ == other.type_) {
+        switch (type_) {
+            case Type::String: payload_.s.swap(other.payload_.s); return;
+            case Type::Array: payload_.a.swap(other.payload_.a); return;
+            case Type::Object: payload_.o.swap(other.payload_.o); return;
+            default: break;
+        }
+    }
+    if (type_ <= Type::Number && other.type_ <= Type::Number) {
+        unsigned char held[sizeof(Number)];
+        std::memcpy(held, &payload_, sizeof held);
+        std::memcpy(static_cast<void*>(&payload_), &other.payload_, sizeof held);
+        std::memcpy(static_cast<void*>(&other.payload_), held, sizeof held);
+        std::swap(type_, other.type_);
+        return;
+    }
     JSON tmp(std::move(*this));
     destroyPayload();
     moveFrom(other);
@@ -183,9 +196,7 @@ JSON& JSON::operator=(const std::string& text) {
 
 // --- inspection --------------------------------------------------------------
 
-void JSON::checkType(Type expected) const {
-    if (type_ != expected) throw BadType(expected, type_);
-}
+void JSON::throwBadType(Type expected) const { throw BadType(expected, type_); }
 
 bool JSON::asBool() const {
     checkType(Type::Bool);
@@ -200,26 +211,6 @@ const JSON::Number& JSON::asNumber() const {
 const std::string& JSON::asString() const {
     checkType(Type::String);
     return payload_.s;
-}
-
-const JSON::Array& JSON::asArray() const {
-    checkType(Type::Array);
-    return payload_.a;
-}
-
-const JSON::Object& JSON::asObject() const {
-    checkType(Type::Object);
-    return payload_.o;
-}
-
-JSON::Array& JSON::asArray() {
-    checkType(Type::Array);
-    return payload_.a;
-}
-
-JSON::Object& JSON::asObject() {
-    checkType(Type::Object);
-    return payload_.o;
 }
 
 size_t JSON::size() const {

@@ -94,7 +94,7 @@ public:
     JSON(const Number& number) noexcept : type_(Type::Number) { new (&payload_.n) Number(number); }
     JSON(const char* text);
     JSON(const std::string& text);
-    JSON(std::string&& text) noexcept;
+    JSON(std::string&& text) noexcept : type_(Type::String) { new (&payload_.s) std::string(std::move(text)); }
     JSON(const Array& array);
     JSON(Array&& array) noexcept;
     // The members must already be sorted and free of duplicates.
@@ -106,28 +106,50 @@ public:
     JSON(const JSON& other);
     // Takes the payload; other keeps its type with an empty string/array/object
     // (a Bool or Number keeps its value).
-    JSON(JSON&& other) noexcept;
+    JSON(JSON&& other) noexcept : type_(other.type_) {
+        // Scalars inline: the reader and every container move hand values over here.
+        if (type_ == Type::Number) new (&payload_.n) Number(other.payload_.n);
+        else if (type_ == Type::Bool) payload_.b = other.payload_.b;
+        else if (type_ != Type::Null) moveFrom(other);
+    }
     // Exchange: other ends up holding this value's former content.
     JSON& operator=(JSON&& other) noexcept;
     JSON& operator=(const JSON& other);
     JSON& operator=(const std::string& text);
-    ~JSON();
+    // Null, Bool and Number own nothing; only strings and containers go out of line.
+    ~JSON() {
+        if (type_ > Type::Number) destroyPayload();
+    }
 
     void swap(JSON& other) noexcept;
 
     Type type() const { return type_; }
     bool isNull() const { return type_ == Type::Null; }
     // Throws BadType unless the value is of the expected type.
-    void checkType(Type expected) const;
+    void checkType(Type expected) const {
+        if (type_ != expected) throwBadType(expected);
+    }
 
     // The payload itself; each throws BadType for another type.
     bool asBool() const;
     const Number& asNumber() const;
     const std::string& asString() const;
-    const Array& asArray() const;
-    const Object& asObject() const;
-    Array& asArray();
-    Object& asObject();
+    const Array& asArray() const {
+        checkType(Type::Array);
+        return payload_.a;
+    }
+    const Object& asObject() const {
+        checkType(Type::Object);
+        return payload_.o;
+    }
+    Array& asArray() {
+        checkType(Type::Array);
+        return payload_.a;
+    }
+    Object& asObject() {
+        checkType(Type::Object);
+        return payload_.o;
+    }
 
     // Elements of an Array or members of an Object; 0 for any other type.
     size_t size() const;
@@ -200,6 +222,7 @@ private:
         return numberFromInt(static_cast<int64_t>(value));
     }
 
+    [[noreturn]] void throwBadType(Type expected) const;
     // Index of the first member whose key is not less than key.
     size_t lowerBound(const std::string& key) const;
     const JSON* find(const std::string& key) const;

@@ -93,7 +93,9 @@ const char* findClosingQuote(const char* p, const char* end) {
 inline bool keyLess(const std::string& a, const std::string& b) {
     if (!a.empty() && !b.empty() && a[0] != b[0])
         return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-    return a < b;
+    const size_t common = std::min(a.size(), b.size());
+    const int order = common ? std::memcmp(a.data(), b.data(), common) : 0;
+    return order != 0 ? order < 0 : a.size() < b.size();
 }
 
 inline bool keyEqual(const std::string& a, const std::string& b) {

@@ -176,6 +176,33 @@ TEST(JSONValue, RemoveKeepsOrder) {
     EXPECT_THROW(null.remove("a"), JSON::BadType);
 }
 
+// Exchange between every pairing that takes a different path: two scalars, a
+// scalar and an owner, two owners of one type, owners of two types.
+TEST(JSONValue, SwapExchangesEveryPairOfTypes) {
+    const JSON samples[] = {JSON(), JSON(true), JSON(-2.75), JSON("a string longer than sixteen bytes"),
+                            JSON("short"), JSON(JSON::Array{JSON(1), JSON("x")}),
+                            JSON(JSON::Object{{"k", JSON(false)}}), JSON(JSON::Object{})};
+    for (const JSON& left : samples) {
+        for (const JSON& right : samples) {
+            JSON a(left), b(right);
+            a.swap(b);
+            EXPECT_EQ(a, right) << left.toString() << " <-> " << right.toString();
+            EXPECT_EQ(b, left) << left.toString() << " <-> " << right.toString();
+            a = std::move(b);
+            EXPECT_EQ(a, left);
+            EXPECT_EQ(b, right);
+        }
+        JSON self(left);
+        self.swap(self);
+        EXPECT_EQ(self, left);
+    }
+    JSON number(JSON::Number{7, 7.5});
+    JSON moved(std::move(number));
+    EXPECT_EQ(moved.asNumber().intValue, 7);
+    EXPECT_EQ(moved.asNumber().doubleValue, 7.5);
+    EXPECT_EQ(number.asNumber().intValue, 7);  // a Number keeps its value when moved from
+}
+
 TEST(JSONValue, MoveExchangesAndCopyIsDeep) {
     JSON a(JSON::Array{JSON(1)});
     JSON b("text");
