@@ -5,7 +5,16 @@
 // "Submit" cases time the CPU work up to the last draw call (glFinish is outside
 // the timed region, so the rasteriser's work is excluded); "Frame" cases include
 // it. Items are quads; the counters give draw calls and GL calls per frame.
+//
+// The heap is not trimmed during the run. llvmpipe allocates about 2 MB of bin
+// data in every frame's draw calls and frees it at glFinish; with glibc's default
+// trimming, a loop whose heap happens to end in that space hands it back to the
+// kernel and page-faults it in again every frame. Which loop pays depends on where
+// earlier allocations left the top of the heap, not on its own code (measured:
+// about 1.1 ms per frame on our side, nothing on the peer's). Set
+// PLUMORA_BENCH_DEFAULT_HEAP=1 to measure with glibc's defaults instead.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <memory>
@@ -267,6 +276,7 @@ void BM_Peer(benchmark::State& state, bool includeRaster) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("PLUMORA_BENCH_DEFAULT_HEAP")) mallopt(M_TRIM_THRESHOLD, 256 << 20);
     benchmark::RegisterBenchmark("Submit2000Quads/ours", BM_Ours, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Submit2000Quads/peer", BM_Peer, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Frame2000Quads/ours", BM_Ours, true)->Unit(benchmark::kMicrosecond);

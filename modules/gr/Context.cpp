@@ -16,6 +16,8 @@ Context::Context() {
 
 Context::~Context() {
     device_ = nullptr;
+    // Whoever still holds the batcher finds it detached rather than pointing here.
+    if (renderBatcher_) renderBatcher_->contextDestroyed();
     renderBatcher_ = nullptr;
 }
 

@@ -73,6 +73,7 @@ void DIPrimitive::setVertexData(int component, size_t first, const void* src, in
     uint8_t* array = getArray(component);
     if (!array || component == INDEX_ARRAY || !src) return;
     const size_t n = clip(first, count, vertexCount_);
+    if (n == 0) return;
     const size_t stride = getStride(component);
     convertVertexData(array + first * stride, stride, format_.getComponentFormat(component), src,
                       VertexFormat::getDataSize(srcFormat), srcFormat, n);
@@ -158,6 +159,7 @@ void DIPrimitive::setIndexData(size_t first, const void* src, int indexSize, siz
     uint8_t* indices = arrays_[INDEX_ARRAY];
     if (!indices || !src) return;
     const size_t n = clip(first, count, indexCount_);
+    if (n == 0) return;
     const uint8_t* s = static_cast<const uint8_t*>(src);
     uint8_t* d = indices + first * 2;
     for (size_t i = 0; i < n; ++i, d += 2) {

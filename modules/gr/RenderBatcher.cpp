@@ -1,6 +1,7 @@
 // Batch-break rules, vertex lists and the flush through a shared primitive.
 #include <gr/RenderBatcher.h>
 
+#include <gr/GraphicsException.h>
 #include <gr/Image.h>
 #include <gr/Primitive.h>
 #include <gr/Shader.h>
@@ -33,6 +34,7 @@ RenderBatcher::~RenderBatcher() { clear(); }
 void RenderBatcher::add(int type, Shader* material, const math::float3* corners,
                         const math::float2* texCoords, const math::float4* colours, Image* image) {
     if (!material || !corners) return;
+    if (!context_) throw GraphicsException("Graphics object used after its context was destroyed");
     if (type == TYPE_IMAGE) ++context_->getStatistics().quadsBatched;
     const Context::DrawState& state = context_->getDrawState();
     if (!positions_.empty()) {
@@ -63,6 +65,10 @@ void RenderBatcher::flush() {
     // returns here at once.
     if (!ready_) return;
     if (!image_ && !material_) return;
+    if (!context_) {
+        clear();
+        return;
+    }
     if (positions_.empty()) {
         clear();
         return;
@@ -131,6 +137,11 @@ void RenderBatcher::draw() {
         throw;
     }
     material->end();
+}
+
+void RenderBatcher::contextDestroyed() {
+    clear();
+    context_ = nullptr;
 }
 
 void RenderBatcher::clear() {

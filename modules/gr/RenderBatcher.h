@@ -23,7 +23,8 @@ public:
     // Quad types: two-point lines, untextured shape quads, image quads.
     enum QuadType { TYPE_LINE = 0, TYPE_SHAPE = 1, TYPE_IMAGE = 2 };
 
-    // context: the owner, not referenced (the context outlives its batcher).
+    // context: the owner, not referenced; it detaches the batcher as it dies, after
+    // which add throws gr::GraphicsException and flush only empties the batch.
     explicit RenderBatcher(Context* context);
     // Releases what the batch holds without drawing.
     ~RenderBatcher() override;
@@ -44,6 +45,8 @@ public:
     void flush();
     // Empties the pending batch without drawing.
     void clear();
+    // Called by the owning context as it dies: empties the batch and forgets it.
+    void contextDestroyed();
 
     // The pending batch's image (null when none).
     Image* getImage() const { return image_.ptr(); }

@@ -16,8 +16,8 @@ class Device : public lang::Object {
 public:
     ~Device() override = default;
 
-    // The material to draw with (not owned); its first pass must have begun
-    // before drawTriangles.
+    // The material to draw with; its first pass must have begun before
+    // drawTriangles.
     virtual void setShader(Shader* shader) = 0;
     // triangleCount triangles of vertices described by layout; mode is a hint
     // back ends may ignore.

@@ -106,6 +106,7 @@ GL_Context::GL_Context(int width, int height, OrientationType orientation, Prese
 }
 
 GL_Context::~GL_Context() {
+    detachObjects();
     renderBatcher_->clear();
     vertexColorShader_ = nullptr;
     vertexColorAlphaShader_ = nullptr;
@@ -344,10 +345,20 @@ void GL_Context::saveState(const std::string& name) { savedStates_[name] = GL_St
 
 void GL_Context::restoreState(const std::string& name) {
     auto it = savedStates_.find(name);
-    if (it != savedStates_.end()) GL_State::current = it->second;
+    if (it == savedStates_.end()) return;
+    flush();
+    GL_State::current = it->second;
 }
 
-void GL_Context::resetState() { GL_State::current = GL_State(); }
+void GL_Context::resetState() {
+    flush();
+    GL_State::current = GL_State();
+}
+
+void GL_Context::textureDestroyed(Texture* texture) {
+    GL_ContextBase::textureDestroyed(texture);
+    if (texture && texture == renderTarget_) setRenderTarget(nullptr);
+}
 
 }  // namespace gles2
 }  // namespace gr

@@ -4,7 +4,8 @@
 // and turns viewport, scissor, render-target, clear and present requests into GL
 // calls compared against GL_State::current. Every GL state change it makes is
 // preceded by a flush of the render batcher. Runs on the thread on which the GL
-// context is current; objects it hands out must not outlive it.
+// context is current. Objects it hands out may outlive it: from its destruction on
+// they leave it alone, and drawing with them throws gr::GraphicsException.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,8 @@ public:
     // width and height as given (createContext exchanges them for orientations 1
     // and 3). present may be null.
     GL_Context(int width, int height, OrientationType orientation, PresentFunction present);
-    // Empties the render batcher without drawing, then releases the built-in
-    // materials, the pool, the cache and the saved states.
+    // Detaches the objects it made, empties the render batcher without drawing,
+    // then releases the built-in materials, the pool, the cache and the saved states.
     ~GL_Context() override;
 
     Shader* createShader(const std::string& name, int flags) override;
@@ -110,8 +111,13 @@ public:
     void releaseResources() override { releaseTrackedTextures(); }
     void restoreResources() override { restoreTrackedTextures(); }
     void saveState(const std::string& name) override;
+    // Both replace the record without GL calls; pending quads are drawn first,
+    // while the record still describes what GL holds.
     void restoreState(const std::string& name) override;
     void resetState() override;
+    // A dying render target: pending quads are drawn into it, then the screen is
+    // bound again.
+    void textureDestroyed(Texture* texture) override;
 
     // The built-in materials, created on first use from the shader path and kept:
     // "2d-sprite" / "2d-sprite-alpha" for images, "2d-vertexcolor" /

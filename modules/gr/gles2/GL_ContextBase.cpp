@@ -10,6 +10,10 @@
 namespace gr {
 namespace gles2 {
 
+GL_ContextBase::GL_ContextBase() : link_(new detail::ContextLink(this)) {}
+
+GL_ContextBase::~GL_ContextBase() { detachObjects(); }
+
 void GL_ContextBase::trackTexture(Texture* texture) {
     if (isResourceTracking()) trackedTextures_.push_back(texture);
 }

@@ -1,13 +1,16 @@
 // What the OpenGL ES 2 back end's objects need from the context that made them:
 // the sorting data a sorting material feeds, the tracked textures rebuilt after a
 // loss of GL resources, and the switch of that tracking. The back end's context
-// derives from this class; textures and materials keep a plain pointer to it.
+// derives from this class; the objects it makes reach it through its link, which
+// it clears when it dies (detail/ContextLink.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include <gr/Context.h>
+#include <gr/gles2/detail/ContextLink.h>
+#include <lang/Ptr.h>
 #include <math/float4.h>
 #include <math/float4x4.h>
 
@@ -25,7 +28,18 @@ public:
     // Reused by every primitive's triangle sort (only ever grown).
     std::vector<uint8_t> sortScratch;
 
+    GL_ContextBase();
+    // Clears the link (if the derived context has not done so already).
+    ~GL_ContextBase() override;
+
     using Context::setResourceTracking;
+
+    // What objects made by this context keep instead of a pointer to it.
+    const lang::Ptr<detail::ContextLink>& getLink() const { return link_; }
+
+    // Called by a dying texture: it is no longer tracked; a context rendering into
+    // it goes back to the screen.
+    virtual void textureDestroyed(Texture* texture) { untrackTexture(texture); }
 
     // Appended only while resource tracking is on; the texture stays owned by its
     // holders.
@@ -35,6 +49,11 @@ public:
     const std::vector<Texture*>& getTrackedTextures() const { return trackedTextures_; }
 
 protected:
+    // From here on the objects this context made see it as gone: their destructors
+    // leave it alone and using them raises gr::GraphicsException. The derived
+    // context calls this first thing in its destructor.
+    void detachObjects() { link_->clear(); }
+
     // The texture part of releaseResources / restoreResources: unbinds units 0..7
     // and drops the GL objects of every tracked texture; or rebuilds each one from
     // its creation record and replays its recorded uploads. Both only while
@@ -43,6 +62,7 @@ protected:
     void restoreTrackedTextures();
 
 private:
+    lang::Ptr<detail::ContextLink> link_;
     std::vector<Texture*> trackedTextures_;
 };
 

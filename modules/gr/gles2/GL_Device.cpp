@@ -36,7 +36,7 @@ GLenum dataType(uint32_t format) {
 }  // namespace
 
 void GL_Device::drawTriangles(int, int triangleCount, const dev::VertexLayout& layout, const void* vertices) {
-    GL_Shader* material = dynamic_cast<GL_Shader*>(shader_);
+    GL_Shader* material = dynamic_cast<GL_Shader*>(shader_.ptr());
     if (!material || material->getTechniqueCount() == 0 || material->getTechnique(0)->getPassCount() == 0)
         return;
     const GLuint program = material->getTechnique(0)->getPass(0)->getProgram()->getProgram();

@@ -3,15 +3,19 @@
 // triangle list. GL thread only.
 #pragma once
 
+#include <gr/Shader.h>
 #include <gr/dev/Device.h>
+#include <lang/Ptr.h>
 
 namespace gr {
 namespace gles2 {
 
 class GL_Device : public dev::Device {
 public:
+    // Kept referenced until replaced, so a material released by its other holders
+    // never leaves the device pointing at freed memory.
     void setShader(Shader* shader) override { shader_ = shader; }
-    Shader* getShader() const { return shader_; }
+    Shader* getShader() const { return shader_.ptr(); }
     // Draws with pass 0 of technique 0 of the material, which the caller has begun
     // (the program is in use); mode is ignored. Elements of another usage than
     // position, first texture set and colour, or whose attribute the program
@@ -20,7 +24,7 @@ public:
                        const void* vertices) override;
 
 private:
-    Shader* shader_ = nullptr;
+    lang::Ptr<Shader> shader_;
 };
 
 }  // namespace gles2

@@ -32,13 +32,19 @@ bool boxVisible(const float3* c) {
 
 GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels, const img::SurfaceFormat& format,
                    int usage, bool screenCapture)
-    : context_(context), width_(width), height_(height), screenCapture_(screenCapture) {
+    : link_(context->getLink()), width_(width), height_(height), screenCapture_(screenCapture) {
     texture_ = context->createTexture(width, height, mipLevels, format, usage);
 }
 
 GL_Image::~GL_Image() {
-    RenderBatcher* batcher = context_->getRenderBatcher();
+    GL_Context* context = static_cast<GL_Context*>(detail::contextOf(link_));
+    RenderBatcher* batcher = context ? context->getRenderBatcher() : nullptr;
     if (batcher && batcher->getImage() == this) batcher->flush();
+}
+
+GL_Context* GL_Image::context() const {
+    // Images are made only by GL_Context.
+    return static_cast<GL_Context*>(detail::requireContext(link_));
 }
 
 void GL_Image::upload(int x, int y, const void* data, size_t pitch, int level, int width, int height,
@@ -63,12 +69,13 @@ void GL_Image::draw(float x, float y, float width, float height, const float* te
                     const float* colors) {
     float2 uv[4];
     for (int i = 0; i < 4; ++i) uv[i] = float2(texCoords[2 * i], texCoords[2 * i + 1]);
-    if (context_->getDrawState().rawCoordinates) {
+    GL_Context* ctx = context();
+    if (ctx->getDrawState().rawCoordinates) {
         const float3 corners[4] = {float3(x, y, 0.f), float3(x + width, y, 0.f), float3(x, y + height, 0.f),
                                    float3(x + width, y + height, 0.f)};
         if (!shader)
-            shader = context_->getSpriteShader(texture_->getFormat().hasAlpha() ||
-                                               context_->getDrawState().alphaFactor < 1.f);
+            shader = ctx->getSpriteShader(texture_->getFormat().hasAlpha() ||
+                                          ctx->getDrawState().alphaFactor < 1.f);
         submit(corners, uv, shader, colors);
         return;
     }
@@ -77,8 +84,9 @@ void GL_Image::draw(float x, float y, float width, float height, const float* te
 
 void GL_Image::drawTransformed(float x, float y, float width, float height, const float2* uv, Shader* shader,
                                const float* colors) {
-    const Context::DrawState& s = context_->getDrawState();
-    const Rect& v = context_->getViewport();
+    GL_Context* ctx = context();
+    const Context::DrawState& s = ctx->getDrawState();
+    const Rect& v = ctx->getViewport();
     const float kx = 2.f * s.scale.x / static_cast<float>(v.getRight() - v.getLeft());
     const float ky = -2.f * s.scale.y / static_cast<float>(v.getBottom() - v.getTop());
     const auto device = [kx, ky](float px, float py) { return float3(px * kx - 1.f, py * ky + 1.f, 0.001f); };
@@ -109,12 +117,13 @@ void GL_Image::drawTransformed(float x, float y, float width, float height, cons
         if (!boxVisible(c)) return;
     }
     if (!shader)
-        shader = context_->getSpriteShader(texture_->getFormat().hasAlpha() || s.alphaFactor < 1.f);
+        shader = ctx->getSpriteShader(texture_->getFormat().hasAlpha() || s.alphaFactor < 1.f);
     submit(c, uv, shader, colors);
 }
 
 void GL_Image::drawQuad(int, const float* corners, const float* texCoords, Shader* shader, const float* colors) {
-    const Rect& v = context_->getViewport();
+    GL_Context* ctx = context();
+    const Rect& v = ctx->getViewport();
     const float W = static_cast<float>(v.getRight() - v.getLeft());
     const float H = static_cast<float>(v.getBottom() - v.getTop());
     float3 c[4];
@@ -124,7 +133,7 @@ void GL_Image::drawQuad(int, const float* corners, const float* texCoords, Shade
         uv[i] = float2(texCoords[2 * i], texCoords[2 * i + 1]);
     }
     if (!boxVisible(c)) return;
-    if (!shader) shader = context_->getSpriteShader(texture_->getFormat().hasAlpha());
+    if (!shader) shader = ctx->getSpriteShader(texture_->getFormat().hasAlpha());
     submit(c, uv, shader, colors);
 }
 
@@ -138,7 +147,7 @@ void GL_Image::submit(const float3* corners, const float2* texCoords, Shader* sh
     if (colors)
         for (int i = 0; i < 4; ++i)
             colours[i] = math::float4(colors[4 * i], colors[4 * i + 1], colors[4 * i + 2], colors[4 * i + 3]);
-    context_->getRenderBatcher()->add(RenderBatcher::TYPE_IMAGE, shader, corners, texCoords,
+    context()->getRenderBatcher()->add(RenderBatcher::TYPE_IMAGE, shader, corners, texCoords,
                                       colors ? colours : nullptr, this);
 }
 

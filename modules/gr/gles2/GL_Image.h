@@ -1,12 +1,14 @@
 // OpenGL ES 2 image: a texture plus the operations that place rectangles of it on
 // the screen. Each draw is transformed by the context's draw state into device
 // coordinates on the CPU, culled when wholly off screen and handed to the render
-// batcher, which merges consecutive quads of one image and material. Keeps a plain
-// pointer to its context, which must outlive it.
+// batcher, which merges consecutive quads of one image and material. Reaches its
+// context through the context's link: after the context is gone the image can still
+// be released (and its texture used), but drawing throws gr::GraphicsException.
 #pragma once
 
 #include <gr/Image.h>
 #include <gr/Texture.h>
+#include <gr/gles2/detail/ContextLink.h>
 #include <lang/Ptr.h>
 #include <math/float2.h>
 #include <math/float3.h>
@@ -56,8 +58,10 @@ private:
                          Shader* shader, const float* colors);
     void submit(const math::float3* corners, const math::float2* texCoords, Shader* shader,
                 const float* colors);
+    // The live context; throws once it is gone.
+    GL_Context* context() const;
 
-    GL_Context* context_;
+    lang::Ptr<detail::ContextLink> link_;
     lang::Ptr<Texture> texture_;
     int width_;
     int height_;

@@ -70,7 +70,7 @@ bool GL_Primitive::detectBufferObjects() {
 
 GL_Primitive::GL_Primitive(GL_ContextBase* context, int type, const VertexFormat& format,
                            size_t vertexCount, size_t indexCount, int usage)
-    : context_(context), type_(type), usage_(usage) {
+    : context_(context ? context->getLink() : nullptr), type_(type), usage_(usage) {
     bufferObjects_ = detectBufferObjects();
     if (!bufferObjects_) usage_ = USAGE_MEMORY;
     VertexFormat aligned = format;
@@ -116,16 +116,38 @@ void GL_Primitive::unlock() {
 }
 
 void GL_Primitive::draw() {
+    GL_ContextBase* context = detail::requireContext(context_);
     const size_t elements = getIndexCount() != 0 ? getIndexCount() : getVertexCount();
     if (material_ && material_->getSortMode() != Shader::SORT_NONE && type_ == PRIM_TRI &&
-        elements >= 3 && context_) {
+        elements >= 3 && context) {
         lock(LOCK_READ | LOCK_WRITE);
-        sortTriangles(*this, material_->getSortMode(), context_->sortCameraPosition,
-                      context_->sortWorldMatrix, context_->sortBoneMatrices, context_->sortScratch);
+        sortTriangles(*this, material_->getSortMode(), context->sortCameraPosition, context->sortWorldMatrix,
+                      context->sortBoneMatrices, context->sortScratch);
         unlock();
     }
 
     const bool buffers = bufferObjects_ && usage_ != USAGE_MEMORY;
+    // The ranges are the caller's; they are clamped to the data so that a draw never
+    // reads past the arrays.
+    const size_t firstVertex = std::min(getFirstVertex(), getVertexCount());
+    const size_t vertexEnd = std::max(firstVertex, std::min(getVertexEnd(), getVertexCount()));
+    const size_t vertices = vertexEnd - firstVertex;
+    const size_t firstIndex = std::min<size_t>(getFirstIndex(), getIndexCount());
+    const size_t indexEnd = std::max(firstIndex, std::min<size_t>(getIndexEnd(), getIndexCount()));
+    const size_t indices = indexEnd - firstIndex;
+    // From client memory the driver reads as far as the largest index goes; one past
+    // the vertex arrays would read beyond them. (Buffer objects are bounded by GL.)
+    if (getIndexCount() != 0 && !buffers && indices != 0) {
+        const uint8_t* index = getArray(INDEX_ARRAY) + firstIndex * 2;
+        uint16_t largest = 0;
+        for (size_t i = 0; i < indices; ++i) {
+            uint16_t v;
+            std::memcpy(&v, index + 2 * i, 2);
+            largest = std::max(largest, v);
+        }
+        if (largest >= getVertexCount()) return;
+    }
+
     if (bufferObjects_ && !buffers) bindArrayBuffer(0);
 
     GL_Shader_Platform* program = GL_Shader_Platform::getCurrent();
@@ -166,16 +188,8 @@ void GL_Primitive::draw() {
     }
 
     const GLenum mode = glMode(type_);
-    Context::Statistics* stats = context_ ? &context_->getStatistics() : nullptr;
-    // The ranges are the caller's; they are clamped to the data so that a draw never
-    // reads past the arrays.
-    const size_t firstVertex = std::min(getFirstVertex(), getVertexCount());
-    const size_t vertexEnd = std::max(firstVertex, std::min(getVertexEnd(), getVertexCount()));
-    const size_t vertices = vertexEnd - firstVertex;
+    Context::Statistics* stats = context ? &context->getStatistics() : nullptr;
     if (getIndexCount() != 0) {
-        const size_t firstIndex = std::min<size_t>(getFirstIndex(), getIndexCount());
-        const size_t indexEnd = std::max(firstIndex, std::min<size_t>(getIndexEnd(), getIndexCount()));
-        const size_t indices = indexEnd - firstIndex;
         const uint8_t* start = getArray(INDEX_ARRAY) + firstIndex * 2;
         if (bufferObjects_) bindElementBuffer(buffers ? indexBuffer_ : 0);
         if (buffers) start = reinterpret_cast<const uint8_t*>(firstIndex * 2);

@@ -1,14 +1,16 @@
 // OpenGL ES 2 primitive: the memory primitive plus one buffer object per present
 // component and one for the indices (filled on unlock), or, with usage 4 or
 // without buffer-object support, drawing straight from the memory arrays. Draws
-// with the attribute locations of the GLSL program in use. GL thread only; keeps a
-// plain pointer to its context, which must outlive it.
+// with the attribute locations of the GLSL program in use. GL thread only. Reaches
+// its context through the context's link: once the context is gone its data stays
+// usable, but drawing throws gr::GraphicsException.
 #pragma once
 
 #include <cstdint>
 
 #include <gr/DIPrimitive.h>
 #include <gr/Shader.h>
+#include <gr/gles2/detail/ContextLink.h>
 #include <lang/Ptr.h>
 
 namespace gr {
@@ -40,6 +42,8 @@ public:
 
     // Sorts the triangles when the material asks for it, then draws the draw
     // ranges (clamped to the data) and counts the draw in the context statistics.
+    // Indexed draws whose range names a vertex past the vertex count draw nothing:
+    // the driver would read past the arrays.
     void draw() override;
 
     void createBuffers(const VertexFormat& format, size_t vertexCount, size_t indexCount) override;
@@ -56,7 +60,7 @@ public:
     static bool detectBufferObjects();
 
 private:
-    GL_ContextBase* context_;
+    lang::Ptr<detail::ContextLink> context_;
     lang::Ptr<Shader> material_;
     uint32_t indexBuffer_ = 0;
     uint32_t vertexBuffers_[DT_COUNT] = {};

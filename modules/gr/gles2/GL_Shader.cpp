@@ -45,7 +45,7 @@ const typename List::value_type* find(const List& list, const char* name) {
 
 GL_Shader::GL_Shader(GL_ContextBase* context, const std::string& name, const std::string& fileName,
                      int flags, const EffectFileReader& reader)
-    : context_(context), name_(name), fileName_(fileName), flags_(flags) {
+    : context_(context ? context->getLink() : nullptr), name_(name), fileName_(fileName), flags_(flags) {
     loadEffect(context, name, fileName, this, reader);
     currentTechnique_ = 0;
     valid_ = true;
@@ -125,16 +125,18 @@ void GL_Shader::setTexture(ParamType type, Texture* texture) { setTexture(getPar
 void GL_Shader::setTexture(const char* name, Texture* texture) { put(textures_, name, texture); }
 
 void GL_Shader::setMatrix(ParamType type, const math::float4x4& m) {
-    if (type == PARAM_WORLDTM && sortMode_ != SORT_NONE && context_) context_->sortWorldMatrix = m;
+    GL_ContextBase* context = detail::contextOf(context_);
+    if (type == PARAM_WORLDTM && sortMode_ != SORT_NONE && context) context->sortWorldMatrix = m;
     setMatrix(getParamName(type), m);
 }
 
 void GL_Shader::setMatrix(const char* name, const math::float4x4& m) { put(matrices_, name, m); }
 
 void GL_Shader::setMatrixArray(ParamType type, const math::float4x4* const* matrices, size_t count) {
-    if (type == PARAM_BONEWORLDTM && sortMode_ != SORT_NONE && sortMode_ != SORT_INSIDEOUT && context_) {
-        context_->sortBoneMatrices.resize(count);
-        for (size_t i = 0; i < count; ++i) context_->sortBoneMatrices[i] = *matrices[i];
+    GL_ContextBase* context = detail::contextOf(context_);
+    if (type == PARAM_BONEWORLDTM && sortMode_ != SORT_NONE && sortMode_ != SORT_INSIDEOUT && context) {
+        context->sortBoneMatrices.resize(count);
+        for (size_t i = 0; i < count; ++i) context->sortBoneMatrices[i] = *matrices[i];
     }
     setMatrixArray(getParamName(type), matrices, count);
 }
@@ -147,7 +149,8 @@ void GL_Shader::setMatrixArray(const char* name, const math::float4x4* const* ma
 }
 
 void GL_Shader::setVector(ParamType type, const math::float4& v) {
-    if (type == PARAM_CAMERAP && sortMode_ != SORT_NONE && context_) context_->sortCameraPosition = v;
+    GL_ContextBase* context = detail::contextOf(context_);
+    if (type == PARAM_CAMERAP && sortMode_ != SORT_NONE && context) context->sortCameraPosition = v;
     setVector(getParamName(type), v);
 }
 
@@ -183,9 +186,10 @@ bool GL_Shader::hasParameter(const char* name) const {
 }
 
 int GL_Shader::begin() {
+    GL_ContextBase* context = detail::requireContext(context_);
     if (!valid_ || currentTechnique_ < 0 || static_cast<size_t>(currentTechnique_) >= techniques_.size())
         return 0;
-    if (context_) context_->flush();
+    if (context) context->flush();
     return static_cast<int>(techniques_[static_cast<size_t>(currentTechnique_)]->getPassCount());
 }
 

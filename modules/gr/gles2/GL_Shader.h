@@ -1,6 +1,7 @@
 // OpenGL ES 2 material: the techniques of an effect file, the parameters handed to
 // their programs at beginPass, and the sort mode and priority the context orders
-// geometry by. Holds a plain pointer to its context, which must outlive it.
+// geometry by. Reaches its context through the context's link: once the context is
+// gone the material keeps its parameters, but begin throws gr::GraphicsException.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <gr/Shader.h>
 #include <gr/gles2/EffectSource.h>
 #include <gr/gles2/GL_Technique.h>
+#include <gr/gles2/detail/ContextLink.h>
 #include <lang/Ptr.h>
 
 namespace gr {
@@ -87,7 +89,7 @@ private:
 
     GL_Shader(const GL_Shader& other);
 
-    GL_ContextBase* context_;
+    lang::Ptr<detail::ContextLink> context_;
     std::vector<lang::Ptr<GL_Technique>> techniques_;
     std::string name_;
     std::string fileName_;

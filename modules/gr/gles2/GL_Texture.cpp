@@ -8,7 +8,6 @@
 #include <gr/gles2/GL_ContextBase.h>
 #include <gr/gles2/GL_Functions.h>
 #include <gr/gles2/GL_State.h>
-#include <gr/gles2/defaultFramebuffer.h>
 #include <gr/gles2/isExtensionSupported.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -115,7 +114,7 @@ GL_Texture::GL_Texture(GL_ContextBase* context, int width, int height, int mipLe
     : width_(width),
       height_(height),
       format_(format),
-      context_(context),
+      context_(context ? context->getLink() : nullptr),
       createWidth_(width),
       createHeight_(height),
       createMipLevels_(mipLevels),
@@ -125,7 +124,7 @@ GL_Texture::GL_Texture(GL_ContextBase* context, int width, int height, int mipLe
 }
 
 GL_Texture::~GL_Texture() {
-    if (context_ && context_->isResourceTracking()) context_->untrackTexture(this);
+    if (GL_ContextBase* context = detail::contextOf(context_)) context->textureDestroyed(this);
     releaseGLObjects();
 }
 
@@ -164,6 +163,10 @@ void GL_Texture::createGLObjects() {
                           std::max(h >> level, 1), 0, g.format, g.type, nullptr);
     }
     if (createUsage_ & USAGE_RENDER_TARGET_MASK) {
+        // Whatever is being drawn into (the screen or another render target) stays
+        // bound afterwards.
+        GLint drawing = 0;
+        gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &drawing);
         gl.GenFramebuffers(1, &framebuffer_);
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
@@ -183,9 +186,7 @@ void GL_Texture::createGLObjects() {
         if (scissor) gl.Enable(GL_SCISSOR_TEST);
         setDepthWrite(false);
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-        // Back to the screen's framebuffer, which is not 0 where the screen itself
-        // is a framebuffer object.
-        gl.BindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawing));
     }
     bindOnUnit0(0);
 }
@@ -196,7 +197,8 @@ void GL_Texture::upload(int x, int y, const void* data, size_t pitch, int level,
                         int height, const img::SurfaceFormat& format) {
     const size_t bytes = format.getMemoryUsage(static_cast<uint32_t>(std::max(width, 0)),
                                                static_cast<uint32_t>(std::max(height, 0)));
-    if (context_ && context_->isResourceTracking() && !restoring_) {
+    GL_ContextBase* context = detail::contextOf(context_);
+    if (context && context->isResourceTracking() && !restoring_) {
         lang::Ptr<ShadowingSurfaceData> shadow = new ShadowingSurfaceData;
         shadow->x = static_cast<uint32_t>(x);
         shadow->y = static_cast<uint32_t>(y);

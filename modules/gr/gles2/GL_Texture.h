@@ -10,6 +10,7 @@
 
 #include <gr/Texture.h>
 #include <gr/gles2/ShadowingSurfaceData.h>
+#include <gr/gles2/detail/ContextLink.h>
 #include <lang/Ptr.h>
 
 namespace gr {
@@ -22,8 +23,8 @@ public:
     // usage bits 8 or 16 make a render target.
     static constexpr int USAGE_RENDER_TARGET_MASK = 8 | 16;
 
-    // context: the maker, not owned (it outlives the texture); may be null for a
-    // texture no context tracks. Throws gr::GraphicsException for a size above the
+    // context: the maker (may be null for a texture no context tracks); the texture
+    // keeps working in GL after the context is gone, untracked. Throws gr::GraphicsException for a size above the
     // device maximum, mipmaps on a non-power-of-two size without driver support, or
     // a format without a GL mapping.
     GL_Texture(GL_ContextBase* context, int width, int height, int mipLevels,
@@ -75,7 +76,7 @@ private:
     std::string name_;
     bool readLocked_ = false;
     std::vector<uint8_t> readBackBuffer_;
-    GL_ContextBase* context_;
+    lang::Ptr<detail::ContextLink> context_;
     int createWidth_;
     int createHeight_;
     int createMipLevels_;

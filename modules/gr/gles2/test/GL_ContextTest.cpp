@@ -9,6 +9,7 @@
 #include <gr/gles2/GL_Texture.h>
 #include <gr/gles2/defaultFramebuffer.h>
 #include <img/ImageWriter.h>
+#include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FileOutputStream.h>
 #include <math/Projection.h>
@@ -182,7 +183,21 @@ TEST_F(GL_ContextTest, StateChangesFlushTheBatcherFirstStoredValuesDoNot) {
         [&] { context_->present(); },
         [&] { context_->flush(); },
         [&] { context_->clear(0, true, false, false); },
+        [&] { context_->resize(64, 48); },
+        [&] {
+            lang::Ptr<io::ByteArrayOutputStream> out = new io::ByteArrayOutputStream;
+            context_->saveScreenshot(*out, io::FILEFORMAT_RAW);
+        },
+        [&] { context_->captureScreen(nullptr); },
+        // Beginning any material, as other drawing does first.
+        [&] {
+            gr::Shader* other = context_->getSpriteShader(true);
+            other->begin();
+            other->end();
+        },
+        [&] { context_->restoreState("saved"); },
     };
+    context_->saveState("saved");
     for (const auto& op : flushing) {
         batcher().add(gr::RenderBatcher::TYPE_SHAPE, material, corners, nullptr, colours, nullptr);
         ASSERT_EQ(batcher().getVertexCount(), 6u);
@@ -247,6 +262,25 @@ TEST_F(GL_ContextTest, SavedStatesAreCopiesOfTheRecordWithoutGLCalls) {
     context_->restoreState("menu");
     EXPECT_EQ(c.depthFunc, static_cast<uint32_t>(GL_ALWAYS));
     EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(GL_ContextTest, RestoringOrResettingTheRecordDrawsPendingQuadsFirst) {
+    context_->saveState("saved");
+    const std::vector<std::function<void()>> swaps = {[&] { context_->restoreState("saved"); },
+                                                      [&] { context_->resetState(); }};
+    for (const auto& swap : swaps) {
+        context_->fillRect(0xFFFF0000u, 0, 0, 10, 10, 0);
+        ASSERT_EQ(batcher().getVertexCount(), 6u);
+        GlRecorder rec;
+        swap();
+        EXPECT_EQ(rec.matching("DrawArrays(").size(), 1u);
+        EXPECT_EQ(batcher().getVertexCount(), 0u);
+    }
+    // A name never saved leaves the batch alone, like the record.
+    context_->fillRect(0xFFFF0000u, 0, 0, 10, 10, 0);
+    context_->restoreState("never saved");
+    EXPECT_EQ(batcher().getVertexCount(), 6u);
+    batcher().clear();
 }
 
 TEST_F(GL_ContextTest, InvertFrontFaceTogglesThroughTheRecord) {

@@ -266,3 +266,35 @@ TEST_F(GL_PrimitiveTest, SortingMaterialReordersBeforeTheDraw) {
     p->draw();
     EXPECT_TRUE(rec.matching("BufferData(").empty());
 }
+
+TEST_F(GL_PrimitiveTest, IndicesPastTheVerticesAreNotDrawnFromMemory) {
+    struct Case {
+        int usage;
+        uint16_t firstIndex, indexEnd;
+        bool drawn;
+    } cases[] = {
+        {GL_Primitive::USAGE_MEMORY, 0, 6, false},  // index 4 of a 4-vertex primitive
+        {GL_Primitive::USAGE_MEMORY, 0, 3, true},   // the range stops before it
+        {GL_Primitive::USAGE_MEMORY, 3, 6, false},
+        {0, 0, 6, true},                            // buffer objects: GL bounds the fetch
+    };
+    for (const Case& c : cases) {
+        lang::Ptr<GL_Primitive> p =
+            new GL_Primitive(context_.ptr(), gr::Primitive::PRIM_TRI, positionColour(), 4, 6, c.usage);
+        fillScreenQuad(*p, float4(255, 0, 0, 255), true);
+        const uint32_t idx[6] = {0, 1, 2, 2, 1, 4};
+        {
+            gr::ContextObject::ScopedLock lock(p.ptr(), gr::ContextObject::LOCK_WRITE);
+            p->setIndices(0, idx, 6);
+        }
+        p->setFirstIndex(c.firstIndex);
+        p->setIndexEnd(c.indexEnd);
+        context_->getStatistics() = gr::Context::Statistics();
+        grtest::GlRecorder rec;
+        p->draw();
+        EXPECT_EQ(rec.matching("DrawElements(").size(), c.drawn ? 1u : 0u) << c.usage << " " << c.firstIndex;
+        EXPECT_EQ(context_->getStatistics().primitivesDrawn, c.drawn ? 1u : 0u);
+        // Nothing is left enabled either way.
+        EXPECT_EQ(rec.matching("EnableVertexAttribArray(").size(), rec.matching("DisableVertexAttribArray(").size());
+    }
+}

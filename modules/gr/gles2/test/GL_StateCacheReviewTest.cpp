@@ -1,7 +1,14 @@
 // The state record against the driver itself: after applies, sampler binds,
 // texture creation, upload and deletion, program release and uniform setters,
-// every cached value equals what glGet reports. Also the full render-state word
-// table, all twelve attribute names and uniform names longer than 31 bytes.
+// every cached value equals what glGet reports; the same through the context's
+// operations (viewport, scissor, clear, batches, render targets, captures, buffer
+// objects, the immediate device, resource release). Also the full render-state
+// word table, all twelve attribute names and uniform names longer than 31 bytes.
+#include <gr/Primitive.h>
+#include <gr/Shader.h>
+#include <gr/Texture.h>
+#include <gr/dev/VertexLayout.h>
+#include <gr/gles2/GL_Device.h>
 #include <gr/gles2/GL_Shader_Platform.h>
 #include <gr/gles2/GL_State.h>
 #include <gr/gles2/GL_Texture.h>
@@ -9,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ContextTestSupport.h"
 #include "DrawHelper.h"
 #include "GlTestSupport.h"
 
@@ -16,50 +24,59 @@ using namespace gr::gles2;
 
 namespace {
 
-class StateCacheReview : public grtest::GlTest {
-protected:
-    static GLint integer(GLenum what) {
-        GLint v = 0;
-        glGetIntegerv(what, &v);
-        return v;
+GLint integer(GLenum what) {
+    GLint v = 0;
+    glGetIntegerv(what, &v);
+    return v;
+}
+
+bool cached(uint32_t cap) {
+    auto it = GL_State::current.capabilities.find(cap);
+    return it != GL_State::current.capabilities.end() && it->second;
+}
+
+// Every field of the current record that mirrors OpenGL, compared with the
+// driver's answer. Queries go straight to the driver, not through the table. The
+// viewport and scissor boxes only once the back end has set them (the record
+// starts with boxes that mean "unknown").
+void expectRecordMatchesDriver(const char* where, bool boxes = false) {
+    SCOPED_TRACE(where);
+    const GL_State& c = GL_State::current;
+    for (uint32_t cap : {GL_CULL_FACE, GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST})
+        EXPECT_EQ(cached(cap), glIsEnabled(cap) == GL_TRUE) << "capability " << cap;
+    EXPECT_EQ(c.cullFace, static_cast<uint32_t>(integer(GL_CULL_FACE_MODE)));
+    GLboolean mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(c.depthWriteEnabled, mask == GL_TRUE);
+    EXPECT_EQ(c.depthFunc, static_cast<uint32_t>(integer(GL_DEPTH_FUNC)));
+    EXPECT_EQ(c.blendSrc, static_cast<uint32_t>(integer(GL_BLEND_SRC_RGB)));
+    EXPECT_EQ(c.blendSrc, static_cast<uint32_t>(integer(GL_BLEND_SRC_ALPHA)));
+    EXPECT_EQ(c.blendDst, static_cast<uint32_t>(integer(GL_BLEND_DST_RGB)));
+    EXPECT_EQ(c.blendDst, static_cast<uint32_t>(integer(GL_BLEND_DST_ALPHA)));
+    EXPECT_EQ(c.blendEquation, static_cast<uint32_t>(integer(GL_BLEND_EQUATION_RGB)));
+    EXPECT_EQ(c.program, static_cast<uint32_t>(integer(GL_CURRENT_PROGRAM)));
+    EXPECT_EQ(c.frontFace, static_cast<uint32_t>(integer(GL_FRONT_FACE)));
+    EXPECT_EQ(c.arrayBuffer, static_cast<uint32_t>(integer(GL_ARRAY_BUFFER_BINDING)));
+    EXPECT_EQ(c.elementArrayBuffer, static_cast<uint32_t>(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING)));
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(c.clearColor[i], clear[i]) << "clear colour " << i;
+    const GLint active = integer(GL_ACTIVE_TEXTURE);
+    EXPECT_EQ(c.activeTexture, static_cast<uint32_t>(active));
+    for (int unit = 0; unit < GL_State::TEXTURE_UNITS; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        EXPECT_EQ(c.textures[unit], static_cast<uint32_t>(integer(GL_TEXTURE_BINDING_2D))) << "unit " << unit;
     }
-    static bool cached(uint32_t cap) {
-        auto it = GL_State::current.capabilities.find(cap);
-        return it != GL_State::current.capabilities.end() && it->second;
-    }
-    // Every field of the current record that mirrors OpenGL, compared with the
-    // driver's answer. Queries go straight to the driver, not through the table.
-    static void expectRecordMatchesDriver(const char* where) {
-        SCOPED_TRACE(where);
-        const GL_State& c = GL_State::current;
-        for (uint32_t cap : {GL_CULL_FACE, GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST})
-            EXPECT_EQ(cached(cap), glIsEnabled(cap) == GL_TRUE) << "capability " << cap;
-        EXPECT_EQ(c.cullFace, static_cast<uint32_t>(integer(GL_CULL_FACE_MODE)));
-        GLboolean mask = GL_FALSE;
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-        EXPECT_EQ(c.depthWriteEnabled, mask == GL_TRUE);
-        EXPECT_EQ(c.depthFunc, static_cast<uint32_t>(integer(GL_DEPTH_FUNC)));
-        EXPECT_EQ(c.blendSrc, static_cast<uint32_t>(integer(GL_BLEND_SRC_RGB)));
-        EXPECT_EQ(c.blendSrc, static_cast<uint32_t>(integer(GL_BLEND_SRC_ALPHA)));
-        EXPECT_EQ(c.blendDst, static_cast<uint32_t>(integer(GL_BLEND_DST_RGB)));
-        EXPECT_EQ(c.blendDst, static_cast<uint32_t>(integer(GL_BLEND_DST_ALPHA)));
-        EXPECT_EQ(c.blendEquation, static_cast<uint32_t>(integer(GL_BLEND_EQUATION_RGB)));
-        EXPECT_EQ(c.program, static_cast<uint32_t>(integer(GL_CURRENT_PROGRAM)));
-        EXPECT_EQ(c.frontFace, static_cast<uint32_t>(integer(GL_FRONT_FACE)));
-        EXPECT_EQ(c.arrayBuffer, static_cast<uint32_t>(integer(GL_ARRAY_BUFFER_BINDING)));
-        EXPECT_EQ(c.elementArrayBuffer, static_cast<uint32_t>(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING)));
-        GLfloat clear[4];
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(c.clearColor[i], clear[i]) << "clear colour " << i;
-        const GLint active = integer(GL_ACTIVE_TEXTURE);
-        EXPECT_EQ(c.activeTexture, static_cast<uint32_t>(active));
-        for (int unit = 0; unit < GL_State::TEXTURE_UNITS; ++unit) {
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-            EXPECT_EQ(c.textures[unit], static_cast<uint32_t>(integer(GL_TEXTURE_BINDING_2D))) << "unit " << unit;
-        }
-        glActiveTexture(static_cast<GLenum>(active));
-    }
-};
+    glActiveTexture(static_cast<GLenum>(active));
+    if (!boxes) return;
+    GLint box[4];
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(c.viewport, gr::Rect(box[0], box[1], box[0] + box[2], box[1] + box[3])) << "viewport";
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(c.scissor, gr::Rect(box[0], box[1], box[0] + box[2], box[1] + box[3])) << "scissor";
+}
+
+class StateCacheReview : public grtest::GlTest {};
 
 const char* const VS =
     "attribute vec4 DT_POSITION;\nuniform mat4 TOTALTM;\nuniform mat4 BONES[2];\n"
@@ -222,4 +239,100 @@ TEST_F(StateCacheReview, AllTwelveAttributeNamesAndLongUniformNames) {
     EXPECT_GE(p->getUniformLocation(longName.c_str()), 0);
     ASSERT_EQ(p->getUniforms().size(), 1u);
     EXPECT_EQ(p->getUniforms()[0].name, longName);
+}
+
+namespace {
+
+class ContextStateReview : public grtest::ContextTest {};
+
+}  // namespace
+
+TEST_F(ContextStateReview, RecordFollowsTheDriverThroughTheContext) {
+    using SF = img::SurfaceFormat;
+    context_->setResourceTracking(true);
+    expectRecordMatchesDriver("new context");
+    context_->setViewport(gr::Rect(10, 20, 110, 70));
+    context_->setScissorRect(gr::Rect(5, 6, 100, 90));
+    expectRecordMatchesDriver("viewport and scissor", true);
+    context_->setViewport(gr::Rect(0, 0, 128, 96));
+    context_->clear(0xFF336699u, true, true, true);
+    context_->invertFrontFace();
+    expectRecordMatchesDriver("clear and front face", true);
+
+    // Sprites of an alpha and an opaque image and the three shapes: four materials.
+    lang::Ptr<gr::Image> a = context_->createImage(8, 8, 0, SF::A8B8G8R8, 0);
+    lang::Ptr<gr::Image> b = context_->createImage(8, 8, 0, SF::R5G6B5, 0);
+    const auto sprites = [&] {
+        a->draw(0, 0, 8, 8, 0, 0, 8, 8, nullptr, nullptr);
+        b->draw(8, 0, 8, 8, 0, 0, 8, 8, nullptr, nullptr);
+        context_->fillRect(0x80FF0000u, 0, 10, 8, 8, 0);
+        context_->drawLine(0xFF00FF00u, 0, 20, 30, 20, 2);
+        context_->fillCircle(0xFF0000FFu, 40, 40, 6);
+        context_->flush();
+    };
+    sprites();
+    expectRecordMatchesDriver("sprites and shapes", true);
+
+    lang::Ptr<gr::Texture> target = context_->createTexture(32, 16, 0, SF::A8B8G8R8, 8);
+    context_->setRenderTarget(target.ptr());
+    context_->getDrawState().scissorRect = gr::Rect(2, 2, 30, 14);
+    context_->clear(0xFF000000u, true, true, false);
+    sprites();
+    lang::Ptr<gr::Image> shot = context_->captureScreen(nullptr);
+    expectRecordMatchesDriver("a render target drawn into and captured", true);
+    context_->getDrawState().scissorRect = gr::Context::DrawState().scissorRect;
+    context_->setRenderTarget(nullptr);
+    shot->draw(0, 0, 32, 16, 0, 0, 32, 16, nullptr, nullptr);
+    context_->flush();
+    expectRecordMatchesDriver("back on the screen", true);
+
+    // A primitive with buffer objects, then the immediate device from client memory.
+    gr::VertexFormat format;
+    format.setPositionFormat(gr::DF_FLOAT3);
+    format.setDiffuseFormat(gr::DF_BYTE4);
+    lang::Ptr<gr::Primitive> primitive = context_->createPrimitive(gr::Primitive::PRIM_TRI, format, 4, 6, 0);
+    {
+        gr::ContextObject::ScopedLock lock(primitive.ptr(), gr::ContextObject::LOCK_WRITE);
+        const math::float4 corners[4] = {math::float4(-1, -1, 0, 1), math::float4(0, -1, 0, 1),
+                                         math::float4(-1, 0, 0, 1), math::float4(0, 0, 0, 1)};
+        const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
+        primitive->setPositions(0, corners, 4);
+        primitive->setIndices(0, indices, 6);
+    }
+    gr::Shader* material = context_->getVertexColorShader(false);
+    material->setMatrix(gr::Shader::PARAM_TOTALTM, math::float4x4(1.f));
+    primitive->setShader(material);
+    const int passes = material->begin();
+    ASSERT_GE(passes, 1);
+    material->beginPass(0);
+    primitive->draw();
+    expectRecordMatchesDriver("buffer-object primitive", true);
+    const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    gr::dev::VertexLayout layout;
+    layout.stride = 12;
+    gr::dev::VertexElement position;
+    position.format = gr::dev::VertexElement::makeFormat(3, gr::dev::VertexElement::TYPE_FLOAT);
+    position.usage = gr::dev::VertexElement::USAGE_POSITION;
+    layout.elements = {position};
+    context_->getDevice()->setShader(material);
+    context_->getDevice()->drawTriangles(0, 1, layout, vertices);
+    material->endPass();
+    material->end();
+    expectRecordMatchesDriver("immediate device after buffer objects", true);
+    primitive->draw();
+    primitive = nullptr;  // its buffers are bound
+    expectRecordMatchesDriver("primitive released", true);
+
+    b = nullptr;  // its texture was bound for drawing
+    expectRecordMatchesDriver("image released", true);
+    context_->releaseResources();
+    expectRecordMatchesDriver("resources released", true);
+    context_->restoreResources();
+    a->draw(0, 0, 8, 8, 0, 0, 8, 8, nullptr, nullptr);
+    context_->flush();
+    expectRecordMatchesDriver("resources restored and drawn", true);
+    a = shot = nullptr;
+    target = nullptr;
+    context_->getDevice()->setShader(nullptr);
+    expectRecordMatchesDriver("everything released", true);
 }

@@ -30,7 +30,7 @@ protected:
         b_ = context_->createImage(4, 4, 0, SF::A8B8G8R8, 0);
         material_ = context_->getSpriteShader(true);
     }
-    // Images must not outlive their context.
+    // Released while the context (and its GL context) still exist, as the game does.
     void TearDown() override {
         a_ = b_ = nullptr;
         ContextTest::TearDown();
