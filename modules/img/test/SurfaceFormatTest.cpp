@@ -222,8 +222,9 @@ TEST(SurfaceFormat, CopyRectDecodesDxtPixelsInsideTheRectangle) {
 
 TEST(SurfaceFormat, CopyRectFromPvrtcHonoursTheDestinationFormat) {
     // 8 x 8 4-bpp PVRTC, four identical blocks: colour A opaque red, modulation 0.
-    Bytes src;
-    for (int i = 0; i < 4; ++i) src.insert(src.end(), {0, 0, 0, 0, 0x00, 0xFC, 0x00, 0x80});
+    const uint8_t block[8] = {0, 0, 0, 0, 0x00, 0xFC, 0x00, 0x80};
+    Bytes src(32);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = block[i % 8];
     const size_t pitch = 8 * 2 + 2;
     Bytes dst(pitch * 8, 0xCD);
     SurfaceFormat(SurfaceFormat::R5G6B5).copyRect(dst.data(), pitch, nullptr, nullptr,
