@@ -7,24 +7,15 @@
 #include <map>
 #include <string>
 
+#include "effect_fuzz_files.h"
+
 #include <gr/gles2/EffectSource.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    std::map<std::string, std::string> files;
-    std::string name = "fx/main.fx";
-    size_t pos = 0;
-    for (;;) {
-        const size_t mark = input.find("\n@@ ", pos);
-        files[name] = input.substr(pos, mark == std::string::npos ? std::string::npos : mark - pos);
-        if (mark == std::string::npos) break;
-        const size_t lineEnd = input.find('\n', mark + 4);
-        name = "fx/" + input.substr(mark + 4, lineEnd == std::string::npos ? std::string::npos : lineEnd - mark - 4);
-        if (lineEnd == std::string::npos) break;
-        pos = lineEnd + 1;
-    }
+    const std::map<std::string, std::string> files = splitEffectFiles(input, "fx/main.fx");
     const gr::gles2::EffectFileReader reader = [&files](const std::string& path) {
         auto it = files.find(path);
         if (it == files.end()) throw io::IOException("no such file");

@@ -3,6 +3,8 @@
 // files, each introduced by a line "@@ <name>" (shader sources, includes), read
 // relative to the effect's folder "fx/". GL calls go to a table of fakes: shaders
 // always compile and link, so the parser's own paths are what is explored.
+#include "effect_fuzz_files.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -39,28 +41,12 @@ void installFakeGL() {
     gl.GetIntegerv = [](GLenum, GLint* v) { *v = 0; };
 }
 
-std::map<std::string, std::string> splitFiles(const std::string& input) {
-    std::map<std::string, std::string> files;
-    std::string name = "fx/e.fx";
-    size_t pos = 0;
-    for (;;) {
-        const size_t mark = input.find("\n@@ ", pos);
-        files[name] = input.substr(pos, mark == std::string::npos ? std::string::npos : mark - pos);
-        if (mark == std::string::npos) break;
-        const size_t lineEnd = input.find('\n', mark + 4);
-        name = "fx/" + input.substr(mark + 4, lineEnd == std::string::npos ? std::string::npos : lineEnd - mark - 4);
-        if (lineEnd == std::string::npos) break;
-        pos = lineEnd + 1;
-    }
-    return files;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installFakeGL();
     const std::map<std::string, std::string> files =
-        splitFiles(std::string(reinterpret_cast<const char*>(data), size));
+        splitEffectFiles(std::string(reinterpret_cast<const char*>(data), size), "fx/e.fx");
     const gr::gles2::EffectFileReader reader = [&files](const std::string& path) {
         auto it = files.find(path);
         if (it == files.end()) throw io::IOException("no such file");
