@@ -1,6 +1,8 @@
 // The two implementations of the AES core (AES instructions and portable tables)
 // on the same FIPS-197 vectors and on random runs of blocks long enough to cover
 // the eight-block decryption batches, their remainder and in-place use.
+#include "AesTestBytes.h"
+
 #include <util/detail/AesCipherRijndael.h>
 
 #include <gtest/gtest.h>
@@ -13,17 +15,8 @@ using util::detail::Rijndael;
 
 namespace {
 
-std::vector<uint8_t> hex(const std::string& text) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::vector<uint8_t> sequence(size_t n) {
-    std::vector<uint8_t> out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i);
-    return out;
-}
+using aestest::hex;
+using aestest::sequence;
 
 // The paths this machine can run: the tables always, the instructions when present.
 std::vector<bool> paths() {

@@ -1,5 +1,7 @@
 // util::AesCipher against FIPS-197 and SP 800-38A vectors, the three paddings,
 // the key checks, and the wipe of the key copy.
+#include "AesTestBytes.h"
+
 #include <util/AesCipher.h>
 
 #include <util/detail/AesCipherRijndael.h>
@@ -16,17 +18,8 @@ using util::AesCipher;
 
 namespace {
 
-std::vector<uint8_t> hex(const std::string& text) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::vector<uint8_t> sequence(size_t n) {
-    std::vector<uint8_t> out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i);
-    return out;
-}
+using aestest::hex;
+using aestest::sequence;
 
 std::vector<uint8_t> encrypt(const std::vector<uint8_t>& key, int pad, const std::vector<uint8_t>& in) {
     AesCipher cipher(key, AesCipher::KEY_LENGTH_FROM_KEY, pad);
