@@ -1,4 +1,5 @@
 // Location resolution and opening through io::VirtualFileSystem.
+#include <functional>
 #include <io/AppFolders.h>
 #include <io/IOException.h>
 #include <io/URI.h>
@@ -15,15 +16,7 @@ using VFS = io::VirtualFileSystem;
 
 namespace {
 
-template <class F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "(no io::IOException)";
-}
+using iotest::errorOf;
 
 TEST(URITest, Parts) {
     io::URI u("https://h/p?a=1#top");
@@ -81,7 +74,7 @@ TEST(VirtualFileSystemTest, RefusedLocations) {
         {"http://example.invalid/x", "VirtualFileSystem: No implementation for scheme http"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.message, messageOf([&] { VFS::openInputStream(c.location, VFS::SCHEME_BUNDLE); }))
+        EXPECT_EQ(c.message, errorOf([&] { VFS::openInputStream(c.location, VFS::SCHEME_BUNDLE); }))
             << c.location;
     }
 }
@@ -97,7 +90,7 @@ TEST(VirtualFileSystemTest, SchemeRegistry) {
         {VFS::SCHEME_NONE, "VirtualFileSystem: No implementation for scheme <invalid>"},
         {9, "VirtualFileSystem: No implementation for scheme #9"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.message, messageOf([&] { VFS::getFileSystem(c.scheme); }));
+    for (const Case& c : cases) EXPECT_EQ(c.message, errorOf([&] { VFS::getFileSystem(c.scheme); }));
 }
 
 class VirtualFileSystemFilesTest : public testing::Test {
@@ -146,7 +139,7 @@ TEST_F(VirtualFileSystemFilesTest, LongestLinkPrefixAtAPathBoundary) {
     EXPECT_EQ("bundle:AB/c", VFS::resolveLinks("/a/b/c", nullptr));
     EXPECT_EQ("bundle:A", VFS::resolveLinks("/a", nullptr));
     EXPECT_EQ("bundle:A/bc", VFS::resolveLinks("vfs:/a/bc", nullptr));
-    EXPECT_EQ("VirtualFileSystem: No links matching path /ab", messageOf([] { VFS::resolveLinks("/ab", nullptr); }));
+    EXPECT_EQ("VirtualFileSystem: No links matching path /ab", errorOf([] { VFS::resolveLinks("/ab", nullptr); }));
     VFS::OpenOptions options;
     EXPECT_EQ("bundle:AB/x", VFS::resolveLinks("/chain/x", &options));
     EXPECT_FALSE(options.archive);  // the last link applied decides
@@ -164,7 +157,7 @@ TEST_F(VirtualFileSystemFilesTest, RootLinkAndCycles) {
     EXPECT_EQ("VirtualFileSystem: Too many links resolving vfs:/loop/again/again/again/again/again/again/again/"
               "again/again/again/again/again/again/again/again/again/again/again/again/again/again/again/again/"
               "again/again/again/again/again/again/again/again/again/again/x",
-              messageOf([] { VFS::resolveLinks("/loop/x", nullptr); }));
+              errorOf([] { VFS::resolveLinks("/loop/x", nullptr); }));
 }
 
 TEST_F(VirtualFileSystemFilesTest, DecryptAndServeTheFirstArchiveEntry) {
@@ -184,12 +177,12 @@ TEST_F(VirtualFileSystemFilesTest, DecryptAndServeTheFirstArchiveEntry) {
     VFS::addArchiveExtension(".zip");
     EXPECT_EQ("note", read("/enc/note.txt"));
     EXPECT_EQ("return 42", read("/enc/level.zip"));
-    EXPECT_EQ("VirtualFileSystem: Failed to decrypt /enc/bad.zip", messageOf([&] { read("/enc/bad.zip"); }));
+    EXPECT_EQ("VirtualFileSystem: Failed to decrypt /enc/bad.zip", errorOf([&] { read("/enc/bad.zip"); }));
 
     // Decryption only for .dat: the zip is read as it is, which is no archive.
     VFS::addDecryptionExtension(".dat");
     EXPECT_EQ("Unrecognized compressed archive: " + dir.path + "/bundle/enc/level.zip",
-              messageOf([&] { read("/enc/level.zip"); }));
+              errorOf([&] { read("/enc/level.zip"); }));
 }
 
 TEST(VirtualFileSystemRulesTest, ExtensionRules) {

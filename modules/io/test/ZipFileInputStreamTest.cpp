@@ -1,4 +1,5 @@
 // Zip archives through io::ZipFileInputStream, on zips written byte by byte.
+#include <functional>
 #include <io/IOException.h>
 #include <io/ZipEntryInputStream.h>
 #include <io/ZipFileInputStream.h>
@@ -22,15 +23,7 @@ std::string entryText(io::ZipFileInputStream& zip, size_t index) {
     return archivetest::textOf(io::readAllBytes(e.ptr()));
 }
 
-template <class F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "(no io::IOException)";
-}
+using iotest::errorOf;
 
 TEST(ZipFileInputStreamTest, DirectoriesAreLeftOutOfTheNames) {
     TestStream in(archivetest::makeZip({{"dir/", "", false}, {"dir/a.txt", "alpha", true}}), "a.zip");
@@ -82,10 +75,10 @@ TEST(ZipFileInputStreamTest, ArchiveMayStartAtTheStreamPosition) {
 TEST(ZipFileInputStreamTest, NoArchiveSignature) {
     TestStream in(archivetest::bytesOf("PK\3"), "three.bin");
     in.seek(1, 0);
-    EXPECT_EQ("Unrecognized compressed archive: three.bin", messageOf([&] { io::ZipFileInputStream z(&in); }));
+    EXPECT_EQ("Unrecognized compressed archive: three.bin", errorOf([&] { io::ZipFileInputStream z(&in); }));
     EXPECT_EQ(1u, in.tell());
     TestStream text(archivetest::bytesOf("just some text"), "t.txt");
-    EXPECT_EQ("Unrecognized compressed archive: t.txt", messageOf([&] { io::ZipFileInputStream z(&text); }));
+    EXPECT_EQ("Unrecognized compressed archive: t.txt", errorOf([&] { io::ZipFileInputStream z(&text); }));
 }
 
 TEST(ZipFileInputStreamTest, BrokenArchivesFailToOpen) {
@@ -98,12 +91,12 @@ TEST(ZipFileInputStreamTest, BrokenArchivesFailToOpen) {
     badCentral[layout.centralOffset] = 'X';  // central directory signature destroyed
     for (const Bytes& b : {truncated, headerOnly}) {
         TestStream in(b);
-        EXPECT_EQ("Failed to open zip file (error:1)", messageOf([&] { io::ZipFileInputStream z(&in); }))
+        EXPECT_EQ("Failed to open zip file (error:1)", errorOf([&] { io::ZipFileInputStream z(&in); }))
             << b.size();
     }
     // The end record is found but the directory it points at is not one: UNZ_BADZIPFILE.
     TestStream in(badCentral);
-    EXPECT_EQ("Failed to open zip file (error:-103)", messageOf([&] { io::ZipFileInputStream z(&in); }));
+    EXPECT_EQ("Failed to open zip file (error:-103)", errorOf([&] { io::ZipFileInputStream z(&in); }));
 }
 
 TEST(ZipFileInputStreamTest, DamagedEntriesThrowInsteadOfGivingData) {
@@ -127,7 +120,7 @@ TEST(ZipFileInputStreamTest, DamagedEntriesThrowInsteadOfGivingData) {
     for (const Case& c : cases) {
         TestStream in(c.zip);
         io::ZipFileInputStream zip(&in);
-        EXPECT_THAT(messageOf([&] { lang::Ptr<io::ZipEntryInputStream> e = zip.openEntry(c.entry); }), HasSubstr("Failed to read archive entry"))
+        EXPECT_THAT(errorOf([&] { lang::Ptr<io::ZipEntryInputStream> e = zip.openEntry(c.entry); }), HasSubstr("Failed to read archive entry"))
             << c.what;
     }
     // The undamaged entry of the same archive still reads.
@@ -139,7 +132,7 @@ TEST(ZipFileInputStreamTest, DamagedEntriesThrowInsteadOfGivingData) {
 TEST(ZipFileInputStreamTest, IndexPastTheEnd) {
     TestStream in(archivetest::makeZip({{"a", "alpha", true}}));
     io::ZipFileInputStream zip(&in);
-    EXPECT_EQ("Archive entry index 1 out of range (1 entries)", messageOf([&] { lang::Ptr<io::ZipEntryInputStream> e = zip.openEntry(1); }));
+    EXPECT_EQ("Archive entry index 1 out of range (1 entries)", errorOf([&] { lang::Ptr<io::ZipEntryInputStream> e = zip.openEntry(1); }));
 }
 
 TEST(ZipFileInputStreamTest, StreamExceptionsComeOutOfMinizipUnchanged) {
@@ -147,7 +140,7 @@ TEST(ZipFileInputStreamTest, StreamExceptionsComeOutOfMinizipUnchanged) {
     TestStream in(b);
     io::ZipFileInputStream zip(&in);
     in.failReads = true;
-    EXPECT_EQ("disk gone", messageOf([&] { lang::Ptr<io::ZipEntryInputStream> e = zip.openEntry(0); }));
+    EXPECT_EQ("disk gone", errorOf([&] { lang::Ptr<io::ZipEntryInputStream> e = zip.openEntry(0); }));
     in.failReads = false;
     EXPECT_EQ("alpha", entryText(zip, 0));
 }
