@@ -34,9 +34,22 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # --- source packages, through a private deb-src list (the system's apt config is untouched)
-fetch_source() { # name version tarball-glob sha256 dest
-  local name="$1" version="$2" glob="$3" sha="$4" dest="$5"
-  if [ -f "$DEPS/$dest/.unpacked" ]; then return 0; fi
+LUA_TARBALL="lua5.1_5.1.5.orig.tar.gz"
+LUA_SHA256=2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333
+
+# unpack_checked TARBALL SHA256 DEST: checks the tarball, unpacks it into a fresh DEST.
+unpack_checked() {
+  echo "$2  $1" | sha256sum -c - >/dev/null || { echo "sha256 mismatch: $1" >&2; exit 1; }
+  rm -rf "$3"
+  mkdir -p "$3"
+  tar -xf "$1" -C "$3" --strip-components=1
+  touch "$3/.unpacked"
+}
+
+# download_source NAME VERSION TARBALL-GLOB: the upstream tarball in .deps/download,
+# fetched once.
+download_source() {
+  local name="$1" version="$2" glob="$3"
   local work="$DEPS/apt" dl="$DEPS/download"
   mkdir -p "$work/sources.list.d" "$work/lists/partial" "$dl"
   if [ ! -f "$work/sources.list.d/src.sources" ]; then
@@ -56,20 +69,15 @@ SRC
     fi
     (cd "$dl" && apt-get "${opts[@]}" source --download-only "$name=$version")
   fi
-  local tarball
-  tarball="$(ls "$dl"/$glob | head -n1)"
-  if [ -n "$sha" ]; then
-    echo "$sha  $tarball" | sha256sum -c - >/dev/null || { echo "sha256 mismatch: $tarball" >&2; exit 1; }
-  fi
-  rm -rf "${DEPS:?}/$dest"
-  mkdir -p "$DEPS/$dest"
-  tar -xf "$tarball" -C "$DEPS/$dest" --strip-components=1
-  touch "$DEPS/$dest/.unpacked"
 }
 
-fetch_source lua5.1 5.1.5-9 'lua5.1_5.1.5.orig.tar.gz' \
-  2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333 lua
-fetch_source lzma 9.22-2.2 'lzma_9.22.orig.tar.*' 0fa2ec459701e403b72662cf920d252466910161fa2077dd0f6d7c078002da19 lzma
+download_source lzma 9.22-2.2 'lzma_9.22.orig.tar.*'
+if [ ! -f "$DEPS/lzma/.unpacked" ]; then
+  unpack_checked "$(ls "$DEPS"/download/lzma_9.22.orig.tar.* | head -n1)" \
+    0fa2ec459701e403b72662cf920d252466910161fa2077dd0f6d7c078002da19 "$DEPS/lzma"
+fi
+# Lua is unpacked (and patched) by apply_lua_patches below.
+download_source lua5.1 5.1.5-9 "$LUA_TARBALL"
 
 # our patches to the Lua core (native exception status and friends).
 # .deps/lua/.patched holds the sha256 of the patch set applied; when the set
@@ -77,8 +85,7 @@ fetch_source lzma 9.22-2.2 'lzma_9.22.orig.tar.*' 0fa2ec459701e403b72662cf920d25
 # swapped in, so a patch that fails to apply leaves the old tree untouched.
 apply_lua_patches() {
   local patches=() p want have
-  local tarball="$DEPS/download/lua5.1_5.1.5.orig.tar.gz" fresh="$DEPS/lua.new"
-  local sha=2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333
+  local fresh="$DEPS/lua.new"
   shopt -s nullglob
   patches=("$ROOT"/cmake/patches/lua/*.patch)
   shopt -u nullglob
@@ -89,11 +96,7 @@ apply_lua_patches() {
   fi
   have="$(cat "$DEPS/lua/.patched" 2>/dev/null || true)"
   if [ "$want" = "$have" ]; then return 0; fi
-  echo "$sha  $tarball" | sha256sum -c - >/dev/null || { echo "sha256 mismatch: $tarball" >&2; exit 1; }
-  rm -rf "$fresh"
-  mkdir -p "$fresh"
-  tar -xf "$tarball" -C "$fresh" --strip-components=1
-  touch "$fresh/.unpacked"
+  unpack_checked "$DEPS/download/$LUA_TARBALL" "$LUA_SHA256" "$fresh"
   for p in "${patches[@]}"; do
     if ! patch -d "$fresh" -p1 --forward --batch --silent < "$p"; then
       echo "setup: patch $p does not apply to Lua 5.1.5" >&2
