@@ -336,17 +336,22 @@ void AudioMixer::mixSound(Sound& s, const AudioFormat& format, int frames, float
     span.frameSize = frameSize;
     span.outCh = outCh;
     span.mixOut = mixBuffer_.data();
-    // Every output channel k mod outCh takes source channel (k mod outCh) mod cc.
-    const uint32_t visits = std::max(cc, outCh);
-    channelMap_.resize(2 * static_cast<size_t>(visits));
-    for (uint32_t k = 0; k < visits; ++k) {
-        channelMap_[2 * k] = k % outCh;
-        channelMap_[2 * k + 1] = (k % outCh) % cc * bps;
+    // Up to two channels on both sides the channel loop is fixed at compile time;
+    // only wider clips or outputs need the channel map and the frame sums.
+    const bool small = cc <= 2 && outCh <= 2;
+    if (!small) {
+        // Every output channel k mod outCh takes source channel (k mod outCh) mod cc.
+        const uint32_t visits = std::max(cc, outCh);
+        channelMap_.resize(2 * static_cast<size_t>(visits));
+        for (uint32_t k = 0; k < visits; ++k) {
+            channelMap_[2 * k] = k % outCh;
+            channelMap_[2 * k + 1] = (k % outCh) % cc * bps;
+        }
+        span.channelMap = channelMap_.data();
+        frameSum_.resize(outCh);
+        span.frameSum = frameSum_.data();
+        span.visits = visits;
     }
-    span.channelMap = channelMap_.data();
-    frameSum_.resize(outCh);
-    span.frameSum = frameSum_.data();
-    span.visits = visits;
     if (s.fadeIn > 0.0f || s.fadeOut > 0.0f) {
         const uint32_t clipSize = s.clip->getDataSize();
         span.fades = true;
@@ -358,7 +363,6 @@ void AudioMixer::mixSound(Sound& s, const AudioFormat& format, int frames, float
         span.knownSize = clipSize != AudioReader::UNKNOWN_SIZE && clipSize > 0;
         span.dataSize = clipSize;
     }
-    const bool small = cc <= 2 && outCh <= 2;
     using Accumulate = void (*)(const Span&);
     // Indexed by bytes per sample - 1, source channels - 1, output channels - 1.
     static const Accumulate SMALL[2][2][2] = {

@@ -34,8 +34,8 @@ AudioReader::AudioReader(const lang::Ptr<io::InputStream>& stream, int fileForma
     switch (fileFormat) {
         case FORMAT_UNKNOWN: openRaw(AudioFormat()); break;
         case FORMAT_WAV: openWave(); break;
-        case FORMAT_MP3: openMp3(); break;
-        case FORMAT_OGG: openOgg(); break;
+        case FORMAT_MP3: openDecoder(new detail::Mp3Decoder(*stream_)); break;
+        case FORMAT_OGG: openDecoder(new detail::OggDecoder(*stream_)); break;
         default:
             throw io::IOException(
                 lang::Format("Unsupported audio file format while reading {0}", stream->name()));
@@ -51,13 +51,18 @@ AudioReader::AudioReader(const lang::Ptr<io::InputStream>& stream, const AudioFo
 // The decoder refers to the stream, so it goes first.
 AudioReader::~AudioReader() { decoder_.reset(); }
 
-void AudioReader::openRaw(const AudioFormat& format) {
+void AudioReader::setPcmLayout(uint32_t channels, uint32_t bitsPerSample, uint32_t samplesPerSecond) {
     formatTag_ = 1;
-    channels_ = static_cast<uint32_t>(format.channels);
-    bitsPerSample_ = static_cast<uint32_t>(format.bitsPerSample);
-    samplesPerSecond_ = static_cast<uint32_t>(format.samplesPerSecond);
+    channels_ = channels;
+    bitsPerSample_ = bitsPerSample;
+    samplesPerSecond_ = samplesPerSecond;
     blockAlign_ = channels_ * bitsPerSample_ / 8;
     averageBytesPerSecond_ = samplesPerSecond_ * blockAlign_;
+}
+
+void AudioReader::openRaw(const AudioFormat& format) {
+    setPcmLayout(static_cast<uint32_t>(format.channels), static_cast<uint32_t>(format.bitsPerSample),
+                 static_cast<uint32_t>(format.samplesPerSecond));
     dataSize_ = static_cast<uint32_t>(std::min<size_t>(stream_->available(), UNKNOWN_SIZE - 1));
     dataStart_ = 0;
     fileFormat_ = FORMAT_WAV;
@@ -77,30 +82,11 @@ void AudioReader::openWave() {
     dataStart_ = info.dataStart;
 }
 
-void AudioReader::openMp3() {
-    decoder_.reset(new detail::Mp3Decoder(*stream_));
+void AudioReader::openDecoder(detail::Decoder* decoder) {
+    decoder_.reset(decoder);
     const detail::DecodedFormat& f = decoder_->format();
-    formatTag_ = 1;
-    channels_ = f.channels;
-    samplesPerSecond_ = f.samplesPerSecond;
-    bitsPerSample_ = f.bitsPerSample;
-    blockAlign_ = channels_ * bitsPerSample_ / 8;
-    averageBytesPerSecond_ = samplesPerSecond_ * blockAlign_;
+    setPcmLayout(f.channels, f.bitsPerSample, f.samplesPerSecond);
     dataSize_ = UNKNOWN_SIZE;
-}
-
-void AudioReader::openOgg() {
-    fileFormat_ = FORMAT_OGG;
-    formatTag_ = 1;
-    dataSize_ = UNKNOWN_SIZE;
-    decoder_.reset();
-    decoder_.reset(new detail::OggDecoder(*stream_));
-    const detail::DecodedFormat& f = decoder_->format();
-    channels_ = f.channels;
-    samplesPerSecond_ = f.samplesPerSecond;
-    bitsPerSample_ = 16;
-    blockAlign_ = channels_ * 2;
-    averageBytesPerSecond_ = samplesPerSecond_ * blockAlign_;
 }
 
 int AudioReader::read(void* buffer, int offset, int size) {

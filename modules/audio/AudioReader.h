@@ -55,10 +55,12 @@ public:
     int getFileFormat() const { return fileFormat_; }
 
 private:
+    // Interleaved PCM of this layout (format tag 1, block align and byte rate derived).
+    void setPcmLayout(uint32_t channels, uint32_t bitsPerSample, uint32_t samplesPerSecond);
     void openRaw(const AudioFormat& format);
     void openWave();
-    void openMp3();
-    void openOgg();
+    // Takes the decoder of a compressed sound, whose decoded length is unknown.
+    void openDecoder(detail::Decoder* decoder);
     int readWave(void* buffer, int offset, int size);
 
     lang::Ptr<io::InputStream> stream_;

@@ -43,9 +43,7 @@ public:
     float getMasterVolume();
 
     AudioMixer& getMixer() { return mixer_; }
-    const AudioFormat& getFormat() const { return format_; }
     int getBufferSize() const { return bufferSize_; }
-    ALCdevice* getDevice() const { return device_; }
 
     // Bytes per OpenAL buffer: about 25 ms of frames, rounded up to whole frames
     // and then to a power of two.

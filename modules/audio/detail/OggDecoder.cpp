@@ -29,14 +29,11 @@ long tellCallback(void* source) { return static_cast<long>(static_cast<io::Input
 
 OggDecoder::OggDecoder(io::InputStream& in) : file_(new OggVorbis_File()) {
     ov_callbacks callbacks = {readCallback, seekCallback, closeCallback, tellCallback};
-    // On failure vorbisfile clears the state itself.
-    if (ov_open_callbacks(&in, file_.get(), nullptr, 0, callbacks) < 0) {
-        file_.reset();
-        throw io::IOException(lang::Format("Failed to open Ogg Vorbis stream while reading {0}", in.name()));
-    }
-    const vorbis_info* info = ov_info(file_.get(), 0);
+    // On a failed open vorbisfile clears the state itself.
+    const bool opened = ov_open_callbacks(&in, file_.get(), nullptr, 0, callbacks) >= 0;
+    const vorbis_info* info = opened ? ov_info(file_.get(), 0) : nullptr;
     if (!info || info->channels < 1 || info->rate < 1) {
-        ov_clear(file_.get());
+        if (opened) ov_clear(file_.get());
         file_.reset();
         throw io::IOException(lang::Format("Failed to open Ogg Vorbis stream while reading {0}", in.name()));
     }

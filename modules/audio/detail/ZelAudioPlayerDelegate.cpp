@@ -19,6 +19,20 @@ const char* const TAG = "AudioSession";
 // Created once, on the first output's construction, and kept for the process.
 std::atomic<ZelAudioPlayerDelegate*> theDelegate{nullptr};
 
+// Makes one session call; a refusal or an exception is logged as coming from
+// function, and is otherwise ignored.
+template <class Call>
+void askSession(const char* function, const char* operation, const Call& call) {
+    try {
+        std::string error;
+        if (!call(&error))
+            lang::log::log(TAG, SOURCE, function, __LINE__, lang::log::ERROR, "%s failed: %s", operation, error.c_str());
+    } catch (const std::exception& e) {
+        lang::log::log(TAG, SOURCE, function, __LINE__, lang::log::ERROR, "%s threw an execption: %s", operation,
+                       e.what());
+    }
+}
+
 }  // namespace
 
 ZelAudioPlayerDelegate::ZelAudioPlayerDelegate(const Handler& beginInterruption, const Handler& endInterruption)
@@ -42,26 +56,15 @@ void ZelAudioPlayerDelegate::onAudioSessionInterrupted(int type) {
 }
 
 void ZelAudioPlayerDelegate::setAudioSessionActive(bool active) {
-    const char* const function = "-[ZelAudioPlayerDelegate setAudioSessionActive:]";
-    try {
-        std::string error;
-        if (!platform::AudioSession::sharedInstance().setActive(active, &error))
-            lang::log::log(TAG, SOURCE, function, __LINE__, lang::log::ERROR, "setActive failed: %s", error.c_str());
-    } catch (const std::exception& e) {
-        lang::log::log(TAG, SOURCE, function, __LINE__, lang::log::ERROR, "setActive threw an execption: %s", e.what());
-    }
+    askSession("-[ZelAudioPlayerDelegate setAudioSessionActive:]", "setActive", [active](std::string* error) {
+        return platform::AudioSession::sharedInstance().setActive(active, error);
+    });
 }
 
 void setAmbientCategory() {
-    const char* const function = "ios_audioSessionSetup";
-    try {
-        std::string error;
-        if (!platform::AudioSession::sharedInstance().setCategory(platform::AudioSession::CATEGORY_AMBIENT, &error))
-            lang::log::log(TAG, SOURCE, function, __LINE__, lang::log::ERROR, "setCategory failed: %s", error.c_str());
-    } catch (const std::exception& e) {
-        lang::log::log(TAG, SOURCE, function, __LINE__, lang::log::ERROR, "setCategory threw an execption: %s",
-                       e.what());
-    }
+    askSession("ios_audioSessionSetup", "setCategory", [](std::string* error) {
+        return platform::AudioSession::sharedInstance().setCategory(platform::AudioSession::CATEGORY_AMBIENT, error);
+    });
 }
 
 void ios_audioSessionSetup(const ZelAudioPlayerDelegate::Handler& begin, const ZelAudioPlayerDelegate::Handler& end) {

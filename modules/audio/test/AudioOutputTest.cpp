@@ -15,6 +15,7 @@
 #include <audio/AudioOutput.h>
 #include <audio/detail/AudioOutputImpl.h>
 #include <audio/detail/ZelAudioPlayerDelegate.h>
+#include <io/test/TempDir.h>
 #include <lang/Exception.h>
 #include <lang/Thread.h>
 
@@ -30,14 +31,8 @@ namespace {
 constexpr int WAIT_MS = 10000;  // bound for waits on the feeding thread
 constexpr int FRAMES = 2048;    // one buffer at 2 channels, 16 bits
 
-std::string refusal(const std::function<void()>& make) {
-    try {
-        make();
-    } catch (const lang::Exception& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
+// The message of the lang::Exception that make throws, or "no exception".
+std::string refusal(const std::function<void()>& make) { return iotest::errorOf<lang::Exception>(make); }
 
 class NoDevice : public audio::detail::DeviceOpener {
 public:
@@ -110,7 +105,7 @@ TEST(AudioOutput, RefusesUnsupportedFormats) {
                   refusal([&] { audio::AudioInput input(c.format); }));
     }
     LoopbackOpener opener;
-    EXPECT_EQ("(accepted)", refusal([] { AudioOutput output(AudioFormat(1, 8, 11025)); }));
+    EXPECT_EQ("no exception", refusal([] { AudioOutput output(AudioFormat(1, 8, 11025)); }));
     audio::AudioInput input(AudioFormat(1, 8, 11025));
     EXPECT_TRUE(input.start());
     input.stop();

@@ -9,6 +9,7 @@
 #include <audio/AudioReader.h>
 #include <audio/detail/Mp3Decoder.h>
 #include <io/IOException.h>
+#include <io/test/TempDir.h>
 #include <lang/Exception.h>
 
 #include "TestSupport.h"
@@ -24,14 +25,10 @@ lang::Ptr<AudioReader> reader(const Bytes& bytes, int fileFormat) {
     return lang::Ptr<AudioReader>(new AudioReader(streamOf(bytes), fileFormat));
 }
 
+// The message of the E that opening the bytes throws, or "no exception".
 template <class E>
 std::string messageOf(const Bytes& bytes, int fileFormat) {
-    try {
-        reader(bytes, fileFormat);
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception)";
+    return iotest::errorOf<E>([&] { reader(bytes, fileFormat); });
 }
 
 Bytes readAll(AudioReader& r, int piece = 4096) {

@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include <io/IOException.h>
+#include <io/test/TempDir.h>
 
 namespace audiotest {
 
@@ -124,34 +122,17 @@ double peak(const std::vector<int16_t>& samples) {
     return p;
 }
 
-int run(const std::string& command) { return std::system(command.c_str()); }
-
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/audiotest-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-}
-
-TempDir::~TempDir() { run("rm -rf '" + path_ + "'"); }
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Bytes makeMp3(double hz, double seconds, int channels, int rate) {
-    TempDir dir;
+    iotest::TempDir dir;
+    const std::string wav = dir / "in.wav", mp3 = dir / "out.mp3";
     char cmd[1024];
     std::snprintf(cmd, sizeof cmd,
                   "sox -q -n -r %d -c %d -b 16 '%s' synth %g sine %g vol 0.5 && "
                   "lame --quiet -b 128 '%s' '%s'",
-                  rate, channels, dir.file("in.wav").c_str(), seconds, hz, dir.file("in.wav").c_str(),
-                  dir.file("out.mp3").c_str());
-    if (run(cmd) != 0) return {};
-    return readFile(dir.file("out.mp3"));
+                  rate, channels, wav.c_str(), seconds, hz, wav.c_str(), mp3.c_str());
+    if (std::system(cmd) != 0) return {};
+    const std::string bytes = iotest::readFile(mp3);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 Bytes makeOgg(const std::vector<int16_t>& samples, int channels, int rate) {

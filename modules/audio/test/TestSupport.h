@@ -45,21 +45,6 @@ std::vector<int16_t> toSamples(const Bytes& pcm);
 double frequency(const std::vector<int16_t>& samples, int channels, int channel, int rate);
 double peak(const std::vector<int16_t>& samples);
 
-// Runs a shell command; returns its exit status.
-int run(const std::string& command);
-// A fresh temporary folder, removed with its files on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-Bytes readFile(const std::string& path);
-
 // An MP3 of a sine (made by sox and lame); empty when a tool failed.
 Bytes makeMp3(double hz, double seconds, int channels, int rate);
 // An Ogg Vorbis stream of the samples.
