@@ -86,17 +86,16 @@ const std::vector<std::string>& answers() {
     return texts;
 }
 
-size_t answerBytes() {
+size_t totalBytes(const std::vector<std::string>& texts) {
     size_t n = 0;
-    for (const std::string& t : answers()) n += t.size();
+    for (const std::string& t : texts) n += t.size();
     return n;
 }
 
 // --- parsing -----------------------------------------------------------------
 
 void parseOurs(benchmark::State& state, const std::vector<std::string>* texts) {
-    size_t bytes = 0;
-    for (const std::string& t : *texts) bytes += t.size();
+    const size_t bytes = totalBytes(*texts);
     for (auto _ : state) {
         for (const std::string& t : *texts) {
             util::JSON value = util::JSON::parse(t);
@@ -107,8 +106,7 @@ void parseOurs(benchmark::State& state, const std::vector<std::string>* texts) {
 }
 
 void parseRapid(benchmark::State& state, const std::vector<std::string>* texts) {
-    size_t bytes = 0;
-    for (const std::string& t : *texts) bytes += t.size();
+    const size_t bytes = totalBytes(*texts);
     for (auto _ : state) {
         for (const std::string& t : *texts) {
             rapidjson::Document d;
@@ -121,8 +119,7 @@ void parseRapid(benchmark::State& state, const std::vector<std::string>* texts) 
 }
 
 void parseNlohmann(benchmark::State& state, const std::vector<std::string>* texts) {
-    size_t bytes = 0;
-    for (const std::string& t : *texts) bytes += t.size();
+    const size_t bytes = totalBytes(*texts);
     for (auto _ : state) {
         for (const std::string& t : *texts) {
             nlohmann::json j = nlohmann::json::parse(t);
@@ -200,7 +197,7 @@ const bool registered = [] {
         registerPair("JsonWrite/" + l + "/vs-nlohmann", writeOurs, writeNlohmann, sets[k]);
     }
     std::printf("fixtures: atlas %zu bytes, %zu answers of %zu bytes in all\n", atlas().size(), answers().size(),
-                answerBytes());
+                totalBytes(answers()));
     return true;
 }();
 

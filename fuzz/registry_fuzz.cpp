@@ -8,7 +8,6 @@
 //   3  as 2, encrypted first, and the loaded tree must equal the parsed text.
 // Seeds are text: a digit followed by JSON or junk.
 #include <io/AppFolders.h>
-#include <lang/Exception.h>
 #include <util/AesCipher.h>
 #include <util/JSON.h>
 #include <util/RegistryAccessor.h>

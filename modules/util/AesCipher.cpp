@@ -51,8 +51,9 @@ void AesCipher::encrypt(const std::vector<uint8_t>& in, std::vector<uint8_t>& ou
         return;
     }
     const size_t n = BLOCK_SIZE - in.size() % BLOCK_SIZE;
-    std::vector<uint8_t> padded(in);
-    padded.reserve(in.size() + n);
+    std::vector<uint8_t> padded;
+    padded.reserve(in.size() + n);  // one allocation for the text and its padding
+    padded.assign(in.begin(), in.end());
     for (size_t k = 1; k < n; ++k)
         padded.push_back(padMode_ == PAD_MODE_PKCS7 ? static_cast<uint8_t>(n) : static_cast<uint8_t>(std::rand() % 255));
     padded.push_back(static_cast<uint8_t>(n));

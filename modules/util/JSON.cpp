@@ -90,18 +90,12 @@ JSON::JSON(const Object& object) : type_(Type::Object) { new (&payload_.o) Objec
 JSON::JSON(Object&& object) noexcept : type_(Type::Object) { new (&payload_.o) Object(std::move(object)); }
 
 JSON::JSON(const std::map<std::string, std::string>& map) : type_(Type::Object) {
-    new (&payload_.o) Object();
-    Object& o = payload_.o;
+    // The map already iterates in the members' order (std::string's operator<),
+    // each key once. Built aside, so that a throw leaves no half-made payload.
+    Object o;
     o.reserve(map.size());
-    for (const auto& pair : map) {
-        if (o.empty() || o.back().first < pair.first) {
-            o.emplace_back(pair.first, JSON(pair.second));
-            continue;
-        }
-        const size_t pos = lowerBound(pair.first);
-        if (pos < o.size() && !(pair.first < o[pos].first)) continue;
-        o.emplace(o.begin() + static_cast<ptrdiff_t>(pos), pair.first, JSON(pair.second));
-    }
+    for (const auto& pair : map) o.emplace_back(pair.first, JSON(pair.second));
+    new (&payload_.o) Object(std::move(o));
 }
 
 JSON::JSON(const JSON& other) : type_(other.type_) {
@@ -221,17 +215,9 @@ size_t JSON::size() const {
 
 size_t JSON::lowerBound(const std::string& key) const {
     const Object& o = payload_.o;
-    size_t first = 0, count = o.size();
-    while (count > 0) {
-        const size_t half = count / 2;
-        if (o[first + half].first < key) {
-            first += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
-    return first;
+    const auto at = std::lower_bound(o.begin(), o.end(), key,
+                                     [](const Member& member, const std::string& k) { return member.first < k; });
+    return static_cast<size_t>(at - o.begin());
 }
 
 const JSON* JSON::find(const std::string& key) const {

@@ -81,7 +81,7 @@ void writeFallback(const PlatformObject* o, std::string& text, int depth) {
             for (const PlatformObject::Member& m : o->members()) {
                 appendString(text, m.first);
                 text += ':';
-                writeFallback(o->valueForKey(m.first), text, depth + 1);
+                writeFallback(m.second.ptr(), text, depth + 1);
                 text += ',';
             }
             dropTrailingComma(text);

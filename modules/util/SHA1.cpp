@@ -71,16 +71,18 @@ void sha1Digest(const void* data, size_t size, uint8_t digest[SHA1_DIGEST_SIZE])
         for (int k = 0; k < 4; ++k) digest[4 * i + k] = static_cast<uint8_t>(state[i] >> (24 - 8 * k));
 }
 
-std::string sha1Hex(const std::string& bytes) {
+namespace {
+
+std::string hexDigest(const void* data, size_t size) {
     uint8_t digest[SHA1_DIGEST_SIZE];
-    sha1Digest(bytes.data(), bytes.size(), digest);
+    sha1Digest(data, size, digest);
     return Base16::encode(digest, sizeof digest);
 }
 
-std::string sha1Hex(const std::vector<uint8_t>& bytes) {
-    uint8_t digest[SHA1_DIGEST_SIZE];
-    sha1Digest(bytes.data(), bytes.size(), digest);
-    return Base16::encode(digest, sizeof digest);
-}
+}  // namespace
+
+std::string sha1Hex(const std::string& bytes) { return hexDigest(bytes.data(), bytes.size()); }
+
+std::string sha1Hex(const std::vector<uint8_t>& bytes) { return hexDigest(bytes.data(), bytes.size()); }
 
 }  // namespace util

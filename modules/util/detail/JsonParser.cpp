@@ -195,7 +195,8 @@ struct Level {
 static_assert(std::is_nothrow_move_constructible<Level>::value, "Level must move without copying");
 
 // An open container: the value (stable while it is open, since nothing is added to
-// its parent meanwhile) and, for an object, its nesting depth in the workspace's levels.
+// its parent meanwhile) and whether it is an object (whose members then wait in
+// the workspace's level of the same depth).
 struct Open {
     JSON* value;
     bool object;

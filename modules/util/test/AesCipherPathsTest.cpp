@@ -46,17 +46,9 @@ std::vector<uint8_t> run(bool hardware, bool encrypt, const std::vector<uint8_t>
 }  // namespace
 
 TEST(AesCipherPaths, Fips197AppendixCOnEachPath) {
-    const std::vector<uint8_t> plain = hex("00112233445566778899aabbccddeeff");
-    const struct {
-        size_t keyBytes;
-        const char* cipher;
-    } cases[] = {
-        {16, "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        {24, "dda97ca4864cdfe06eaf70a0ec0d7191"},
-        {32, "8ea2b7ca516745bfeafc49904b496089"},
-    };
+    const std::vector<uint8_t> plain = hex(aestest::FIPS197_PLAIN);
     for (bool hardware : paths()) {
-        for (const auto& c : cases) {
+        for (const aestest::Fips197Case& c : aestest::FIPS197_CASES) {
             const std::vector<uint8_t> key = sequence(c.keyBytes);
             for (int mode : {Rijndael::ECB, Rijndael::CBC}) {
                 SCOPED_TRACE(testing::Message() << "hardware " << hardware << " key " << c.keyBytes << " mode " << mode);

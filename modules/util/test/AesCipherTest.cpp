@@ -45,20 +45,12 @@ std::string messageOf(const std::vector<uint8_t>& key, int bits, int pad = AesCi
     return "(no exception)";
 }
 
-const std::vector<uint8_t> fipsPlain = hex("00112233445566778899aabbccddeeff");
+const std::vector<uint8_t> fipsPlain = hex(aestest::FIPS197_PLAIN);
 
 }  // namespace
 
 TEST(AesCipher, Fips197AppendixC) {
-    const struct {
-        size_t keyBytes;
-        const char* cipher;
-    } cases[] = {
-        {16, "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        {24, "dda97ca4864cdfe06eaf70a0ec0d7191"},
-        {32, "8ea2b7ca516745bfeafc49904b496089"},
-    };
-    for (const auto& c : cases) {
+    for (const aestest::Fips197Case& c : aestest::FIPS197_CASES) {
         const std::vector<uint8_t> key = sequence(c.keyBytes);
         EXPECT_EQ(encrypt(key, AesCipher::PAD_MODE_NOPAD, fipsPlain), hex(c.cipher)) << c.keyBytes;
         EXPECT_EQ(rawDecrypt(key, hex(c.cipher)), fipsPlain) << c.keyBytes;

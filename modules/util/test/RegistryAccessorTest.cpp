@@ -7,6 +7,7 @@
 #include <util/detail/RegistryKey.h>
 
 #include <io/AppFolders.h>
+#include <io/test/TempDir.h>
 #include <lang/Log.h>
 
 #include <gtest/gtest.h>
@@ -89,27 +90,18 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv(util::detail::REGISTRY_KEY_VARIABLE, TEST_KEY_HEX, 1);
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/registry-test-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir_ = pattern;
-        io::setAppDataPath(dir_ + "/");
+        io::setAppDataPath(dir_.path + "/");
         lang::log::addLogListener(&log_);
     }
 
     void TearDown() override {
         lang::log::removeLogListener(&log_);
         for (const std::string& m : log_.messages()) EXPECT_EQ(m.find(TEST_KEY_HEX), std::string::npos) << m;
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
 
-    std::string path(const std::string& name = RegistryAccessor::FILE_NAME) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name = RegistryAccessor::FILE_NAME) const { return dir_ / name; }
 
-    bool exists(const std::string& name) const {
-        struct stat info;
-        return ::stat(path(name).c_str(), &info) == 0;
-    }
+    bool exists(const std::string& name) const { return iotest::fileExists(path(name)); }
 
     std::vector<uint8_t> readFile(const std::string& name = RegistryAccessor::FILE_NAME) const {
         std::ifstream in(path(name), std::ios::binary);
@@ -121,7 +113,8 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::string dir_;
+    iotest::TempDir dir_;  // removed with the fixture
+    iotest::FolderGuard folders_;
     LogCapture log_;
 };
 
