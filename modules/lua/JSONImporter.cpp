@@ -17,16 +17,8 @@ void JSONImporter::place(const std::string& key, const V& value) {
     }
 }
 
-void JSONImporter::visit(const std::string& key) {
-    if (stack_.empty()) return;
-    Entry& top = stack_.back();
-    if (top.nextIndex < 0) {
-        top.table.setNil(key);
-    } else {
-        top.table.set(top.nextIndex, nullptr);
-        ++top.nextIndex;
-    }
-}
+// A null: removes the key, or leaves a hole in the array.
+void JSONImporter::visit(const std::string& key) { place(key, nullptr); }
 
 void JSONImporter::visit(const std::string& key, bool value) { place(key, value); }
 

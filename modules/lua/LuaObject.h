@@ -169,10 +169,7 @@ struct LuaObject::Arg<LuaTable> {
 template <>
 struct LuaObject::Arg<LuaFunction> {
     using Type = LuaFunction;
-    static LuaFunction read(LuaState* s, int i) {
-        s->checkType(i, LUA_TFUNCTION);
-        return s->toFunction(i);
-    }
+    static LuaFunction read(LuaState* s, int i) { return s->toFunction(i); }
 };
 
 template <>

@@ -12,6 +12,8 @@ class LuaStackGuard {
 public:
     explicit LuaStackGuard(const LuaState* state);
     explicit LuaStackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+    // Sets the top to top (not the current one) when the scope is left.
+    LuaStackGuard(lua_State* L, int top) : L_(L), top_(top) {}
     ~LuaStackGuard() { lua_settop(L_, top_); }
 
     LuaStackGuard(const LuaStackGuard&) = delete;

@@ -29,14 +29,6 @@ void openLibrary(lua_State* L, lua_CFunction opener, const char* name) {
     lua_call(L, 1, 0);
 }
 
-// Sets the top back to a remembered value when the scope is left (by the
-// exception of handleError).
-struct TopRestorer {
-    lua_State* L;
-    int top;
-    ~TopRestorer() { lua_settop(L, top); }
-};
-
 // The last registry lookup of fromLuaState: method calls come in runs from one
 // Lua thread, and the registry lookup is most of a call's overhead. One per
 // native thread: each state is used (and destroyed) on one thread, but states
@@ -138,7 +130,7 @@ void LuaState::call(int nargs, int nresults) {
         lua_remove(L, handler);
         return;
     }
-    TopRestorer restore{L, t0 - nargs - 1};
+    LuaStackGuard restore(L, t0 - nargs - 1);  // also when handleError throws
     const char* message = lua_tolstring(L, -1, nullptr);
     std::string text = message ? std::string(message)
                                : lang::Format("(error object is a {0} value)",
@@ -191,7 +183,7 @@ const char* streamReader(lua_State*, void* data, size_t* size) {
 void LuaState::compile(lua_Reader reader, void* data, const char* chunkName) {
     int status = lua_load(L_, reader, data, chunkName);
     if (status == 0) return;
-    TopRestorer popMessage{L_, lua_gettop(L_) - 1};
+    LuaStackGuard popMessage(L_, lua_gettop(L_) - 1);
     checkType(-1, LUA_TSTRING);
     throw LuaException(lang::Format("Error while compiling Lua: {0}", lua_tostring(L_, -1)));
 }

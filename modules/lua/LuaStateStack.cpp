@@ -2,10 +2,8 @@
 // the found type, and the table operations.
 #include <lua/LuaState.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <climits>
 
 #include <lauxlib.h>
 
@@ -17,6 +15,7 @@
 #include <lua/LuaTable.h>
 #include <lua/StackTrace.h>
 #include <lua/detail/StackSpace.h>
+#include <lua/detail/TruncateToInt.h>
 
 namespace lua {
 
@@ -39,12 +38,7 @@ bool LuaState::toBoolean(int index) const {
 
 int LuaState::toInt(int index) const {
     checkType(index, LUA_TNUMBER);
-    double value = lua_tonumber(L_, index);
-    // Out-of-range values saturate instead of the undefined conversion.
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0) return INT_MAX;
-    if (value <= -2147483649.0) return INT_MIN;
-    return static_cast<int>(value);
+    return detail::truncateToInt(lua_tonumber(L_, index));
 }
 
 const char* LuaState::toString(int index) const {

@@ -2,29 +2,15 @@
 // lua::LuaTable (serialisation is in LuaTableSerializer.cpp).
 #include <lua/LuaTable.h>
 
-#include <climits>
-#include <cmath>
-
 #include <io/InputStream.h>
-#include <lua/LuaException.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaStackGuard.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTableVisitor.h>
 #include <lua/detail/StackSpace.h>
+#include <lua/detail/TruncateToInt.h>
 
 namespace lua {
-
-namespace {
-
-int truncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0) return INT_MAX;
-    if (value <= -2147483649.0) return INT_MIN;
-    return static_cast<int>(value);
-}
-
-}  // namespace
 
 namespace {
 
@@ -59,8 +45,7 @@ namespace {
 
 template <class PushValue>
 void setField(const LuaTable& table, StringRef key, PushValue pushValue) {
-    LuaState* state = table.getState();
-    if (!state) throw LuaException("Empty Lua reference used");
+    LuaState* state = table.requireState();
     LuaStackGuard guard(state);
     detail::ensureStack(state->getLuaState(), 3);
     table.push();
@@ -71,8 +56,7 @@ void setField(const LuaTable& table, StringRef key, PushValue pushValue) {
 
 template <class PushValue>
 void setIndex(const LuaTable& table, int index, PushValue pushValue) {
-    LuaState* state = table.getState();
-    if (!state) throw LuaException("Empty Lua reference used");
+    LuaState* state = table.requireState();
     LuaStackGuard guard(state);
     detail::ensureStack(state->getLuaState(), 2);
     table.push();
@@ -122,22 +106,18 @@ void LuaTable::set(int index, std::nullptr_t) {
 namespace {
 
 struct FieldOnTop {
-    FieldOnTop(const LuaTable& table, StringRef key) : state(table.getState()), guard(checked(state)) {
+    FieldOnTop(const LuaTable& table, StringRef key) : state(table.requireState()), guard(state) {
         detail::ensureStack(state->getLuaState(), 2);
         table.push();
         state->pushString(key);
         state->rawGet(-2);
         state->remove(-2);
     }
-    FieldOnTop(const LuaTable& table, int index) : state(table.getState()), guard(checked(state)) {
+    FieldOnTop(const LuaTable& table, int index) : state(table.requireState()), guard(state) {
         detail::ensureStack(state->getLuaState(), 2);
         table.push();
         state->rawGetI(-1, index);
         state->remove(-2);
-    }
-    static LuaState* checked(LuaState* s) {
-        if (!s) throw LuaException("Empty Lua reference used");
-        return s;
     }
     LuaState* state;
     LuaStackGuard guard;
@@ -156,7 +136,7 @@ double LuaTable::get<double>(StringRef key) const {
 }
 template <>
 int LuaTable::get<int>(StringRef key) const {
-    return truncateToInt(get<float>(key));
+    return detail::truncateToInt(get<float>(key));
 }
 template <>
 bool LuaTable::get<bool>(StringRef key) const {
@@ -193,7 +173,7 @@ bool LuaTable::isNil(StringRef key) const {
 
 namespace {
 
-void callField(const LuaTable& table, const char* name, const std::string* args, int count) {
+void callField(const LuaTable& table, const char* name, const StringRef* args, int count) {
     FieldOnTop field(table, name);
     detail::ensureStack(field.state->getLuaState(), count + 2);
     for (int i = 0; i < count; ++i) field.state->pushString(args[i]);
@@ -204,10 +184,13 @@ void callField(const LuaTable& table, const char* name, const std::string* args,
 
 void LuaTable::call(const char* name) { callField(*this, name, nullptr, 0); }
 
-void LuaTable::call(const char* name, const std::string& a) { callField(*this, name, &a, 1); }
+void LuaTable::call(const char* name, const std::string& a) {
+    const StringRef arg(a);
+    callField(*this, name, &arg, 1);
+}
 
 void LuaTable::call(const char* name, const std::string& a, const std::string& b) {
-    const std::string args[] = {a, b};
+    const StringRef args[] = {a, b};
     callField(*this, name, args, 2);
 }
 
@@ -246,7 +229,7 @@ void walk(LuaState* state, LuaTableVisitor* visitor) {
             }
         } else {
             // A boolean (or other) key fails the number check here.
-            index = truncateToInt(state->toNumber(-2));
+            index = detail::truncateToInt(state->toNumber(-2));
         }
         const bool named = name != nullptr || index < 0;
         switch (lua_type(L, -1)) {

@@ -173,9 +173,11 @@ void serializeTopAt(LuaState* state, io::OutputStream* out, int indent, bool inn
     while (state->next(-2)) {
         const int keyType = lua_type(L, -2);
         const int valueType = lua_type(L, -1);
+        const bool stringKey = keyType == LUA_TSTRING;
         size_t keyLength = 0;
-        const char* key = keyType == LUA_TSTRING ? lua_tolstring(L, -2, &keyLength) : nullptr;
-        const bool identifier = key && isIdentifier(StringRef(key, key + keyLength));
+        const char* keyChars = stringKey ? lua_tolstring(L, -2, &keyLength) : "";
+        const StringRef key(keyChars, keyChars + keyLength);  // empty for other key types
+        const bool identifier = stringKey && isIdentifier(key);
         if (!isSerializableKey(keyType) || !isSerializableValue(valueType) || (!inner && !identifier)) {
             state->pop(1);
             continue;
@@ -194,7 +196,7 @@ void serializeTopAt(LuaState* state, io::OutputStream* out, int indent, bool inn
             if (!first) write(out, "\n");
         }
         // Compared with their length: a key such as "this\0x" is data, not the self link.
-        if (key && (StringRef(key, key + keyLength) == "_G" || StringRef(key, key + keyLength) == "this")) {
+        if (stringKey && (key == "_G" || key == "this")) {
             run = false;
             state->pop(1);
             continue;
@@ -203,7 +205,7 @@ void serializeTopAt(LuaState* state, io::OutputStream* out, int indent, bool inn
         const int valueBase = inner ? base + 1 + pending + 1 : 0;
         writeIndent(out, indent);
         if (identifier || !inner) {
-            write(out, key, keyLength);
+            write(out, key.begin, key.size());
         } else {
             write(out, "[");
             writeValueAt(state, out, -2, indent, depth, valueBase);

@@ -50,6 +50,8 @@ public:
     int getRef() const noexcept { return ref_; }
     // True when nothing is referenced (a nil value is referenced as LUA_REFNIL).
     bool isEmpty() const noexcept { return ref_ == LUA_NOREF; }
+    // The state; throws LuaException "Empty Lua reference used" for an empty reference.
+    LuaState* requireState() const;
 
 protected:
     struct Unkept {};
@@ -60,7 +62,6 @@ protected:
     void swap(RefBase& other) noexcept;
     // The state's lua_State; throws LuaException for an empty reference.
     lua_State* getLuaState() const;
-    LuaState* requireState() const;
 
 private:
     void take(LuaState* state, bool keepState);

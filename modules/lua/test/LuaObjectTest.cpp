@@ -131,12 +131,7 @@ TEST_F(LuaObjectTest, WrongArgumentTypeReachesTheCaller) {
     };
     for (const auto& c : cases) {
         pushGlobal(c.function);
-        try {
-            state->call(0, 0);
-            ADD_FAILURE() << c.function;
-        } catch (const LuaException& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.start, 0), 0u) << e.what();
-        }
+        EXPECT_THAT(callError(), testing::StartsWith(c.start)) << c.function;
     }
 }
 

@@ -85,12 +85,7 @@ TEST_F(LuaStateTest, LuaSideSeesStatusSevenWithTheText) {
 TEST_F(LuaStateTest, LuaErrorBecomesLuaExceptionWithTrace) {
     run("function f()\n  error('x')\nend");
     pushGlobal("f");
-    try {
-        state->call(0, 0);
-        FAIL() << "no exception";
-    } catch (const LuaException& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("test:2: x\nluasym stack trace:\n", 0), 0u) << e.what();
-    }
+    EXPECT_THAT(callError(), testing::StartsWith("test:2: x\nluasym stack trace:\n"));
     EXPECT_TRUE(hasLog(logs, "test:2: x"));
 }
 
@@ -220,13 +215,7 @@ TEST_F(LuaStateTest, ExceptionSlotKeepsTheLastExceptionUntilReplacedOrFreed) {
 TEST_F(LuaStateTest, NonStringErrorValues) {
     run("function f() error({}) end");
     pushGlobal("f");
-    try {
-        state->call(0, 0);
-        FAIL();
-    } catch (const LuaException& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("(error object is a table value)\nluasym stack trace:\n", 0), 0u)
-            << e.what();
-    }
+    EXPECT_THAT(callError(), testing::StartsWith("(error object is a table value)\nluasym stack trace:\n"));
 }
 
 TEST_F(LuaStateTest, CallLeavesExactlyTheResults) {

@@ -3,6 +3,7 @@
 // helpers to run chunks from strings.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <lang/Log.h>
+#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
@@ -50,6 +52,19 @@ protected:
     std::string eval(const std::string& expression) {
         run("__result = tostring(" + expression + ")");
         return state->getGlobals()->get<std::string>("__result");
+    }
+
+    // Calls the function below nargs arguments (no results) and returns the
+    // message of the LuaException it throws; "" and a test failure when it
+    // returns normally.
+    std::string callError(int nargs = 0) {
+        try {
+            state->call(nargs, 0);
+        } catch (const LuaException& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << "no LuaException";
+        return std::string();
     }
 
     void pushGlobal(const char* name) { lua_getfield(L, LUA_GLOBALSINDEX, name); }

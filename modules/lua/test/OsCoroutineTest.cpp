@@ -145,12 +145,7 @@ TEST_F(OsCoroutineTest, WrapRaisesInTheCaller) {
     EXPECT_EQ(globals()->get<int>("second"), 11);
     run("function use() local f = coroutine.wrap(function() error('inside') end); f() end");
     pushGlobal("use");
-    try {
-        state->call(0, 0);
-        FAIL();
-    } catch (const LuaException& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("test:1: test:1: inside", 0), 0u) << e.what();
-    }
+    EXPECT_THAT(callError(), testing::StartsWith("test:1: test:1: inside"));
 }
 
 TEST_F(OsCoroutineTest, CollectedCoroutinesReleaseTheirThreads) {

@@ -54,12 +54,7 @@ TEST_F(StackTraceTest, ErrorInsideLuaFunction) {
     run("function f(a)\n  local b = a .. '!'\n  error(b)\nend");
     pushGlobal("f");
     state->pushString("hi");
-    std::string message;
-    try {
-        state->call(1, 0);
-    } catch (const LuaException& e) {
-        message = e.what();
-    }
+    const std::string message = callError(1);
     Trace trace = parse(message);
     ASSERT_EQ(trace.frames.size(), 3u) << message;
     EXPECT_EQ(trace.frames[0].rfind("C/C++ 0x", 0), 0u) << "the message handler";
