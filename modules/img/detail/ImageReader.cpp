@@ -13,8 +13,8 @@ bool ImageReader::isCubeMap() { return false; }
 uint32_t ImageReader::getMipLevelCount() { return 1; }
 uint32_t ImageReader::getSurfaceCount() { return 1; }
 SurfaceFormat ImageReader::getSurfaceFormat() { return format; }
-const uint8_t* ImageReader::getPalette() { return nullptr; }
-SurfaceFormat ImageReader::getPaletteFormat() { return SurfaceFormat(); }
+const uint8_t* ImageReader::getPalette() { return sourcePaletteFormat() ? palette.data() : nullptr; }
+SurfaceFormat ImageReader::getPaletteFormat() { return paletteFormat; }
 uint32_t ImageReader::getWidth(uint32_t) { return width; }
 uint32_t ImageReader::getHeight(uint32_t) { return height; }
 

@@ -36,6 +36,7 @@ public:
     virtual SurfaceFormat getSurfaceFormat();
     // The decoder's palette (every entry of a P4/P8 image), or null.
     virtual const uint8_t* getPalette();
+    // Of getPalette; UNKNOWN when there is none.
     virtual SurfaceFormat getPaletteFormat();
     virtual uint32_t getWidth(uint32_t surfaceIndex);
     virtual uint32_t getHeight(uint32_t surfaceIndex);
@@ -49,11 +50,20 @@ protected:
                           size_t dstPitch);
     // dstPitch, or the packed row of dstFormat when it is 0.
     static size_t resolvePitch(SurfaceFormat dstFormat, uint32_t width, size_t dstPitch);
+    // The source palette format for SurfaceFormat::copyPixels/copyRect: null when
+    // the image has no palette.
+    const SurfaceFormat* sourcePaletteFormat() const {
+        return paletteFormat != SurfaceFormat::UNKNOWN ? &paletteFormat : nullptr;
+    }
 
     lang::Ptr<io::InputStream> stream;
     SurfaceFormat format;  // the pixels as the file holds them
     uint32_t width = 0;    // of surface 0
     uint32_t height = 0;
+    // Set by decoders of paletted images: entries in paletteFormat, at least as many
+    // as the pixels can index (16 for P4, 256 for P8) so no index reads past it.
+    SurfaceFormat paletteFormat;
+    std::vector<uint8_t> palette;
 };
 
 // One read of n bytes; another count throws io::IOException

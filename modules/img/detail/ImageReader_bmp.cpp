@@ -20,7 +20,7 @@ namespace {
 
 }  // namespace
 
-ImageReader_bmp::ImageReader_bmp(const lang::Ptr<io::InputStream>& in) : ImageReader(in) {
+ImageReader_bmp::ImageReader_bmp(const lang::Ptr<io::InputStream>& in) : StoredRowsReader(in) {
     io::InputStream* s = stream.ptr();
     uint8_t file[14];
     readFully(s, file, sizeof(file));
@@ -60,9 +60,9 @@ ImageReader_bmp::ImageReader_bmp(const lang::Ptr<io::InputStream>& in) : ImageRe
     if (gap < 0) corrupted(s, "invalid data offset ({1})", dataOffset);
     if (w < 0) corrupted(s, "invalid width ({1})", w);
     if (h == INT32_MIN) corrupted(s, "invalid height ({1})", h);
-    topDown = h < 0;
+    bottomUp = h >= 0;
     width = uint32_t(w);
-    height = uint32_t(topDown ? -h : h);
+    height = uint32_t(bottomUp ? h : -h);
 
     if (bitCount <= 8) {
         const uint32_t count = colorsUsed > 0 ? colorsUsed : 1u << bitCount;
@@ -76,6 +76,7 @@ ImageReader_bmp::ImageReader_bmp(const lang::Ptr<io::InputStream>& in) : ImageRe
     }
     s->skip(size_t(gap));
     dataStart = s->tell();
+    // Stored rows are padded to a multiple of 4 bytes.
     filePitch = ((size_t(width) * bitCount + 7) / 8 + 3) & ~size_t(3);
     switch (bitCount) {
         case 4: format = SurfaceFormat::P4; break;
@@ -85,31 +86,6 @@ ImageReader_bmp::ImageReader_bmp(const lang::Ptr<io::InputStream>& in) : ImageRe
         default: format = SurfaceFormat::X8R8G8B8; break;
     }
 }
-
-void ImageReader_bmp::readSurface(void* dst, size_t dstSize, uint32_t, SurfaceFormat dstFormat, size_t dstPitch,
-                                  void* dstPalette, SurfaceFormat dstPaletteFormat) {
-    const size_t pitch = resolvePitch(dstFormat, width, dstPitch);
-    checkDestination(dstSize, width, height, dstFormat, pitch);
-    // An empty image has nothing to read (and a height of 2^31 empty rows must
-    // not be walked).
-    if (width == 0 || height == 0) return;
-    if (!stream->seek(long(dataStart), 0))
-        throw io::IOException(lang::Format("Failed to seek to {0} in {1}", dataStart, stream->name()));
-    std::vector<uint8_t> row(filePitch);
-    const SurfaceFormat* pf = paletteFormat != SurfaceFormat::UNKNOWN ? &paletteFormat : nullptr;
-    for (uint32_t i = 0; i < height; ++i) {
-        readFully(stream.ptr(), row.data(), row.size());
-        const uint32_t y = topDown ? i : height - 1 - i;
-        dstFormat.copyPixels(static_cast<uint8_t*>(dst) + y * pitch, &dstPaletteFormat, dstPalette, format,
-                             row.data(), pf, pf ? palette.data() : nullptr, width);
-    }
-}
-
-const uint8_t* ImageReader_bmp::getPalette() {
-    return paletteFormat != SurfaceFormat::UNKNOWN ? palette.data() : nullptr;
-}
-
-SurfaceFormat ImageReader_bmp::getPaletteFormat() { return paletteFormat; }
 
 }  // namespace detail
 }  // namespace img

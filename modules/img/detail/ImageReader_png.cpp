@@ -59,24 +59,25 @@ ImageReader_png::ImageReader_png(const lang::Ptr<io::InputStream>& in) : ImageRe
     png_structp png = context_->png;
     png_infop info = context_->info;
     if (h.colorType == PNG_COLOR_TYPE_PALETTE) {
-        paletteFormat_ = SurfaceFormat::A8R8G8B8;
-        // All 256 entries exist, so any index a pixel holds is inside the palette.
-        palette_.assign(256 * 4, 0);
+        // A8R8G8B8 (bytes B, G, R, A). All 256 entries exist, so any index a pixel
+        // holds is inside the palette.
+        paletteFormat = SurfaceFormat::A8R8G8B8;
+        palette.assign(256 * 4, 0);
         png_colorp colors = nullptr;
         int count = 0;
         if (png_get_PLTE(png, info, &colors, &count) && colors) {
             for (int i = 0; i < count && i < 256; ++i) {
-                palette_[i * 4 + 0] = colors[i].blue;
-                palette_[i * 4 + 1] = colors[i].green;
-                palette_[i * 4 + 2] = colors[i].red;
-                palette_[i * 4 + 3] = 255;
+                palette[i * 4 + 0] = colors[i].blue;
+                palette[i * 4 + 1] = colors[i].green;
+                palette[i * 4 + 2] = colors[i].red;
+                palette[i * 4 + 3] = 255;
             }
         }
         png_bytep alphas = nullptr;
         int alphaCount = 0;
         if (png_get_valid(png, info, PNG_INFO_tRNS) && png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) &&
             alphas) {
-            for (int i = 0; i < alphaCount && i < 256; ++i) palette_[i * 4 + 3] = alphas[i];
+            for (int i = 0; i < alphaCount && i < 256; ++i) palette[i * 4 + 3] = alphas[i];
         }
     }
     width = h.width;
@@ -97,8 +98,8 @@ void ImageReader_png::readSurface(void* dst, size_t dstSize, uint32_t, SurfaceFo
     // libpng's state allows one pass over the rows.
     if (done_) throw io::IOException(lang::Format("PNG image \"{0}\" has already been read", stream->name()));
     done_ = true;
-    const SurfaceFormat* pf = paletteFormat_ != SurfaceFormat::UNKNOWN ? &paletteFormat_ : nullptr;
-    const uint8_t* pal = pf ? palette_.data() : nullptr;
+    const SurfaceFormat* pf = sourcePaletteFormat();
+    const uint8_t* pal = getPalette();
     if (interlaced_) {
         std::vector<uint8_t> image(rowBytes_ * height);
         std::vector<png_bytep> rows(height);
@@ -120,12 +121,6 @@ void ImageReader_png::readSurface(void* dst, size_t dstSize, uint32_t, SurfaceFo
         if (!direct) dstFormat.copyPixels(out, &dstPaletteFormat, dstPalette, format, row.data(), pf, pal, width);
     }
 }
-
-const uint8_t* ImageReader_png::getPalette() {
-    return paletteFormat_ != SurfaceFormat::UNKNOWN ? palette_.data() : nullptr;
-}
-
-SurfaceFormat ImageReader_png::getPaletteFormat() { return paletteFormat_; }
 
 }  // namespace detail
 }  // namespace img

@@ -20,13 +20,9 @@ public:
     void readSurface(void* dst, size_t dstSize, uint32_t surfaceIndex, SurfaceFormat dstFormat,
                      size_t dstPitch = 0, void* dstPalette = nullptr,
                      SurfaceFormat dstPaletteFormat = SurfaceFormat()) override;
-    const uint8_t* getPalette() override;
-    SurfaceFormat getPaletteFormat() override;
 
 private:
     std::unique_ptr<PngReadContext> context_;
-    SurfaceFormat paletteFormat_;
-    std::vector<uint8_t> palette_;  // A8R8G8B8 (B, G, R, A), 256 entries
     size_t rowBytes_ = 0;
     bool interlaced_ = false;
     bool done_ = false;

@@ -19,7 +19,7 @@ namespace {
 
 }  // namespace
 
-ImageReader_tga::ImageReader_tga(const lang::Ptr<io::InputStream>& in) : ImageReader(in) {
+ImageReader_tga::ImageReader_tga(const lang::Ptr<io::InputStream>& in) : StoredRowsReader(in) {
     io::InputStream* s = stream.ptr();
     uint8_t h[18];
     readFully(s, h, sizeof(h));
@@ -81,7 +81,11 @@ ImageReader_tga::ImageReader_tga(const lang::Ptr<io::InputStream>& in) : ImageRe
     dataStart = s->tell();
 }
 
-void ImageReader_tga::readRleRow(uint8_t* row) {
+void ImageReader_tga::readRow(uint8_t* row) {
+    if (!rle) {
+        StoredRowsReader::readRow(row);
+        return;
+    }
     const uint32_t bpp = uint32_t(format.getMemoryUsage(1, 1));
     uint8_t value[4];
     uint32_t x = 0;
@@ -101,31 +105,6 @@ void ImageReader_tga::readRleRow(uint8_t* row) {
         }
     }
 }
-
-void ImageReader_tga::readSurface(void* dst, size_t dstSize, uint32_t, SurfaceFormat dstFormat, size_t dstPitch,
-                                  void* dstPalette, SurfaceFormat dstPaletteFormat) {
-    const size_t pitch = resolvePitch(dstFormat, width, dstPitch);
-    checkDestination(dstSize, width, height, dstFormat, pitch);
-    // An empty image has nothing to read.
-    if (width == 0 || height == 0) return;
-    if (!stream->seek(long(dataStart), 0))
-        throw io::IOException(lang::Format("Failed to seek to {0} in {1}", dataStart, stream->name()));
-    std::vector<uint8_t> row(filePitch);
-    const SurfaceFormat* pf = paletteFormat != SurfaceFormat::UNKNOWN ? &paletteFormat : nullptr;
-    for (uint32_t i = 0; i < height; ++i) {
-        if (rle) readRleRow(row.data());
-        else readFully(stream.ptr(), row.data(), row.size());
-        const uint32_t y = bottomUp ? height - 1 - i : i;
-        dstFormat.copyPixels(static_cast<uint8_t*>(dst) + y * pitch, &dstPaletteFormat, dstPalette, format,
-                             row.data(), pf, pf ? palette.data() : nullptr, width);
-    }
-}
-
-const uint8_t* ImageReader_tga::getPalette() {
-    return paletteFormat != SurfaceFormat::UNKNOWN ? palette.data() : nullptr;
-}
-
-SurfaceFormat ImageReader_tga::getPaletteFormat() { return paletteFormat; }
 
 }  // namespace detail
 }  // namespace img

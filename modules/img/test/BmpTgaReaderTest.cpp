@@ -58,23 +58,6 @@ Bytes makeBmp(const BmpSpec& s) {
     return file;
 }
 
-Bytes readAll(ImageReader& r, SurfaceFormat f, size_t pitch = 0) {
-    Bytes out(r.getSurfaceSize(f, pitch), 0xCD);
-    r.readSurface(out.data(), out.size(), f, pitch);
-    return out;
-}
-
-std::string errorOf(const Bytes& file, io::FileFormat format) {
-    try {
-        ImageReader r(streamOf(file), format);
-        Bytes out(r.getSurfaceSize(SurfaceFormat::A8B8G8R8));
-        r.readSurface(out.data(), out.size(), SurfaceFormat::A8B8G8R8);
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 TEST(BmpReader, TwentyFourBitsBottomUpWithPadding) {
     BmpSpec s;
     s.width = 2;
@@ -222,7 +205,7 @@ TEST(BmpReader, HeaderErrors) {
         {Bytes{'B', 'M'}, "Failed to read 14 bytes from test.img"},
         {with([](BmpSpec& s) { s.height = 2; }), "Failed to read 4 bytes from test.img"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(c.file, io::FILEFORMAT_BMP), c.message);
+    for (const auto& c : cases) EXPECT_EQ(errorOf<io::IOException>(c.file, io::FILEFORMAT_BMP), c.message);
 }
 
 TEST(BmpReader, EmptyImageWithHugeHeightReadsNothing) {
@@ -351,12 +334,12 @@ TEST(TgaReader, HeaderErrors) {
         // Truncated run-length data.
         {tgaHeader(0, 10, 0, 0, 4, 1, 24, 0), "Failed to read 1 bytes from test.img"},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(c.file, io::FILEFORMAT_TGA), c.message);
+    for (const auto& c : cases) EXPECT_EQ(errorOf<io::IOException>(c.file, io::FILEFORMAT_TGA), c.message);
 }
 
 TEST(ImageReaderFacade, RefusesFormatsWithoutDecoder) {
     for (io::FileFormat f : {io::FILEFORMAT_GIF, io::FILEFORMAT_UNKNOWN, io::FILEFORMAT_DDS, io::FILEFORMAT_WAV})
-        EXPECT_EQ(errorOf(Bytes{'G', 'I', 'F', '8', '9', 'a'}, f),
+        EXPECT_EQ(errorOf<io::IOException>(Bytes{'G', 'I', 'F', '8', '9', 'a'}, f),
                   "Unsupported image file format while reading test.img");
 }
 

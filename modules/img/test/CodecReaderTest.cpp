@@ -17,24 +17,6 @@ using namespace imgtest;
 using img::ImageReader;
 using img::SurfaceFormat;
 
-Bytes readAll(ImageReader& r, SurfaceFormat f, size_t pitch = 0) {
-    Bytes out(r.getSurfaceSize(f, pitch), 0xCD);
-    r.readSurface(out.data(), out.size(), f, pitch);
-    return out;
-}
-
-template <class E>
-std::string errorOf(const Bytes& file, io::FileFormat format, SurfaceFormat f = SurfaceFormat::A8B8G8R8) {
-    try {
-        ImageReader r(streamOf(file), format);
-        Bytes out(r.getSurfaceSize(f));
-        r.readSurface(out.data(), out.size(), f);
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 // Collects log records while alive.
 struct LogCapture : lang::log::Listener {
     std::vector<lang::log::Record> records;
@@ -229,13 +211,6 @@ TEST(PngReader, ReadsOnce) {
     EXPECT_EQ(readAll(r, SurfaceFormat::B8G8R8), (Bytes{1, 2, 3}));
     Bytes out(3);
     EXPECT_THROW(r.readSurface(out.data(), out.size(), SurfaceFormat::B8G8R8), io::IOException);
-}
-
-bool near(const Bytes& a, const Bytes& b, int tolerance) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
-    return true;
 }
 
 TEST(JpegReader, ColourAndGrey) {

@@ -32,6 +32,19 @@ lang::Ptr<io::ByteArrayInputStream> streamOf(const Bytes& data, const std::strin
     return s;
 }
 
+Bytes readAll(img::ImageReader& r, img::SurfaceFormat f, size_t pitch) {
+    Bytes out(r.getSurfaceSize(f, pitch), 0xCD);
+    r.readSurface(out.data(), out.size(), f, pitch);
+    return out;
+}
+
+bool near(const Bytes& a, const Bytes& b, int tolerance) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
+    return true;
+}
+
 namespace {
 
 void pngAppend(png_structp png, png_bytep data, size_t n) {

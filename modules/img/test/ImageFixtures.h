@@ -1,12 +1,16 @@
 // Tiny image files built at run time for the reader and writer tests: headers
-// written byte by byte, PNG/JPEG/WebP produced with the libraries themselves.
+// written byte by byte, PNG/JPEG/WebP produced with the libraries themselves;
+// and the few ways the tests read them back.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <img/ImageReader.h>
+#include <img/SurfaceFormat.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/FileFormat.h>
 #include <lang/Ptr.h>
 
 namespace imgtest {
@@ -37,5 +41,27 @@ Bytes makeJpeg(uint32_t width, uint32_t height, int components, const Bytes& sam
 
 // Lossless WebP of RGBA (alpha true) or RGB pixels.
 Bytes makeWebP(uint32_t width, uint32_t height, const Bytes& pixels, bool alpha);
+
+// The next surface of r in f with rows of pitch bytes (0 = packed), in a buffer of
+// getSurfaceSize bytes filled with 0xCD first, so bytes left unwritten show.
+Bytes readAll(img::ImageReader& r, img::SurfaceFormat f, size_t pitch = 0);
+
+// Same size, and no byte of a further than tolerance from its byte in b.
+bool near(const Bytes& a, const Bytes& b, int tolerance);
+
+// The message of the E thrown while opening file as format and reading its first
+// surface in f, or "no error".
+template <class E>
+std::string errorOf(const Bytes& file, io::FileFormat format,
+                    img::SurfaceFormat f = img::SurfaceFormat::A8B8G8R8) {
+    try {
+        img::ImageReader r(streamOf(file), format);
+        Bytes out(r.getSurfaceSize(f));
+        r.readSurface(out.data(), out.size(), f);
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "no error";
+}
 
 }  // namespace imgtest

@@ -34,13 +34,6 @@ Bytes readBack(const Bytes& file, io::FileFormat f, SurfaceFormat as, SurfaceFor
     return out;
 }
 
-bool near(const Bytes& a, const Bytes& b, int tolerance) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
-    return true;
-}
-
 TEST(ImageWriter, PngWithAlphaKeepsTheBytes) {
     const Bytes rgba = {1, 2, 3, 4, 50, 60, 70, 80, 200, 210, 220, 230, 0, 0, 0, 0};
     const Bytes png = write(io::FILEFORMAT_PNG, rgba, 2, 2, SurfaceFormat::A8B8G8R8);
