@@ -15,8 +15,6 @@ namespace {
 
 using Storage = detail::EventStorage;
 
-enum { IDLE = 0, DISPATCHING = 1, DIRTY = 2 };
-
 }  // namespace
 
 struct EventProcessor::Storages {
@@ -79,7 +77,7 @@ Link::Status EventProcessor::linkOperation(Link* link, Link::Status requested, c
             for (size_t i = 0; i < s.handles.size(); ++i) {
                 if (s.handles[i]->link != link) continue;
                 s.handles[i]->link = nullptr;
-                if (s.state == IDLE) {
+                if (s.state == Storage::IDLE) {
                     doomed = std::move(s.handles[i]);
                     s.handles.erase(s.handles.begin() + static_cast<std::ptrdiff_t>(i));
                     if (s.handles.empty()) {
@@ -89,7 +87,7 @@ Link::Status EventProcessor::linkOperation(Link* link, Link::Status requested, c
                 } else {
                     // The running dispatch may be inside this very callable, so
                     // it is kept until the dispatch ends.
-                    s.state = DIRTY;
+                    s.state = Storage::DIRTY;
                 }
                 break;
             }
@@ -107,7 +105,7 @@ detail::EventStorage* EventProcessor::findStorage(uint32_t id) {
 }
 
 void EventProcessor::removeDeparted(uint32_t id, detail::EventStorage& s) noexcept {
-    s.state = IDLE;
+    s.state = Storage::IDLE;
     // Destroyed last, once the storage is consistent again: destroying a
     // callable may drop further links of this processor.
     std::vector<Ptr<detail::HandleBase>> doomed;
@@ -137,9 +135,9 @@ void EventProcessor::process(float dt) {
 
 void EventProcessor::diagnostics(int state, const Identifier& eventName) {
     const char* text = nullptr;
-    if (state == DISPATCHING)
+    if (state == Storage::DISPATCHING)
         text = "Recursive call, event = '{0}'";
-    else if (state == DIRTY)
+    else if (state == Storage::DIRTY)
         text = "Event storage dirty, event = '{0}'";
     else
         return;

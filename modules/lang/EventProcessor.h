@@ -99,10 +99,10 @@ private:
         uint32_t id;  // a copy: a listener may destroy the event object it came from
         detail::EventStorage& storage;
         ~DispatchGuard() {
-            if (storage.state == 2)
+            if (storage.state == detail::EventStorage::DIRTY)
                 processor.removeDeparted(id, storage);
             else
-                storage.state = 0;
+                storage.state = detail::EventStorage::IDLE;
         }
     };
 
@@ -132,8 +132,8 @@ private:
         const CacheSlot& slot = cache_[id % CACHE_SLOTS];
         detail::EventStorage* s = slot.id == id ? slot.storage : nullptr;
         if (!s && !(s = findStorage(id))) return nullptr;
-        if (s->state != 0) diagnostics(s->state, event.name());
-        s->state = 1;
+        if (s->state != detail::EventStorage::IDLE) diagnostics(s->state, event.name());
+        s->state = detail::EventStorage::DISPATCHING;
         return s;
     }
     // The map lookup behind the cache; remembers what it finds.

@@ -1,3 +1,5 @@
+// Rendering of lang::Format: placeholders with number specs, escapes, and
+// bounded output into caller buffers.
 #include <lang/Format.h>
 
 #include <lang/FormatException.h>
@@ -82,6 +84,14 @@ int printInt(char* out, int64_t v) {
     return pos;
 }
 
+// snprintf of value as "%g" (general), else fixed with precision decimals, zero
+// padded to width when width > 0.
+int printFloat(char* buf, size_t n, double value, bool general, int width, int precision) {
+    if (general) return std::snprintf(buf, n, "%g", value);
+    if (width == 0) return std::snprintf(buf, n, "%.*f", precision, value);
+    return std::snprintf(buf, n, "%0*.*f", width, precision, value);
+}
+
 size_t renderNumber(char* dst, size_t n, double value, const char* spec, const char* specEnd) {
     int width = 0, precision = 0;
     bool fixed = false, afterPoint = false;
@@ -105,25 +115,21 @@ size_t renderNumber(char* dst, size_t n, double value, const char* spec, const c
             default: break;
         }
     }
+    const bool general = !fixed && precision == 0;
     if (len < 0) {
         // "%g" prints an integral value below 1e6 as a plain integer (-0 keeps its sign).
-        if (!fixed && precision == 0 && std::fabs(value) < 1e6 && value == std::floor(value) &&
+        if (general && std::fabs(value) < 1e6 && value == std::floor(value) &&
             !(value == 0.0 && std::signbit(value)))
             len = printInt(tmp, static_cast<int64_t>(value));
-        else if (!fixed && precision == 0)
-            len = std::snprintf(tmp, sizeof tmp, "%g", value);
-        else if (width == 0)
-            len = std::snprintf(tmp, sizeof tmp, "%.*f", precision, value);
         else
-            len = std::snprintf(tmp, sizeof tmp, "%0*.*f", width, precision, value);
+            len = printFloat(tmp, sizeof tmp, value, general, width, precision);
     }
     if (len < 0) len = 0;
     if (static_cast<size_t>(len) < sizeof tmp) return copyOut(dst, n, tmp, static_cast<size_t>(len));
-    // Huge fixed-notation values (1e300 with "#") do not fit the stack buffer.
+    // Fixed notation of huge values with many decimals or a wide zero padding does
+    // not fit the stack buffer.
     std::vector<char> big(static_cast<size_t>(len) + 1);
-    if (!fixed && precision == 0) std::snprintf(big.data(), big.size(), "%g", value);
-    else if (width == 0) std::snprintf(big.data(), big.size(), "%.*f", precision, value);
-    else std::snprintf(big.data(), big.size(), "%0*.*f", width, precision, value);
+    printFloat(big.data(), big.size(), value, general, width, precision);
     return copyOut(dst, n, big.data(), static_cast<size_t>(len));
 }
 

@@ -36,8 +36,10 @@ public:
     Format(const std::string& text, const Arg& a0, const Arg& a1, const Arg& a2, const Arg& a3);
 
     // Writes the NUL-terminated expansion into buffer. Returns the bytes the whole
-    // output needs including its NUL; a result above size means it was truncated.
-    // Throws lang::FormatException on malformed text.
+    // output takes including its NUL when it fits; a result above size means it
+    // was truncated, and is then only the point where rendering stopped plus one
+    // (a lower bound of the room needed). Throws lang::FormatException on
+    // malformed text.
     size_t render(char* buffer, size_t size) const;
     std::string toString() const;
 

@@ -31,6 +31,12 @@ void lock(pthread_mutex_t* m, const char* operation) {
     }
 }
 
+// A failed condition wait leaves the waiter's state unknown: log and stop.
+[[noreturn]] void waitFailed(int rc) {
+    log::log("lang::Signal", "lang/source/Signal", "wait", 258, log::ERROR, "wait: pthread_cond_wait: %d", rc);
+    std::abort();
+}
+
 }  // namespace
 
 Signal::Signal(bool initiallySet) : state_(new State) {
@@ -78,11 +84,7 @@ void Signal::wait() {
     lock(&state_->mutex, "wait");
     while (!state_->flag.load()) {
         const int rc = pthread_cond_wait(&state_->condition, &state_->mutex);
-        if (rc != 0) {
-            log::log("lang::Signal", "lang/source/Signal", "wait", 258, log::ERROR, "wait: pthread_cond_wait: %d",
-                     rc);
-            std::abort();
-        }
+        if (rc != 0) waitFailed(rc);
     }
     pthread_mutex_unlock(&state_->mutex);
 }
@@ -101,11 +103,7 @@ bool Signal::waitFor(unsigned timeoutMillis) {
     while (!state_->flag.load()) {
         const int rc = pthread_cond_timedwait(&state_->condition, &state_->mutex, &deadline);
         if (rc == ETIMEDOUT) break;
-        if (rc != 0) {
-            log::log("lang::Signal", "lang/source/Signal", "wait", 258, log::ERROR, "wait: pthread_cond_wait: %d",
-                     rc);
-            std::abort();
-        }
+        if (rc != 0) waitFailed(rc);
     }
     const bool set = state_->flag.load();
     pthread_mutex_unlock(&state_->mutex);

@@ -39,8 +39,11 @@ public:
 
 // The listeners of one event on one processor.
 struct EventStorage {
+    // DIRTY: a listener left during the running dispatch; its handle goes at the end.
+    enum State { IDLE = 0, DISPATCHING = 1, DIRTY = 2 };
+
     std::vector<Ptr<HandleBase>> handles;  // in order of connection
-    int state = 0;  // 0 idle, 1 dispatching, 2 dirty (a listener left mid-dispatch)
+    int state = IDLE;
 };
 
 // How dispatch takes an argument for a listener parameter of type T.

@@ -261,40 +261,33 @@ TEST(EventProcessor, ClockDrivenPumpCountsDelaysInClampedFrameSteps) {
     lang::event::processEvents();  // first pump at this clock: step 0
     int pumps = 0, ranAt = 0;
     auto post = [&](float delay) {
+        pumps = ranAt = 0;
         EventProcessor::getDefault().enqueue(0, delay, lang::event::RUN,
                                              std::function<void()>([&] { ranAt = pumps; }));
     };
-    post(0.25f);
-    while (ranAt == 0 && pumps < 10) {
-        clock.advanceMillis(100);
+    auto pump = [&](uint64_t stepMillis) {
+        clock.advanceMillis(stepMillis);
         ++pumps;
         lang::event::processEvents();
-    }
-    EXPECT_EQ(4, ranAt);
+    };
+    // The pump (1-based) that ran the posted call, each a step of stepMillis.
+    auto pumpUntilRun = [&](uint64_t stepMillis) {
+        while (ranAt == 0 && pumps < 10) pump(stepMillis);
+        return ranAt;
+    };
+    post(0.25f);
+    EXPECT_EQ(4, pumpUntilRun(100));
 
     // A long frame counts as 0.1 s: 0.15 -> 0.05 -> -0.05, run at the third.
-    pumps = ranAt = 0;
     post(0.15f);
-    while (ranAt == 0 && pumps < 10) {
-        clock.advanceMillis(5000);
-        ++pumps;
-        lang::event::processEvents();
-    }
-    EXPECT_EQ(3, ranAt);
+    EXPECT_EQ(3, pumpUntilRun(5000));
 
     // Time standing still (or going back) is a step of 0.
-    pumps = ranAt = 0;
     post(0.01f);
-    for (int i = 0; i < 3; ++i) {
-        ++pumps;
-        lang::event::processEvents();
-    }
+    for (int i = 0; i < 3; ++i) pump(0);
     EXPECT_EQ(0, ranAt);
-    clock.advanceMillis(20);
-    ++pumps;
-    lang::event::processEvents();
-    ++pumps;
-    lang::event::processEvents();
+    pump(20);
+    pump(0);
     EXPECT_EQ(5, ranAt);
 }
 

@@ -103,6 +103,26 @@ TEST(Format, LongResultIsReturnedWhole) {
     EXPECT_EQ("<" + big + ">", Format("<{0}>", big).toString());
 }
 
+// Fixed notation of values near the double range runs past 300 digits, and with
+// many decimals or a wide zero padding past any small stack buffer.
+TEST(Format, HugeFixedValuesMatchPrintf) {
+    struct Case {
+        std::string text;
+        std::string printfFormat;
+    } cases[] = {
+        {"{0,#}", "%.0f"},
+        {"{0,#.##}", "%.2f"},
+        {"{0,#." + std::string(250, '#') + "}", "%.250f"},
+        {"{0," + std::string(600, '0') + ".0}", "%0600.1f"},
+    };
+    for (const auto& c : cases)
+        for (double v : {1e300, -1.5e308}) {
+            char want[1024];
+            std::snprintf(want, sizeof want, c.printfFormat.c_str(), v);
+            EXPECT_EQ(want, Format(c.text, v).toString()) << c.printfFormat << " " << v;
+        }
+}
+
 TEST(Exception, KeepsFormatAndRenderedMessage) {
     lang::Exception e(Format("Key \"{0}\" not found", "id"));
     EXPECT_STREQ("Key \"id\" not found", e.what());

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -29,31 +30,21 @@ struct CountingLogger : lang::log::Listener {
     void onLog(const lang::log::Record&) override { ++count; }
 };
 
+// Runs body on a joined lang::Thread with records going to stderr.
+void runLoggingToStderr(const std::function<void()>& body) {
+    StderrLogger logger;
+    lang::log::addLogListener(&logger);
+    lang::Thread t(body, true);
+}
+
 }  // namespace
 
 TEST(ThreadDeathTest, EscapingExceptionIsLoggedAndEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            StderrLogger logger;
-            lang::log::addLogListener(&logger);
-            lang::Thread t([] { throw lang::Exception("disk on fire"); }, true);
-        },
-        "lang/source/Thread:45 Unhandled exception, terminating. Exception message: disk on fire");
-    EXPECT_DEATH(
-        {
-            StderrLogger logger;
-            lang::log::addLogListener(&logger);
-            lang::Thread t([] { throw 42; }, true);
-        },
-        "lang/source/Thread:51 Unhandled exception, terminating\n");
-    EXPECT_DEATH(
-        {
-            StderrLogger logger;
-            lang::log::addLogListener(&logger);
-            lang::Thread t(std::function<void()>(), true);
-        },
-        "Exception message: bad_function_call");
+    EXPECT_DEATH(runLoggingToStderr([] { throw lang::Exception("disk on fire"); }),
+                 "lang/source/Thread:45 Unhandled exception, terminating. Exception message: disk on fire");
+    EXPECT_DEATH(runLoggingToStderr([] { throw 42; }), "lang/source/Thread:51 Unhandled exception, terminating\n");
+    EXPECT_DEATH(runLoggingToStderr(std::function<void()>()), "Exception message: bad_function_call");
 }
 
 TEST(Thread, InterruptionEndsTheThreadQuietly) {

@@ -12,27 +12,22 @@ namespace {
 
 using namespace math;
 
-float4x4 rows4(std::initializer_list<float> values) {
-    float4x4 m;
+// A matrix (float4x4 or float3x4) filled row by row from values.
+template <class M>
+M rows(std::initializer_list<float> values) {
+    M m;
     int k = 0;
     for (float v : values) m[k / 4][k % 4] = v, ++k;
     return m;
 }
 
-float3x4 rows3(std::initializer_list<float> values) {
-    float3x4 m;
-    int k = 0;
-    for (float v : values) m[k / 4][k % 4] = v, ++k;
-    return m;
-}
+const auto rows4 = rows<float4x4>;
+const auto rows3 = rows<float3x4>;
 
-void expectEqual(const float4x4& want, const float4x4& got) {
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(want[r][k], got[r][k]) << r << "," << k;
-}
-
-void expectEqual(const float3x4& want, const float3x4& got) {
-    for (int r = 0; r < 3; ++r)
+template <class M>
+void expectEqual(const M& want, const M& got) {
+    constexpr int ROWS = sizeof want.m / sizeof want.m[0];
+    for (int r = 0; r < ROWS; ++r)
         for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(want[r][k], got[r][k]) << r << "," << k;
 }
 
