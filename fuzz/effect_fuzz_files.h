@@ -1,9 +1,13 @@
 // Input layout shared by the effect fuzz targets: the first file's text, then
-// further files, each introduced by a line "@@ <name>", all in the folder "fx/".
+// further files, each introduced by a line "@@ <name>", all in the folder "fx/";
+// and the effect-file reader over the split files.
 #pragma once
 
 #include <map>
 #include <string>
+
+#include <gr/gles2/EffectSource.h>
+#include <io/IOException.h>
 
 inline std::map<std::string, std::string> splitEffectFiles(const std::string& input, const std::string& firstName) {
     std::map<std::string, std::string> files;
@@ -19,4 +23,13 @@ inline std::map<std::string, std::string> splitEffectFiles(const std::string& in
         pos = lineEnd + 1;
     }
     return files;
+}
+
+// Reads from files (kept by reference); a name not among them throws io::IOException.
+inline gr::gles2::EffectFileReader effectFileReader(const std::map<std::string, std::string>& files) {
+    return [&files](const std::string& path) {
+        auto it = files.find(path);
+        if (it == files.end()) throw io::IOException("no such file");
+        return it->second;
+    };
 }

@@ -10,17 +10,12 @@
 #include "effect_fuzz_files.h"
 
 #include <gr/gles2/EffectSource.h>
-#include <io/IOException.h>
 #include <lang/Exception.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::map<std::string, std::string> files = splitEffectFiles(input, "fx/main.fx");
-    const gr::gles2::EffectFileReader reader = [&files](const std::string& path) {
-        auto it = files.find(path);
-        if (it == files.end()) throw io::IOException("no such file");
-        return it->second;
-    };
+    const gr::gles2::EffectFileReader reader = effectFileReader(files);
     try {
         const std::string text = gr::gles2::loadEffectSource("fx/main.fx", {"#define A"}, reader);
         // The result holds no include line any more.

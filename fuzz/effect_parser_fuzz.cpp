@@ -13,7 +13,6 @@
 #include <gr/gles2/Effect.h>
 #include <gr/gles2/GL_Functions.h>
 #include <gr/gles2/GL_Shader.h>
-#include <io/IOException.h>
 #include <lang/Exception.h>
 
 namespace {
@@ -47,11 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installFakeGL();
     const std::map<std::string, std::string> files =
         splitEffectFiles(std::string(reinterpret_cast<const char*>(data), size), "fx/e.fx");
-    const gr::gles2::EffectFileReader reader = [&files](const std::string& path) {
-        auto it = files.find(path);
-        if (it == files.end()) throw io::IOException("no such file");
-        return it->second;
-    };
+    const gr::gles2::EffectFileReader reader = effectFileReader(files);
     try {
         lang::Ptr<gr::gles2::GL_Shader> material = new gr::gles2::GL_Shader(nullptr, "e", "fx/e.fx", 0, reader);
         lang::Ptr<gr::Shader> copy = material->clone();

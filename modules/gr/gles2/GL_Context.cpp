@@ -68,38 +68,42 @@ std::string glString(GLenum name) {
     return s ? reinterpret_cast<const char*>(s) : std::string();
 }
 
-// Reads every level of reader, converted to format, and hands it to upload(level,
-// w, h, pixels, pitch); returns the bytes of the levels from 1 on.
-template <class Upload>
-unsigned long readLevels(img::ImageReader& reader, const img::SurfaceFormat& format, Upload upload) {
-    const uint32_t levels = reader.getMipLevelCount();
-    unsigned long extra = 0;
-    std::vector<uint8_t> buffer;
-    for (uint32_t i = 0; i < levels; ++i) {
-        const uint32_t w = reader.getWidth();
-        const uint32_t h = reader.getHeight();
-        const size_t pitch = format.getMemoryUsage(w, 1);
-        buffer.resize(reader.getSurfaceSize(format, pitch));
-        reader.readSurface(buffer.data(), buffer.size(), format, pitch);
-        upload(static_cast<int>(i), static_cast<int>(w), static_cast<int>(h), buffer.data(), pitch);
-        if (i >= 1) extra += format.getMemoryUsage(w, h);
+// Names the new target (a texture or an image) after name and uploads every level
+// of reader into it, converted to its format; once all are in, adds the bytes of
+// the levels from 1 on to memory. Nothing references the target yet: a failed read deletes it.
+template <class Target>
+Target* loadLevels(Target* target, Texture* texture, const std::string& name, img::ImageReader& reader,
+                   unsigned long& memory) {
+    try {
+        texture->setName(name);
+        const img::SurfaceFormat format = target->getFormat();
+        const uint32_t levels = reader.getMipLevelCount();
+        std::vector<uint8_t> buffer;
+        unsigned long extra = 0;
+        for (uint32_t i = 0; i < levels; ++i) {
+            const uint32_t w = reader.getWidth();
+            const uint32_t h = reader.getHeight();
+            const size_t pitch = format.getMemoryUsage(w, 1);
+            buffer.resize(reader.getSurfaceSize(format, pitch));
+            reader.readSurface(buffer.data(), buffer.size(), format, pitch);
+            target->upload(0, 0, buffer.data(), pitch, static_cast<int>(i), static_cast<int>(w),
+                           static_cast<int>(h), format);
+            if (i >= 1) extra += format.getMemoryUsage(w, h);
+        }
+        memory += extra;
+    } catch (...) {
+        delete target;
+        throw;
     }
-    return extra;
+    return target;
 }
 
 }  // namespace
 
 GL_Context::GL_Context(int width, int height, OrientationType orientation, PresentFunction present)
     : width_(width), height_(height), orientation_(orientation), present_(present) {
-    GL_State& c = GL_State::current;
-    if (c.frontFace != GL_CW) {
-        c.frontFace = GL_CW;
-        gl.FrontFace(GL_CW);
-    }
-    if (!c.capabilities[GL_DEPTH_TEST]) {
-        c.capabilities[GL_DEPTH_TEST] = true;
-        gl.Enable(GL_DEPTH_TEST);
-    }
+    GL_State::setFrontFace(GL_CW);
+    GL_State::setCapability(GL_DEPTH_TEST, true);
     GL_State().apply(true);
     device_ = new GL_Device;
     setViewport(Rect(0, 0, width, height));
@@ -167,19 +171,7 @@ Texture* GL_Context::createTexture(const std::string& fileName) {
     img::ImageReader reader(in, io::detectFileFormat(in.ptr()));
     Texture* texture = createTexture(static_cast<int>(reader.getWidth()), static_cast<int>(reader.getHeight()),
                                      static_cast<int>(reader.getMipLevelCount()) - 1, reader.getSurfaceFormat(), 2);
-    // Nothing references the new texture yet: a failed read deletes it.
-    try {
-        texture->setName(fileName);
-        const img::SurfaceFormat format = texture->getFormat();
-        statistics_.textureMemory +=
-            readLevels(reader, format, [&](int level, int w, int h, const uint8_t* pixels, size_t pitch) {
-                texture->upload(0, 0, pixels, pitch, level, w, h, format);
-            });
-    } catch (...) {
-        delete texture;
-        throw;
-    }
-    return texture;
+    return loadLevels(texture, texture, fileName, reader, statistics_.textureMemory);
 }
 
 Texture* GL_Context::createCubeTexture(int, int, const img::SurfaceFormat&, int) {
@@ -205,18 +197,7 @@ Image* GL_Context::createImage(io::InputStream& stream, const std::string& name)
     img::ImageReader reader(in, io::detectFileFormat(in.ptr()));
     Image* image = createImage(static_cast<int>(reader.getWidth()), static_cast<int>(reader.getHeight()),
                                static_cast<int>(reader.getMipLevelCount()) - 1, reader.getSurfaceFormat(), 2);
-    try {
-        image->getTexture()->setName(name);
-        const img::SurfaceFormat format = image->getFormat();
-        statistics_.imageMemory +=
-            readLevels(reader, format, [&](int level, int w, int h, const uint8_t* pixels, size_t pitch) {
-                image->upload(0, 0, pixels, pitch, level, w, h, format);
-            });
-    } catch (...) {
-        delete image;
-        throw;
-    }
-    return image;
+    return loadLevels(image, image->getTexture(), name, reader, statistics_.imageMemory);
 }
 
 Primitive* GL_Context::createPrimitive(int type, const VertexFormat& format, int vertexCount, int indexCount,
@@ -267,11 +248,8 @@ void GL_Context::setViewport(const Rect& r) {
 
 void GL_Context::setScissorRect(const Rect& r) {
     flush();
+    GL_State::setCapability(GL_SCISSOR_TEST, true);
     GL_State& c = GL_State::current;
-    if (!c.capabilities[GL_SCISSOR_TEST]) {
-        c.capabilities[GL_SCISSOR_TEST] = true;
-        gl.Enable(GL_SCISSOR_TEST);
-    }
     Box b = glBox(r, getFrameHeight());
     if (c.scissor == Rect(b.x, b.y, b.x + b.w, b.y + b.h)) return;
     b.w = std::max(b.w, 0);
@@ -303,40 +281,27 @@ void GL_Context::present() {
 
 void GL_Context::clear(uint32_t argb, bool color, bool depth, bool stencil) {
     setScissorRect(drawState_.scissorRect);
-    GL_State& c = GL_State::current;
     GLbitfield mask = 0;
     if (color) {
         const Color k(argb);
         const float rgba[4] = {k.getRed(), k.getGreen(), k.getBlue(), k.getAlpha()};
-        if (!std::equal(rgba, rgba + 4, c.clearColor)) {
-            std::copy(rgba, rgba + 4, c.clearColor);
-            gl.ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-        }
+        GL_State::setClearColor(rgba);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (depth) {
-        if (!c.depthWriteEnabled) {
-            c.depthWriteEnabled = true;
-            gl.DepthMask(GL_TRUE);
-        }
+        GL_State::setDepthMask(true);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (stencil) mask |= GL_STENCIL_BUFFER_BIT;
     if (mask) gl.Clear(mask);
     // After a depth clear depth writes stay off until a pass turns them on.
-    if (depth && c.depthWriteEnabled) {
-        c.depthWriteEnabled = false;
-        gl.DepthMask(GL_FALSE);
-    }
+    if (depth) GL_State::setDepthMask(false);
 }
 
 void GL_Context::invertFrontFace() {
     flush();
     frontFace_ = frontFace_ == GL_CCW ? GL_CW : GL_CCW;
-    if (GL_State::current.frontFace != frontFace_) {
-        GL_State::current.frontFace = frontFace_;
-        gl.FrontFace(frontFace_);
-    }
+    GL_State::setFrontFace(frontFace_);
 }
 
 void GL_Context::flush() { renderBatcher_->flush(); }

@@ -141,7 +141,6 @@ private:
     Shader* builtInShader(lang::Ptr<Shader>& slot, const char* name);
     // The shape quads of the 2D operations, already in device coordinates.
     void submitShape(const math::float3* vertices, size_t quads, uint32_t argb, Shader* material);
-    Image* loadImage(io::InputStream& stream, const std::string& name, bool asImage, Texture** texture);
 
     std::map<std::string, lang::Ptr<Shader>> shaderCache_;
     std::vector<lang::Ptr<Primitive>> primitivePool_;
@@ -149,7 +148,6 @@ private:
     DrawState drawState_;
     math::float4x4 projection_{1.f};
     math::float4x4 view_{1.f};
-    math::float4x4 unusedMatrix_{1.f};
     math::float3x4 worldTransform_{1.f};
     Rect viewport_{-32000, -32000, 32000, 32000};
     int32_t width_;

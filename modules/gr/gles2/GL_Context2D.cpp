@@ -3,35 +3,23 @@
 // whole and handed to the render batcher.
 #include <gr/gles2/GL_Context.h>
 
-#include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include <gr/Color.h>
 #include <gr/RenderBatcher.h>
+#include <gr/gles2/detail/boxVisible.h>
 
 namespace gr {
 namespace gles2 {
 
 namespace {
 
+using detail::boxVisible;
 using math::float2;
 using math::float3;
 
 // The float nearest 0.001: shapes sit just in front of the far plane of 2D drawing.
 constexpr float SHAPE_Z = 0.001f;
-
-// Whether any of the vertices' bounding box lies on the device square.
-bool boxVisible(const float3* v, size_t count) {
-    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
-    for (size_t i = 0; i < count; ++i) {
-        minX = std::min(minX, v[i].x);
-        maxX = std::max(maxX, v[i].x);
-        minY = std::min(minY, v[i].y);
-        maxY = std::max(maxY, v[i].y);
-    }
-    return maxX >= -1.f && minY < 1.f && minX < 1.f && maxY >= -1.f;
-}
 
 // "2d-vertexcolor-alpha" unless both the colour and the alpha factor are opaque.
 bool needsBlending(uint32_t argb, float alphaFactor) {

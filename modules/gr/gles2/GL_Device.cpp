@@ -42,10 +42,7 @@ void GL_Device::drawTriangles(int, int triangleCount, const dev::VertexLayout& l
     const GLuint program = material->getTechnique(0)->getPass(0)->getProgram()->getProgram();
     // The pointers are client memory: an array buffer left bound by primitive
     // drawing would turn them into offsets.
-    if (GL_State::current.arrayBuffer != 0) {
-        GL_State::current.arrayBuffer = 0;
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    GL_State::bindArrayBuffer(0);
     const uint8_t* base = static_cast<const uint8_t*>(vertices);
     std::vector<GLuint> enabled;
     enabled.reserve(layout.elements.size());

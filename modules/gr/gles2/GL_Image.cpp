@@ -2,33 +2,16 @@
 // choice of the built-in sprite material.
 #include <gr/gles2/GL_Image.h>
 
-#include <algorithm>
-#include <cfloat>
-
 #include <gr/RenderBatcher.h>
 #include <gr/gles2/GL_Context.h>
+#include <gr/gles2/detail/boxVisible.h>
 
 namespace gr {
 namespace gles2 {
 
-namespace {
-
+using detail::boxVisible;
 using math::float2;
 using math::float3;
-
-// Corners wholly off the device square in x or y are not drawn.
-bool boxVisible(const float3* c) {
-    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
-    for (int i = 0; i < 4; ++i) {
-        minX = std::min(minX, c[i].x);
-        maxX = std::max(maxX, c[i].x);
-        minY = std::min(minY, c[i].y);
-        maxY = std::max(maxY, c[i].y);
-    }
-    return maxX >= -1.f && minX < 1.f && maxY >= -1.f && minY < 1.f;
-}
-
-}  // namespace
 
 GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels, const img::SurfaceFormat& format,
                    int usage, bool screenCapture)
@@ -114,7 +97,7 @@ void GL_Image::drawTransformed(float x, float y, float width, float height, cons
             const float dx = local[i].x - px, dy = local[i].y - py;
             c[i] = device(Px + a * dx + cm * dy, Py + b * dx + d * dy);
         }
-        if (!boxVisible(c)) return;
+        if (!boxVisible(c, 4)) return;
     }
     if (!shader)
         shader = ctx->getSpriteShader(texture_->getFormat().hasAlpha() || s.alphaFactor < 1.f);
@@ -132,7 +115,7 @@ void GL_Image::drawQuad(int, const float* corners, const float* texCoords, Shade
         c[i] = float3(corners[3 * i] * 2.f / W - 1.f, corners[3 * i + 1] * -2.f / H + 1.f, corners[3 * i + 2]);
         uv[i] = float2(texCoords[2 * i], texCoords[2 * i + 1]);
     }
-    if (!boxVisible(c)) return;
+    if (!boxVisible(c, 4)) return;
     if (!shader) shader = ctx->getSpriteShader(texture_->getFormat().hasAlpha());
     submit(c, uv, shader, colors);
 }

@@ -20,20 +20,6 @@ bool GL_Primitive::bufferObjects_ = false;
 
 namespace {
 
-void bindArrayBuffer(uint32_t name) {
-    if (GL_State::current.arrayBuffer != name) {
-        GL_State::current.arrayBuffer = name;
-        gl.BindBuffer(GL_ARRAY_BUFFER, name);
-    }
-}
-
-void bindElementBuffer(uint32_t name) {
-    if (GL_State::current.elementArrayBuffer != name) {
-        GL_State::current.elementArrayBuffer = name;
-        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
-    }
-}
-
 // Deleting a bound buffer unbinds it in GL; the record must follow, or a later
 // buffer given the same name would be taken as already bound.
 void deleteBuffer(uint32_t& name) {
@@ -101,17 +87,17 @@ void GL_Primitive::unlock() {
     lockFlags_ = 0;
     if (usage_ == USAGE_MEMORY || !(flags & LOCK_WRITE)) return;
     if (!(flags & LOCK_VERTICES_ONLY) && indexBuffer_) {
-        bindElementBuffer(indexBuffer_);
+        GL_State::bindElementArrayBuffer(indexBuffer_);
         gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(getIndexCount() * 2),
                       getArray(INDEX_ARRAY), GL_STATIC_DRAW);
-        bindElementBuffer(0);
+        GL_State::bindElementArrayBuffer(0);
     }
     for (int c = 0; c < DT_COUNT; ++c) {
         if (!vertexBuffers_[c]) continue;
-        bindArrayBuffer(vertexBuffers_[c]);
+        GL_State::bindArrayBuffer(vertexBuffers_[c]);
         gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(getVertexCount() * getStride(c)),
                       getArray(c), GL_STATIC_DRAW);
-        bindArrayBuffer(0);
+        GL_State::bindArrayBuffer(0);
     }
 }
 
@@ -148,7 +134,7 @@ void GL_Primitive::draw() {
         if (largest >= getVertexCount()) return;
     }
 
-    if (bufferObjects_ && !buffers) bindArrayBuffer(0);
+    if (bufferObjects_ && !buffers) GL_State::bindArrayBuffer(0);
 
     GL_Shader_Platform* program = GL_Shader_Platform::getCurrent();
     int32_t locations[DT_COUNT];
@@ -171,7 +157,7 @@ void GL_Primitive::draw() {
         gl.EnableVertexAttribArray(static_cast<GLuint>(location));
         const void* pointer = getArray(c);
         if (buffers) {
-            bindArrayBuffer(vertexBuffers_[c]);
+            GL_State::bindArrayBuffer(vertexBuffers_[c]);
             pointer = nullptr;
         }
         const GLboolean normalised = glType == GL_FLOAT || glType == GL_SHORT ? GL_FALSE : GL_TRUE;
@@ -191,7 +177,7 @@ void GL_Primitive::draw() {
     Context::Statistics* stats = context ? &context->getStatistics() : nullptr;
     if (getIndexCount() != 0) {
         const uint8_t* start = getArray(INDEX_ARRAY) + firstIndex * 2;
-        if (bufferObjects_) bindElementBuffer(buffers ? indexBuffer_ : 0);
+        if (bufferObjects_) GL_State::bindElementArrayBuffer(buffers ? indexBuffer_ : 0);
         if (buffers) start = reinterpret_cast<const uint8_t*>(firstIndex * 2);
         gl.DrawElements(mode, static_cast<GLsizei>(indices), GL_UNSIGNED_SHORT, start);
         if (stats) {
@@ -200,7 +186,7 @@ void GL_Primitive::draw() {
             ++stats->primitivesDrawn;
         }
     } else {
-        if (bufferObjects_) bindElementBuffer(0);
+        if (bufferObjects_) GL_State::bindElementArrayBuffer(0);
         gl.DrawArrays(mode, static_cast<GLint>(firstVertex), static_cast<GLsizei>(vertices));
         if (stats) {
             stats->verticesDrawn += vertices;

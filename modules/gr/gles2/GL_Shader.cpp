@@ -2,7 +2,6 @@
 #include <gr/gles2/GL_Shader.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include <gr/GraphicsException.h>
@@ -10,16 +9,12 @@
 #include <gr/gles2/GL_ContextBase.h>
 #include <gr/gles2/GL_Pass.h>
 #include <lang/Format.h>
+#include <lang/Strings.h>
 
 namespace gr {
 namespace gles2 {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 template <class List, class T>
 void put(List& list, const char* name, const T& value) {
@@ -102,12 +97,12 @@ bool GL_Shader::hasTechnique(const char* name) const {
 }
 
 void GL_Shader::setProperty(const std::string& key, const std::string& value) {
-    const std::string k = lower(key);
+    const std::string k = lang::toLower(key);
     if (k == "priority") {
         priority_ = static_cast<uint8_t>(std::strtol(value.c_str(), nullptr, 10));
     } else if (k == "sort") {
         static const char* const WORDS[] = {"none", "backtofront", "fronttoback", "insideout", "outsidein"};
-        const std::string v = lower(value);
+        const std::string v = lang::toLower(value);
         for (int i = 0; i < 5; ++i) {
             if (v == WORDS[i]) {
                 sortMode_ = static_cast<SortMode>(i);

@@ -15,6 +15,23 @@ namespace gles2 {
 
 GL_Shader_Platform* GL_Shader_Platform::current_ = nullptr;
 
+namespace {
+
+// The info log of a shader or program object (GetShaderiv/GetShaderInfoLog or
+// their program forms), without its terminating NUL.
+template <class GetIv, class GetLog>
+std::string infoLog(GLuint object, GetIv getIv, GetLog getLog) {
+    GLint logLength = 0;
+    getIv(object, GL_INFO_LOG_LENGTH, &logLength);
+    std::string log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
+    GLsizei written = 0;
+    getLog(object, static_cast<GLsizei>(log.size()), &written, &log[0]);
+    log.resize(static_cast<size_t>(written > 0 ? written : 0));
+    return log;
+}
+
+}  // namespace
+
 GL_Shader_Platform::GL_Shader_Platform() {
     for (int32_t& a : attributes_) a = -1;
 }
@@ -38,12 +55,7 @@ uint32_t GL_Shader_Platform::compile(uint32_t kind, const std::string& source, c
     GLint ok = GL_FALSE;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok) return shader;
-    GLint logLength = 0;
-    gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
-    std::string log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
-    GLsizei written = 0;
-    gl.GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &written, &log[0]);
-    log.resize(static_cast<size_t>(written > 0 ? written : 0));
+    const std::string log = infoLog(shader, gl.GetShaderiv, gl.GetShaderInfoLog);
     // The failed shader is of no further use.
     gl.DeleteShader(shader);
     throw GraphicsException(lang::Format(kind == GL_VERTEX_SHADER
@@ -68,12 +80,7 @@ void GL_Shader_Platform::link(uint32_t vertexShader, uint32_t fragmentShader) {
     GLint ok = GL_FALSE;
     gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint logLength = 0;
-        gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
-        std::string log(static_cast<size_t>(logLength > 0 ? logLength : 1), '\0');
-        GLsizei written = 0;
-        gl.GetProgramInfoLog(program, static_cast<GLsizei>(log.size()), &written, &log[0]);
-        log.resize(static_cast<size_t>(written > 0 ? written : 0));
+        const std::string log = infoLog(program, gl.GetProgramiv, gl.GetProgramInfoLog);
         gl.DetachShader(program, fragmentShader);
         gl.DetachShader(program, vertexShader);
         gl.DeleteProgram(program);
@@ -83,7 +90,6 @@ void GL_Shader_Platform::link(uint32_t vertexShader, uint32_t fragmentShader) {
     gl.ValidateProgram(program);
     gl.GetProgramiv(program, GL_VALIDATE_STATUS, &valid);
 
-    for (int c = 0; c < DT_COUNT; ++c) attributes_[c] = -1;
     for (int c = 0; c < DT_COUNT; ++c)
         attributes_[c] = gl.GetAttribLocation(program, VertexFormat::getComponentName(c));
 
@@ -159,16 +165,7 @@ void GL_Shader_Platform::setSampler(int32_t location, const Texture* texture, in
     if (location == -1 || unit < 0 || unit >= GL_State::TEXTURE_UNITS) return;
     const GL_Texture* glTexture = dynamic_cast<const GL_Texture*>(texture);
     const uint32_t name = glTexture ? glTexture->getTextureName() : 0;
-    GL_State& c = GL_State::current;
-    const uint32_t active = GL_TEXTURE0 + static_cast<uint32_t>(unit);
-    if (c.activeTexture != active) {
-        c.activeTexture = active;
-        gl.ActiveTexture(active);
-    }
-    if (c.textures[unit] != name) {
-        c.textures[unit] = name;
-        gl.BindTexture(GL_TEXTURE_2D, name);
-    }
+    GL_State::bindTexture(unit, name);
     int& cached = samplerCache_[location];
     if (cached != unit) {
         cached = unit;

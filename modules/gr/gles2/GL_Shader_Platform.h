@@ -79,7 +79,6 @@ private:
     uint32_t compile(uint32_t kind, const std::string& source, const std::string& name);
 
     int32_t attributes_[DT_COUNT];
-    std::string unusedText_;
     uint32_t vertexShader_ = 0;
     uint32_t fragmentShader_ = 0;
     uint32_t program_ = 0;

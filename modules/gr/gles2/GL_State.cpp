@@ -1,7 +1,7 @@
 // The current-state record, the effect-file render-state table and apply.
 #include <gr/gles2/GL_State.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GL_Functions.h>
@@ -39,19 +39,61 @@ const uint32_t DST_VALUES[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_C
                                GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA,
                                GL_ONE_MINUS_DST_ALPHA};
 
-// Steps 1, 3 and 6 of apply: follow current's map, never forced.
-void applyCapability(uint32_t cap, bool wanted) {
-    bool& enabled = GL_State::current.capabilities[cap];
-    if (wanted && !enabled) {
-        enabled = true;
+}  // namespace
+
+void GL_State::setCapability(uint32_t cap, bool wanted) {
+    bool& enabled = current.capabilities[cap];
+    if (wanted == enabled) return;
+    enabled = wanted;
+    if (wanted)
         gl.Enable(cap);
-    } else if (!wanted && enabled) {
-        enabled = false;
+    else
         gl.Disable(cap);
+}
+
+void GL_State::bindTexture(int unit, uint32_t name) {
+    GL_State& c = current;
+    const uint32_t active = GL_TEXTURE0 + static_cast<uint32_t>(unit);
+    if (c.activeTexture != active) {
+        c.activeTexture = active;
+        gl.ActiveTexture(active);
+    }
+    if (c.textures[unit] != name) {
+        c.textures[unit] = name;
+        gl.BindTexture(GL_TEXTURE_2D, name);
     }
 }
 
-}  // namespace
+void GL_State::setDepthMask(bool enabled) {
+    if (current.depthWriteEnabled == enabled) return;
+    current.depthWriteEnabled = enabled;
+    gl.DepthMask(enabled ? GL_TRUE : GL_FALSE);
+}
+
+void GL_State::setClearColor(const float rgba[4]) {
+    float* cc = current.clearColor;
+    if (std::equal(rgba, rgba + 4, cc)) return;
+    std::copy(rgba, rgba + 4, cc);
+    gl.ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+void GL_State::setFrontFace(uint32_t mode) {
+    if (current.frontFace == mode) return;
+    current.frontFace = mode;
+    gl.FrontFace(mode);
+}
+
+void GL_State::bindArrayBuffer(uint32_t name) {
+    if (current.arrayBuffer == name) return;
+    current.arrayBuffer = name;
+    gl.BindBuffer(GL_ARRAY_BUFFER, name);
+}
+
+void GL_State::bindElementArrayBuffer(uint32_t name) {
+    if (current.elementArrayBuffer == name) return;
+    current.elementArrayBuffer = name;
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+}
 
 bool GL_State::parseBool(const std::string& value) {
     if (value == "TRUE") return true;
@@ -91,12 +133,13 @@ void GL_State::setRenderState(const std::string& key, const std::string& value) 
 
 void GL_State::apply(bool force) const {
     GL_State& c = current;
-    applyCapability(GL_CULL_FACE, cullEnabled);
+    // The three capabilities follow current's map, never forced.
+    setCapability(GL_CULL_FACE, cullEnabled);
     if (force || cullFace != c.cullFace) {
         c.cullFace = cullFace;
         gl.CullFace(cullFace);
     }
-    applyCapability(GL_DEPTH_TEST, depthTestEnabled);
+    setCapability(GL_DEPTH_TEST, depthTestEnabled);
     if (force || depthWriteEnabled != c.depthWriteEnabled) {
         c.depthWriteEnabled = depthWriteEnabled;
         gl.DepthMask(depthWriteEnabled ? GL_TRUE : GL_FALSE);
@@ -105,7 +148,7 @@ void GL_State::apply(bool force) const {
         c.depthFunc = depthFunc;
         gl.DepthFunc(depthFunc);
     }
-    applyCapability(GL_BLEND, blendEnabled);
+    setCapability(GL_BLEND, blendEnabled);
     if (force || blendSrc != c.blendSrc || blendDst != c.blendDst) {
         c.blendSrc = blendSrc;
         c.blendDst = blendDst;

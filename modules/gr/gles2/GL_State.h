@@ -60,6 +60,17 @@ public:
 
     // The map entry for cap (added as disabled when absent).
     bool isEnabled(uint32_t cap) { return capabilities[cap]; }
+
+    // Single changes through current: OpenGL is called only when current holds
+    // another value, and current is updated with it.
+    static void setCapability(uint32_t cap, bool enabled);
+    // Unit made active, then name bound to its 2D target.
+    static void bindTexture(int unit, uint32_t name);
+    static void setDepthMask(bool enabled);
+    static void setClearColor(const float rgba[4]);
+    static void setFrontFace(uint32_t mode);
+    static void bindArrayBuffer(uint32_t name);
+    static void bindElementArrayBuffer(uint32_t name);
 };
 
 }  // namespace gles2

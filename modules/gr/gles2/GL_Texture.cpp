@@ -75,38 +75,6 @@ GLFormat mapFormat(const img::SurfaceFormat& f) {
 
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
-// Unit 0 active and name bound there, through the state record.
-void bindOnUnit0(uint32_t name) {
-    GL_State& c = GL_State::current;
-    if (c.activeTexture != GL_TEXTURE0) {
-        c.activeTexture = GL_TEXTURE0;
-        gl.ActiveTexture(GL_TEXTURE0);
-    }
-    if (c.textures[0] != name) {
-        c.textures[0] = name;
-        gl.BindTexture(GL_TEXTURE_2D, name);
-    }
-}
-
-void setDepthWrite(bool on) {
-    GL_State& c = GL_State::current;
-    if (c.depthWriteEnabled != on) {
-        c.depthWriteEnabled = on;
-        gl.DepthMask(on ? GL_TRUE : GL_FALSE);
-    }
-}
-
-void setClearColor(float r, float g, float b, float a) {
-    float* cc = GL_State::current.clearColor;
-    if (cc[0] != r || cc[1] != g || cc[2] != b || cc[3] != a) {
-        cc[0] = r;
-        cc[1] = g;
-        cc[2] = b;
-        cc[3] = a;
-        gl.ClearColor(r, g, b, a);
-    }
-}
-
 }  // namespace
 
 GL_Texture::GL_Texture(GL_ContextBase* context, int width, int height, int mipLevels,
@@ -149,7 +117,7 @@ void GL_Texture::createGLObjects() {
         throw GraphicsException("Mipmapping is not supported with non power-of-two textures");
 
     gl.GenTextures(1, &texture_);
-    bindOnUnit0(texture_);
+    GL_State::bindTexture(0, texture_);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                      mipLevels == lastLevel ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -176,19 +144,20 @@ void GL_Texture::createGLObjects() {
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        setDepthWrite(true);
-        setClearColor(1.f, 0.f, 1.f, 0.f);
+        GL_State::setDepthMask(true);
+        static const float MAGENTA[4] = {1.f, 0.f, 1.f, 0.f};
+        GL_State::setClearColor(MAGENTA);
         // The whole target is cleared: a scissor left on by 2D drawing would
         // confine the clear to its box. The record keeps the scissor's state.
         const bool scissor = GL_State::current.capabilities[GL_SCISSOR_TEST];
         if (scissor) gl.Disable(GL_SCISSOR_TEST);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (scissor) gl.Enable(GL_SCISSOR_TEST);
-        setDepthWrite(false);
+        GL_State::setDepthMask(false);
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
         gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawing));
     }
-    bindOnUnit0(0);
+    GL_State::bindTexture(0, 0);
 }
 
 void GL_Texture::recreate() { createGLObjects(); }
@@ -211,7 +180,7 @@ void GL_Texture::upload(int x, int y, const void* data, size_t pitch, int level,
         shadow->format = format;
         shadows_.push_back(shadow);
     }
-    bindOnUnit0(texture_);
+    GL_State::bindTexture(0, texture_);
     const GLFormat g = mapFormat(format);
     if (g.softwareDecoded) {
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
@@ -233,7 +202,7 @@ void GL_Texture::upload(int x, int y, const void* data, size_t pitch, int level,
         gl.TexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, g.format, g.type, data);
     }
     gl.Flush();
-    bindOnUnit0(0);
+    GL_State::bindTexture(0, 0);
 }
 
 void GL_Texture::replayUploads() {
@@ -253,18 +222,8 @@ void GL_Texture::releaseGLObjects() {
     if (texture_) {
         GLint combined = 0;
         gl.GetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &combined);
-        GL_State& c = GL_State::current;
-        for (int unit = std::min<int>(GL_State::TEXTURE_UNITS, combined) - 1; unit >= 0; --unit) {
-            const uint32_t active = GL_TEXTURE0 + static_cast<uint32_t>(unit);
-            if (c.activeTexture != active) {
-                c.activeTexture = active;
-                gl.ActiveTexture(active);
-            }
-            if (c.textures[unit] != 0) {
-                c.textures[unit] = 0;
-                gl.BindTexture(GL_TEXTURE_2D, 0);
-            }
-        }
+        for (int unit = std::min<int>(GL_State::TEXTURE_UNITS, combined) - 1; unit >= 0; --unit)
+            GL_State::bindTexture(unit, 0);
         gl.DeleteTextures(1, &texture_);
         texture_ = 0;
     }
@@ -290,11 +249,7 @@ void GL_Texture::lock(int lockType) {
     readLocked_ = true;
 }
 
-void GL_Texture::unlock() {
-    readBackBuffer_.clear();
-    readBackBuffer_.shrink_to_fit();
-    readLocked_ = false;
-}
+void GL_Texture::unlock() { readLocked_ = false; }
 
 }  // namespace gles2
 }  // namespace gr

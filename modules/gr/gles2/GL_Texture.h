@@ -75,7 +75,6 @@ private:
     img::SurfaceFormat format_;
     std::string name_;
     bool readLocked_ = false;
-    std::vector<uint8_t> readBackBuffer_;
     lang::Ptr<detail::ContextLink> context_;
     int createWidth_;
     int createHeight_;

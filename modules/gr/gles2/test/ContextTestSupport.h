@@ -4,17 +4,15 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include <gr/Image.h>
 #include <gr/RenderBatcher.h>
 #include <gr/gles2/GL_Context.h>
 #include <gr/gles2/createContext.h>
 #include <io/AppFolders.h>
+#include <io/test/TempDir.h>
 
 #include "GlTestSupport.h"
 
@@ -40,21 +38,13 @@ protected:
     void TearDown() override {
         context_ = nullptr;
         host_.reset();
-        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+        scratch_.reset();
     }
 
     // A fresh folder under the system's temporary folder, removed after the test.
     const std::string& scratchFolder() {
-        if (scratch_.empty()) {
-            const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-            scratch_ = (std::filesystem::temp_directory_path() /
-                        (std::string("plumora-gr-") + t->test_suite_name() + "-" + t->name() + "-" +
-                         std::to_string(::getpid())))
-                           .string();
-            std::filesystem::remove_all(scratch_);
-            std::filesystem::create_directories(scratch_);
-        }
-        return scratch_;
+        if (!scratch_) scratch_.reset(new iotest::TempDir);
+        return scratch_->path;
     }
 
     gr::RenderBatcher& batcher() { return *context_->getRenderBatcher(); }
@@ -74,7 +64,7 @@ protected:
     int height_;
     std::unique_ptr<gr::gles2::EglHeadlessHost> host_;
     lang::Ptr<gr::gles2::GL_Context> context_;
-    std::string scratch_;
+    std::unique_ptr<iotest::TempDir> scratch_;
 };
 
 }  // namespace grtest

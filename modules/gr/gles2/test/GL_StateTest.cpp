@@ -93,6 +93,36 @@ TEST(GL_State, RenderStateErrors) {
 
 class GL_StateApply : public grtest::GlTest {};
 
+// The record's claim about a new context, checked against the driver itself (the
+// pass defaults cullEnabled/depthTestEnabled are not OpenGL's and are left out).
+TEST_F(GL_StateApply, RecordMatchesAFreshDriver) {
+    const GL_State s;
+    const auto integer = [](GLenum name) {
+        GLint v = -1;
+        gl.GetIntegerv(name, &v);
+        return static_cast<uint32_t>(v);
+    };
+    EXPECT_EQ(s.cullFace, integer(GL_CULL_FACE_MODE));
+    EXPECT_EQ(s.depthFunc, integer(GL_DEPTH_FUNC));
+    EXPECT_EQ(s.blendEquation, integer(GL_BLEND_EQUATION_RGB));
+    EXPECT_EQ(s.blendSrc, integer(GL_BLEND_SRC_RGB));
+    EXPECT_EQ(s.blendDst, integer(GL_BLEND_DST_RGB));
+    EXPECT_EQ(s.program, integer(GL_CURRENT_PROGRAM));
+    EXPECT_EQ(s.activeTexture, integer(GL_ACTIVE_TEXTURE));
+    EXPECT_EQ(s.frontFace, integer(GL_FRONT_FACE));
+    EXPECT_EQ(s.textures[0], integer(GL_TEXTURE_BINDING_2D));
+    EXPECT_EQ(s.arrayBuffer, integer(GL_ARRAY_BUFFER_BINDING));
+    EXPECT_EQ(s.elementArrayBuffer, integer(GL_ELEMENT_ARRAY_BUFFER_BINDING));
+    GLboolean depthMask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(s.depthWriteEnabled, depthMask == GL_TRUE);
+    GLfloat clear[4] = {-1.f, -1.f, -1.f, -1.f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.clearColor[i], clear[i]);
+    // An empty map counts every capability as disabled, as OpenGL starts.
+    for (GLenum cap : {GL_CULL_FACE, GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST}) EXPECT_FALSE(glIsEnabled(cap));
+}
+
 TEST_F(GL_StateApply, DefaultPassWithoutForceOnlyEnablesCullAndDepth) {
     GlRecorder rec;
     const GL_State pass;

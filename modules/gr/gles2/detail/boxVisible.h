@@ -1,0 +1,30 @@
+// Whole-quad culling of 2D drawing: geometry already in device coordinates is
+// drawn only when its bounding box reaches the device square [-1, 1).
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cstddef>
+
+#include <math/float3.h>
+
+namespace gr {
+namespace gles2 {
+namespace detail {
+
+// Whether any of the bounding box of the count vertices lies on the device square
+// in both x and y.
+inline bool boxVisible(const math::float3* v, size_t count) {
+    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    for (size_t i = 0; i < count; ++i) {
+        minX = std::min(minX, v[i].x);
+        maxX = std::max(maxX, v[i].x);
+        minY = std::min(minY, v[i].y);
+        maxY = std::max(maxY, v[i].y);
+    }
+    return maxX >= -1.f && minX < 1.f && maxY >= -1.f && minY < 1.f;
+}
+
+}  // namespace detail
+}  // namespace gles2
+}  // namespace gr
