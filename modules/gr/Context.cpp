@@ -11,7 +11,6 @@ namespace gr {
 
 Context::Context() {
     renderBatcher_ = new RenderBatcher(this);
-    statistics_ = Statistics();
 }
 
 Context::~Context() {

@@ -62,6 +62,10 @@ uint8_t* DIPrimitive::getArray(int slot) const {
     return slot >= 0 && slot <= INDEX_ARRAY ? arrays_[slot] : nullptr;
 }
 
+uint8_t* DIPrimitive::componentArray(int component) const {
+    return component >= 0 && component < DT_COUNT ? arrays_[component] : nullptr;
+}
+
 size_t DIPrimitive::getStride(int component) const {
     if (component < 0 || component >= DT_COUNT) return 0;
     return VertexFormat::getAlignedDataSize(format_.getComponentFormat(component),
@@ -70,8 +74,8 @@ size_t DIPrimitive::getStride(int component) const {
 
 void DIPrimitive::setVertexData(int component, size_t first, const void* src, int srcFormat,
                                 size_t count) {
-    uint8_t* array = getArray(component);
-    if (!array || component == INDEX_ARRAY || !src) return;
+    uint8_t* array = componentArray(component);
+    if (!array || !src) return;
     const size_t n = clip(first, count, vertexCount_);
     if (n == 0) return;
     const size_t stride = getStride(component);
@@ -81,7 +85,7 @@ void DIPrimitive::setVertexData(int component, size_t first, const void* src, in
 
 void DIPrimitive::getVertexData(int component, size_t first, math::float4* out, size_t count) const {
     if (!out) return;
-    const uint8_t* array = component == INDEX_ARRAY ? nullptr : getArray(component);
+    const uint8_t* array = componentArray(component);
     const size_t n = array ? clip(first, count, vertexCount_) : 0;
     if (n > 0) {
         const size_t stride = getStride(component);
@@ -157,9 +161,8 @@ void DIPrimitive::setBounds(const math::float3& a, const math::float3& b, float 
 
 void DIPrimitive::setIndexData(size_t first, const void* src, int indexSize, size_t count) {
     uint8_t* indices = arrays_[INDEX_ARRAY];
-    if (!indices || !src) return;
+    if (!indices || !src || (indexSize != 1 && indexSize != 2 && indexSize != 4)) return;
     const size_t n = clip(first, count, indexCount_);
-    if (n == 0) return;
     const uint8_t* s = static_cast<const uint8_t*>(src);
     uint8_t* d = indices + first * 2;
     for (size_t i = 0; i < n; ++i, d += 2) {
@@ -168,12 +171,10 @@ void DIPrimitive::setIndexData(size_t first, const void* src, int indexSize, siz
             std::memcpy(&v, s + 2 * i, 2);
         } else if (indexSize == 1) {
             v = s[i];
-        } else if (indexSize == 4) {
+        } else {
             uint32_t w;
             std::memcpy(&w, s + 4 * i, 4);
             v = static_cast<uint16_t>(w);
-        } else {
-            return;
         }
         std::memcpy(d, &v, 2);
     }
@@ -245,7 +246,7 @@ const uint8_t* DIPrimitive::getBonePalette() const {
 }
 
 void DIPrimitive::getVertexDataPointer(int component, void** data, size_t* stride) {
-    if (data) *data = component == INDEX_ARRAY ? nullptr : getArray(component);
+    if (data) *data = componentArray(component);
     if (stride) *stride = getStride(component);
 }
 

@@ -98,6 +98,9 @@ public:
     size_t getStride(int component) const;
 
 private:
+    // The array of a vertex component (0..11); null when absent or out of range.
+    uint8_t* componentArray(int component) const;
+
     math::float4 userVector0_{1.f, 0.f, 0.f, 0.f};
     math::float4 userVector1_{1.f, 0.f, 0.f, 0.f};
     bool userVector1Default_ = true;

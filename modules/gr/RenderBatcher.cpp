@@ -5,7 +5,6 @@
 #include <gr/Image.h>
 #include <gr/Primitive.h>
 #include <gr/Shader.h>
-#include <gr/Texture.h>
 #include <gr/VertexFormat.h>
 
 namespace gr {
@@ -65,11 +64,7 @@ void RenderBatcher::flush() {
     // returns here at once.
     if (!ready_) return;
     if (!image_ && !material_) return;
-    if (!context_) {
-        clear();
-        return;
-    }
-    if (positions_.empty()) {
+    if (!context_ || positions_.empty()) {
         clear();
         return;
     }

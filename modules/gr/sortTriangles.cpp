@@ -17,25 +17,37 @@ namespace {
 // The float nearest 1/3.
 constexpr float THIRD = 0.33333334f;
 
-// Decodes component c of vertex v to four floats; zeros for an absent component or
-// a vertex past the end.
-struct Reader {
-    const DIPrimitive& p;
-    void operator()(int c, size_t v, float out[4]) const {
+// Decodes one component of any vertex to four floats; zeros for an absent component
+// or a vertex past the end. The array, stride and format are looked up once per
+// sort, not once per vertex read.
+class ComponentReader {
+public:
+    ComponentReader(const DIPrimitive& p, int component)
+        : array_(p.getArray(component)),
+          stride_(p.getStride(component)),
+          vertexCount_(p.getVertexCount()),
+          format_(p.getVertexFormat().getComponentFormat(component)) {}
+
+    void operator()(size_t v, float out[4]) const {
         out[0] = out[1] = out[2] = out[3] = 0.f;
-        const uint8_t* array = p.getArray(c);
-        if (!array || v >= p.getVertexCount()) return;
-        decodeVertexData(p.getVertexFormat().getComponentFormat(c), array + v * p.getStride(c), out);
+        if (!array_ || v >= vertexCount_) return;
+        decodeVertexData(format_, array_ + v * stride_, out);
     }
+
+private:
+    const uint8_t* array_;
+    size_t stride_;
+    size_t vertexCount_;
+    int format_;
 };
 
 math::float4 boundingBoxCentre(const DIPrimitive& p) {
-    const Reader read{p};
+    const ComponentReader position(p, DT_POSITION);
     float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (size_t v = 0; v < p.getVertexCount(); ++v) {
         float q[4];
-        read(DT_POSITION, v, q);
+        position(v, q);
         for (int i = 0; i < 3; ++i) {
             lo[i] = std::min(lo[i], q[i]);
             hi[i] = std::max(hi[i], q[i]);
@@ -67,16 +79,18 @@ void sortTriangles(DIPrimitive& primitive, int mode, const math::float4& cameraP
     uint16_t* order = reinterpret_cast<uint16_t*>(scratch.data() + n * sizeof(float));
     uint16_t* sorted = order + n;
 
-    const Reader read{primitive};
+    const ComponentReader position(primitive, DT_POSITION);
+    const ComponentReader boneIndices(primitive, DT_BONEINDICES);
+    const ComponentReader boneWeights(primitive, DT_BONEWEIGHTS);
     for (size_t t = 0; t < n; ++t) {
         uint16_t idx[3];
         std::memcpy(idx, indexArray + t * 6, sizeof idx);
         math::float4 q;
         if (!skinned) {
             float a[4], b[4], c[4];
-            read(DT_POSITION, idx[0], a);
-            read(DT_POSITION, idx[1], b);
-            read(DT_POSITION, idx[2], c);
+            position(idx[0], a);
+            position(idx[1], b);
+            position(idx[2], c);
             const math::float4 centre((b[0] + a[0] + c[0]) * THIRD, (b[1] + a[1] + c[1]) * THIRD,
                                       (b[2] + a[2] + c[2]) * THIRD, 1.f);
             q = math::mul(m, centre);
@@ -84,9 +98,9 @@ void sortTriangles(DIPrimitive& primitive, int mode, const math::float4& cameraP
             float sum[3] = {0.f, 0.f, 0.f};
             for (uint16_t v : idx) {
                 float p[4], bones[4], weights[4];
-                read(DT_POSITION, v, p);
-                read(DT_BONEINDICES, v, bones);
-                read(DT_BONEWEIGHTS, v, weights);
+                position(v, p);
+                boneIndices(v, bones);
+                boneWeights(v, weights);
                 const float w[2] = {weights[0], 1.f - weights[0]};
                 for (int k = 0; k < 2; ++k) {
                     const float boneIndex = bones[k];

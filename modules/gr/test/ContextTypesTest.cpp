@@ -9,12 +9,10 @@
 #include <io/AppFolders.h>
 #include <io/IOException.h>
 #include <io/InputStream.h>
+#include <io/test/TempDir.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,6 +117,7 @@ public:
     int scenes = 0;
     std::string imageName;
     size_t imageBytes = 0;
+    std::string shaderAsked;
     Shader* createShader(const std::string&, int) override { return nullptr; }
     Texture* createTexture(const std::string&) override { return nullptr; }
     Texture* createTexture(int, int, int, const img::SurfaceFormat&, int) override { return nullptr; }
@@ -154,7 +153,10 @@ public:
     OrientationType getOrientation() override { return ORIENTATION_0; }
     bool canRender() override { return true; }
     const std::string& getShaderPath() override { return path_; }
-    Shader* findShader(const std::string&) override { return nullptr; }
+    Shader* findShader(const std::string& name) override {
+        shaderAsked = name;
+        return nullptr;
+    }
     void setDrawState(const DrawState&) override {}
     void setViewport(const Rect&) override {}
     void setScissorRect(const Rect&) override {}
@@ -196,6 +198,7 @@ TEST(Context, BaseDefaultsSceneScopeAndImagePaths) {
     EXPECT_FALSE(c->reservedQuery());
     EXPECT_EQ(c->getStatistics().texturesCreated, 0ul);
     EXPECT_EQ(c->getShader("never-made"), nullptr);
+    EXPECT_EQ(c->shaderAsked, "never-made");
     {
         Context::SceneScope scene(c.ptr());
         EXPECT_EQ(c->scenes, 1);
@@ -204,18 +207,12 @@ TEST(Context, BaseDefaultsSceneScopeAndImagePaths) {
     EXPECT_EQ(c->scenes, 11);
     EXPECT_EQ(c->refCount(), 1u);
 
-    char dir[] = "/tmp/gr-context-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/pic.png";
-    FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("12345", f);
-    std::fclose(f);
-    io::setBundlePath(std::string(dir) + "/");
+    const iotest::FolderGuard folders;
+    const iotest::TempDir dir;
+    iotest::writeFile(dir / "pic.png", "12345");
+    io::setBundlePath(dir.path + "/");
     c->createImage(std::string("pic.png"));
     EXPECT_EQ(c->imageName, "pic.png");
     EXPECT_EQ(c->imageBytes, 5u);
     EXPECT_THROW(c->createImage(std::string("missing.png")), io::IOException);
-    std::remove(file.c_str());
-    rmdir(dir);
 }

@@ -9,24 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "MemoryPrimitive.h"
+
 using namespace gr;
+using grtest::MemoryPrimitive;
 using math::float4;
 using math::float4x4;
 
 namespace {
-
-class MemoryPrimitive : public DIPrimitive {
-public:
-    MemoryPrimitive(const VertexFormat& format, size_t vertices, size_t indices) {
-        VertexFormat f = format;
-        f.setComponentAlignment(4);
-        initialize(f, vertices, indices);
-    }
-    void setShader(Shader*) override {}
-    void draw() override {}
-    int getPrimitiveType() const override { return PRIM_TRI; }
-    Shader* getShader() const override { return nullptr; }
-};
 
 VertexFormat positions(bool bones = false) {
     VertexFormat f;
