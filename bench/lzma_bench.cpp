@@ -102,21 +102,11 @@ void decodePeer(const Fixture& f, Sink& sink) {
     lzma_end(&strm);
 }
 
-void ours(benchmark::State& state) {
+void decode(benchmark::State& state, void (*decoder)(const Fixture&, Sink&)) {
     const Fixture& f = fixture();
     for (auto _ : state) {
         Sink sink(f.content.size());
-        decodeOurs(f, sink);
-        if (sink.used != f.content.size()) state.SkipWithError("short output");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.container.size()));
-}
-
-void peer(benchmark::State& state) {
-    const Fixture& f = fixture();
-    for (auto _ : state) {
-        Sink sink(f.content.size());
-        decodePeer(f, sink);
+        decoder(f, sink);
         if (sink.used != f.content.size()) state.SkipWithError("short output");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.container.size()));
@@ -139,7 +129,7 @@ const bool checked = [] {
 
 }  // namespace
 
-BENCHMARK(ours)->Name("LzmaContainerDecode/ours");
-BENCHMARK(peer)->Name("LzmaContainerDecode/peer");
+BENCHMARK_CAPTURE(decode, ours, decodeOurs)->Name("LzmaContainerDecode/ours");
+BENCHMARK_CAPTURE(decode, peer, decodePeer)->Name("LzmaContainerDecode/peer");
 
 PLUMORA_BENCH_MAIN()

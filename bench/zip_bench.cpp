@@ -99,18 +99,10 @@ size_t readPeer(const std::string& path) {
     return total;
 }
 
-void ours(benchmark::State& state) {
+void readAllEntries(benchmark::State& state, size_t (*reader)(const std::string&)) {
     const Archive& a = archive();
     for (auto _ : state) {
-        if (readOurs(a.path) != a.contentBytes) state.SkipWithError("wrong content size");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.contentBytes));
-}
-
-void peer(benchmark::State& state) {
-    const Archive& a = archive();
-    for (auto _ : state) {
-        if (readPeer(a.path) != a.contentBytes) state.SkipWithError("wrong content size");
+        if (reader(a.path) != a.contentBytes) state.SkipWithError("wrong content size");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.contentBytes));
 }
@@ -123,7 +115,7 @@ const bool announced = [] {
 
 }  // namespace
 
-BENCHMARK(ours)->Name("ZipReadAllEntries/ours")->UseRealTime();
-BENCHMARK(peer)->Name("ZipReadAllEntries/peer")->UseRealTime();
+BENCHMARK_CAPTURE(readAllEntries, ours, readOurs)->Name("ZipReadAllEntries/ours")->UseRealTime();
+BENCHMARK_CAPTURE(readAllEntries, peer, readPeer)->Name("ZipReadAllEntries/peer")->UseRealTime();
 
 PLUMORA_BENCH_MAIN()

@@ -219,10 +219,11 @@ void BasicFileSystem::rename(const std::string& from, const std::string& to) {
 
 void BasicFileSystem::remove(const std::string& path) {
     struct stat st;
+    const bool found = ::stat(path.c_str(), &st) == 0;
     int result;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (found && S_ISREG(st.st_mode)) {
         result = ::unlink(path.c_str());
-    } else if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    } else if (found && S_ISDIR(st.st_mode)) {
         result = ::nftw(path.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);
     } else {
         errno = ENOENT;

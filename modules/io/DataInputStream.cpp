@@ -16,6 +16,13 @@ uint64_t bigEndian(const uint8_t (&b)[N]) {
     return v;
 }
 
+// The signed 16-bit length in front of UTF data; a negative one is refused.
+size_t utfLength(DataInputStream& in) {
+    int16_t length = in.readShort();
+    if (length < 0) throw IOException(lang::Format("Invalid UTF-8 data in {0}.", in.name()));
+    return static_cast<size_t>(length);
+}
+
 }  // namespace
 
 DataInputStream::DataInputStream(InputStream* in) : InputStream(in) {}
@@ -89,16 +96,10 @@ int16_t DataInputStream::readShort() {
     return static_cast<int16_t>(static_cast<uint16_t>(bigEndian(b)));
 }
 
-std::string DataInputStream::readUTF() {
-    int16_t length = readShort();
-    if (length < 0) throw IOException(lang::Format("Invalid UTF-8 data in {0}.", name()));
-    return readString(static_cast<size_t>(length));
-}
+std::string DataInputStream::readUTF() { return readString(utfLength(*this)); }
 
 size_t DataInputStream::readUTF(char* buffer, size_t size) {
-    int16_t length = readShort();
-    if (length < 0) throw IOException(lang::Format("Invalid UTF-8 data in {0}.", name()));
-    size_t n = static_cast<size_t>(length);
+    const size_t n = utfLength(*this);
     if (n >= size) {
         throw IOException(lang::Format("Too small buffer ({0}) for UTF-8 data in {1}.", size, name()));
     }

@@ -24,20 +24,19 @@ MemoryMappedFile::MemoryMappedFile(const std::string& path) {
         std::fclose(file);
         throw IOException(lang::Format("Failed to map {0} with errno {1} ({2})", path, err, std::strerror(err)));
     }
-    long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    int err = end < 0 ? errno : 0;
-    void* mapped = MAP_FAILED;
-    if (end > 0) {
-        mapped = mmap(nullptr, static_cast<size_t>(end), PROT_READ, MAP_SHARED, fileno(file), 0);
-        if (mapped == MAP_FAILED) err = errno;
-    }
-    std::fclose(file);  // the mapping stays valid without the descriptor
-    if (end < 0 || (end > 0 && mapped == MAP_FAILED)) {
-        throw IOException(lang::Format("Failed to map {0} with errno {1} ({2})", path, err, std::strerror(err)));
-    }
-    if (end > 0) {
-        size_ = static_cast<size_t>(end);
+    // The size fstat gave: a regular file's, so no seek to its end is needed.
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (size > 0) {
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fileno(file), 0);
+        int err = errno;
+        std::fclose(file);  // the mapping stays valid without the descriptor
+        if (mapped == MAP_FAILED) {
+            throw IOException(lang::Format("Failed to map {0} with errno {1} ({2})", path, err, std::strerror(err)));
+        }
+        size_ = size;
         data_ = static_cast<const uint8_t*>(mapped);
+    } else {
+        std::fclose(file);
     }
 }
 

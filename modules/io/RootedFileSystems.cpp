@@ -11,7 +11,6 @@
 #include <io/BasicFileSystem.h>
 #include <io/BundleInputStream.h>
 #include <io/FileInputStream.h>
-#include <io/FileOutputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <io/detail/RootedPath.h>
@@ -20,8 +19,7 @@ namespace io {
 
 namespace {
 
-// abspath rule of the three file systems; emptyRootMessage is null where the root
-// cannot be empty (the cache falls back to a folder inside the data folder).
+// abspath rule of the three file systems; emptyRootMessage is thrown for an empty root.
 std::string rootedAbspath(const std::string& root, const std::string& path, const char* emptyRootMessage) {
     if (root.empty()) throw IOException(emptyRootMessage);
     std::string p = PathName(path).path;
@@ -36,13 +34,6 @@ std::string rootedAbspath(const std::string& root, const std::string& path, cons
 void ensureCacheFolder() {
     const std::string& cache = getCachePath();
     if (!BasicFileSystem::exists(cache)) BasicFileSystem::createDirectory(cache, true);
-}
-
-void makeParentUnder(const std::string& abs) {
-    PathName parent = PathName(abs).getParent();
-    if (parent.path[0] != '\0' && !BasicFileSystem::isDirectory(parent.path)) {
-        BasicFileSystem::createDirectory(parent.path, true);
-    }
 }
 
 }  // namespace
@@ -62,8 +53,9 @@ lang::Ptr<InputStream> AppDataFileSystem::openInputStream(const std::string& pat
 lang::Ptr<OutputStream> AppDataFileSystem::createOutputStream(const std::string& path, bool createParents) {
     if (createParents) {
         PathName parent = PathName(path).getParent();
-        if (parent.path[0] != '\0' && !BasicFileSystem::isDirectory(abspath(parent.path))) {
-            BasicFileSystem::createDirectory(abspath(parent.path), true);
+        if (parent.path[0] != '\0') {
+            const std::string folder = abspath(parent.path);
+            if (!BasicFileSystem::isDirectory(folder)) BasicFileSystem::createDirectory(folder, true);
         }
     }
     return new AppDataOutputStream(path);
@@ -142,8 +134,7 @@ lang::Ptr<InputStream> CacheFileSystem::openInputStream(const std::string& path)
 lang::Ptr<OutputStream> CacheFileSystem::createOutputStream(const std::string& path, bool createParents) {
     ensureCacheFolder();
     std::string abs = abspath(path);
-    if (createParents) makeParentUnder(abs);
-    lang::Ptr<OutputStream> out = new FileOutputStream(abs);
+    lang::Ptr<OutputStream> out = BasicFileSystem::createOutputStream(abs, createParents);
     setExcludeFromBackupFlag_iOS(abs, true);  // on failure out is released: the file is closed, stays on disk
     return out;
 }

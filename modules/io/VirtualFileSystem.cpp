@@ -98,16 +98,6 @@ std::string resolveLinks(const std::string& location, VirtualFileSystem::OpenOpt
     return resolveLinks(best->target + q.substr(bestLength), options, depth + 1);
 }
 
-lang::Ptr<InputStream> openScheme(int scheme, const std::string& path) {
-    switch (scheme) {
-        case VirtualFileSystem::SCHEME_APPDATA: return AppDataFileSystem::openInputStream(path);
-        case VirtualFileSystem::SCHEME_BUNDLE: return BundleFileSystem::openInputStream(path);
-        case VirtualFileSystem::SCHEME_CACHE: return CacheFileSystem::openInputStream(path);
-        case VirtualFileSystem::SCHEME_FILE: return BasicFileSystem::openInputStream(path);
-        default: return VirtualFileSystem::getFileSystem(scheme)->openInputStream(path);
-    }
-}
-
 }  // namespace
 
 VirtualFileSystem::Resolved VirtualFileSystem::resolve(const std::string& location, int defaultScheme) {
@@ -166,7 +156,7 @@ lang::Ptr<InputStream> VirtualFileSystem::openInputStream(const std::string& loc
     const Resolved r = resolve(resolved, defaultScheme);
     applyExtensionRules(&options, location);
 
-    lang::Ptr<InputStream> stream = openScheme(r.scheme, r.path);
+    lang::Ptr<InputStream> stream = getFileSystem(r.scheme)->openInputStream(r.path);
     if (options.key.empty() && !options.archive) return stream;
 
     if (!options.key.empty()) {

@@ -2,7 +2,7 @@
 // the input adapter and thrown again once the SDK call has returned.
 #include <io/ZipFile7Zip.h>
 
-#include <io/InputStream.h>
+#include <io/detail/ArchiveSource.h>
 #include <lang/Strings.h>
 
 extern "C" {
@@ -10,9 +10,7 @@ extern "C" {
 #include <7zCrc.h>
 }
 
-#include <climits>
 #include <cstdlib>
-#include <exception>
 #include <mutex>
 
 namespace io {
@@ -36,44 +34,24 @@ ISzAlloc allocator = {allocate, release};
 // SDK's pointer to it is a pointer to the whole adapter.
 struct SeekInStream {
     ISeekInStream vt;
-    InputStream* stream;
-    uint64_t base;      // stream position where the archive starts
-    uint64_t position;  // relative to base
-    uint64_t size;      // available() at open
-    std::exception_ptr error;
+    detail::ArchiveSource source;
 };
 
+detail::ArchiveSource& sourceOf(void* p) { return static_cast<SeekInStream*>(p)->source; }
+
 SRes readStream(void* p, void* buffer, size_t* size) {
-    SeekInStream* s = static_cast<SeekInStream*>(p);
-    if (s->error) return SZ_ERROR_READ;
-    try {
-        *size = s->stream->read(buffer, *size);
-        s->position += *size;
-        return SZ_OK;
-    } catch (...) {
-        s->error = std::current_exception();
-        *size = 0;
-        return SZ_ERROR_READ;
-    }
+    return sourceOf(p).read(buffer, *size) ? SZ_OK : SZ_ERROR_READ;
 }
 
 SRes seekStream(void* p, Int64* pos, ESzSeek origin) {
-    SeekInStream* s = static_cast<SeekInStream*>(p);
-    if (s->error) return SZ_ERROR_READ;
+    detail::ArchiveSource& s = sourceOf(p);
     long long target;
     switch (origin) {
-        case SZ_SEEK_CUR: target = static_cast<long long>(s->position) + *pos; break;
-        case SZ_SEEK_END: target = static_cast<long long>(s->size) + *pos; break;
+        case SZ_SEEK_CUR: target = static_cast<long long>(s.position) + *pos; break;
+        case SZ_SEEK_END: target = static_cast<long long>(s.size) + *pos; break;
         default: target = *pos; break;
     }
-    if (target < 0 || static_cast<uint64_t>(target) > LONG_MAX - s->base) return SZ_ERROR_READ;
-    try {
-        if (!s->stream->seek(static_cast<long>(s->base + target), 0)) return SZ_ERROR_READ;
-    } catch (...) {
-        s->error = std::current_exception();
-        return SZ_ERROR_READ;
-    }
-    s->position = static_cast<uint64_t>(target);
+    if (!s.seekTo(target)) return SZ_ERROR_READ;
     *pos = target;
     return SZ_OK;
 }
@@ -88,14 +66,6 @@ struct ZipFile7Zip::State {
     CSzArEx db;
     uint32_t blockIndex = 0xFFFFFFFF;
     bool opened = false;
-
-    void rethrowStreamError() {
-        if (input.error) {
-            std::exception_ptr e = input.error;
-            input.error = nullptr;
-            std::rethrow_exception(e);
-        }
-    }
 
     // Database index of the index-th file that is not a directory, or UINT32_MAX.
     uint32_t fileIndex(size_t index) const {
@@ -122,11 +92,7 @@ int ZipFile7Zip::open(InputStream* in) {
     st.blockIndex = 0xFFFFFFFF;
     st.input.vt.Read = readStream;
     st.input.vt.Seek = seekStream;
-    st.input.stream = in;
-    st.input.base = in->tell();
-    st.input.position = 0;
-    st.input.size = in->available();
-    st.input.error = nullptr;
+    st.input.source.attach(in);
 
     LookToRead_CreateVTable(&st.look, False);
     st.look.realStream = &st.input.vt;
@@ -138,7 +104,7 @@ int ZipFile7Zip::open(InputStream* in) {
     st.opened = result == SZ_OK;
     // A failed open may leave partial tables behind.
     if (!st.opened) SzArEx_Free(&st.db, &allocator);
-    st.rethrowStreamError();
+    st.input.source.rethrow();
     return result;
 }
 
@@ -176,7 +142,7 @@ int ZipFile7Zip::readEntry(size_t index, std::vector<uint8_t>& out) {
         }
     }
     allocator.Free(&allocator, buffer);
-    st.rethrowStreamError();
+    st.input.source.rethrow();
     return result;
 }
 

@@ -9,7 +9,6 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
-#include <climits>
 
 namespace io {
 
@@ -20,34 +19,22 @@ namespace {
 constexpr uint64_t INITIAL_ENTRY_BUFFER = 16u << 20;
 constexpr size_t MIN_GROWTH = 64u << 10;
 
-using Source = ZipFileInfoZip::Source;
+detail::ArchiveSource* sourceOf(voidpf opaque) { return static_cast<detail::ArchiveSource*>(opaque); }
 
-voidpf ZCALLBACK openFile(voidpf opaque, const char*, int) {
-    return static_cast<Source*>(opaque)->stream;
-}
+voidpf ZCALLBACK openFile(voidpf opaque, const char*, int) { return sourceOf(opaque)->stream; }
 
 uLong ZCALLBACK readFile(voidpf opaque, voidpf, void* buffer, uLong size) {
-    Source* s = static_cast<Source*>(opaque);
-    if (s->error) return 0;
-    try {
-        size_t n = s->stream->read(buffer, size);
-        s->position += n;
-        return n;
-    } catch (...) {
-        s->error = std::current_exception();
-        return 0;
-    }
+    size_t n = size;
+    sourceOf(opaque)->read(buffer, n);
+    return static_cast<uLong>(n);
 }
 
 uLong ZCALLBACK writeFile(voidpf, voidpf, const void*, uLong) { return static_cast<uLong>(-1); }
 
-long ZCALLBACK tellFile(voidpf opaque, voidpf) {
-    return static_cast<long>(static_cast<Source*>(opaque)->position);
-}
+long ZCALLBACK tellFile(voidpf opaque, voidpf) { return static_cast<long>(sourceOf(opaque)->position); }
 
 long ZCALLBACK seekFile(voidpf opaque, voidpf, uLong offset, int origin) {
-    Source* s = static_cast<Source*>(opaque);
-    if (s->error) return -1;
+    detail::ArchiveSource* s = sourceOf(opaque);
     // minizip passes offsets as unsigned; from the current position or the end they
     // may stand for negative moves.
     long long target;
@@ -61,15 +48,7 @@ long ZCALLBACK seekFile(voidpf opaque, voidpf, uLong offset, int origin) {
             break;
         default: return -1;
     }
-    if (target < 0 || static_cast<uint64_t>(target) > LONG_MAX - s->base) return -1;
-    try {
-        if (!s->stream->seek(static_cast<long>(s->base + target), 0)) return -1;
-    } catch (...) {
-        s->error = std::current_exception();
-        return -1;
-    }
-    s->position = static_cast<uint64_t>(target);
-    return 0;
+    return s->seekTo(target) ? 0 : -1;
 }
 
 int ZCALLBACK closeFile(voidpf, voidpf) { return 0; }
@@ -90,20 +69,9 @@ void ZipFileInfoZip::close() {
     listed_ = false;
 }
 
-void ZipFileInfoZip::rethrowStreamError() {
-    if (source_.error) {
-        std::exception_ptr e = source_.error;
-        source_.error = nullptr;
-        std::rethrow_exception(e);
-    }
-}
-
 int ZipFileInfoZip::open(InputStream* in) {
     close();
-    source_ = Source();
-    source_.stream = in;
-    source_.base = in->tell();
-    source_.size = in->available();
+    source_.attach(in);
 
     zlib_filefunc_def functions;
     functions.zopen_file = openFile;
@@ -115,7 +83,7 @@ int ZipFileInfoZip::open(InputStream* in) {
     functions.zerror_file = testErrorFile;
     functions.opaque = &source_;
     handle_ = unzOpen2("stream", &functions);
-    rethrowStreamError();
+    source_.rethrow();
     return handle_ ? 0 : 1;
 }
 
@@ -142,7 +110,7 @@ int ZipFileInfoZip::getEntryNames(std::vector<std::string>& names) {
             entries_.push_back(e);
             err = unzGoToNextFile(handle_);
         }
-        rethrowStreamError();
+        source_.rethrow();
         if (err != UNZ_END_OF_LIST_OF_FILE) {
             entries_.clear();
             return err;
@@ -199,7 +167,7 @@ int ZipFileInfoZip::readEntry(size_t index, std::vector<uint8_t>& out) {
         if (e.isDirectory) continue;
         if (index-- == 0) {
             int err = readEntryBytes(e, out);
-            rethrowStreamError();
+            source_.rethrow();
             return err;
         }
     }

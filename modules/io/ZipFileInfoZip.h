@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include <io/ZipFile.h>
+#include <io/detail/ArchiveSource.h>
 
 namespace io {
 
@@ -27,15 +27,6 @@ public:
     int readEntry(size_t index, std::vector<uint8_t>& out) override;
     std::vector<uint8_t> readEntry(size_t index) override;
 
-    // The stream as minizip sees it; public for the C callbacks only.
-    struct Source {
-        InputStream* stream = nullptr;
-        uint64_t base = 0;      // stream position where the archive starts
-        uint64_t position = 0;  // relative to base
-        uint64_t size = 0;      // available() at open
-        std::exception_ptr error;
-    };
-
 private:
     struct Entry {
         std::string name;
@@ -48,10 +39,9 @@ private:
     };
 
     void close();
-    void rethrowStreamError();
     int readEntryBytes(const Entry& entry, std::vector<uint8_t>& out);
 
-    Source source_;
+    detail::ArchiveSource source_;  // minizip's callbacks get its address
     void* handle_ = nullptr;  // minizip unzFile
     std::vector<Entry> entries_;
     bool listed_ = false;

@@ -24,14 +24,7 @@ std::string decode(const Bytes& container) {
     return archivetest::textOf(out.buffer());
 }
 
-std::string failure(const Bytes& container) {
-    try {
-        decode(container);
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "(no io::IOException)";
-}
+using iotest::errorOf;
 
 class LZMATest : public testing::Test {
 protected:
@@ -90,7 +83,7 @@ TEST_F(LZMATest, Failures) {
         {"signature alone", noStream, "LZMA::decompress: Invalid header"},
         {"short header", shortHeader, "LZMA::decompress: Invalid header"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.message, failure(c.bytes)) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(c.message, errorOf([&] { decode(c.bytes); })) << c.what;
 }
 
 TEST_F(LZMATest, KnownSmallSizeNeedsNoLargeDictionary) {
@@ -105,13 +98,8 @@ TEST_F(LZMATest, StreamFailures) {
     TestStream in(container);
     in.failReads = true;
     io::ByteArrayOutputStream out;
-    try {
-        // The header read fails first: the stream's own exception.
-        io::LZMA::decompress(&in, &out);
-        ADD_FAILURE();
-    } catch (const io::IOException& e) {
-        EXPECT_STREQ("disk gone", e.what());
-    }
+    // The header read fails first: the stream's own exception.
+    EXPECT_EQ("disk gone", errorOf([&] { io::LZMA::decompress(&in, &out); }));
 
     class FailAfterHeader : public TestStream {
     public:
@@ -121,12 +109,8 @@ TEST_F(LZMATest, StreamFailures) {
             return TestStream::read(b, n);
         }
     } late(container);
-    try {
-        io::LZMA::decompress(&late, &out);
-        ADD_FAILURE();
-    } catch (const io::IOException& e) {
-        EXPECT_STREQ("Reading from input stream failed: SZ_ERROR_READ(8)", e.what());
-    }
+    EXPECT_EQ("Reading from input stream failed: SZ_ERROR_READ(8)",
+              errorOf([&] { io::LZMA::decompress(&late, &out); }));
 
     class Full : public io::OutputStream {
     public:
@@ -134,12 +118,7 @@ TEST_F(LZMATest, StreamFailures) {
         std::string name() override { return "full"; }
     } full;
     TestStream again(container);
-    try {
-        io::LZMA::decompress(&again, &full);
-        ADD_FAILURE();
-    } catch (const io::IOException& e) {
-        EXPECT_STREQ("Writing to output stream failed", e.what());
-    }
+    EXPECT_EQ("Writing to output stream failed", errorOf([&] { io::LZMA::decompress(&again, &full); }));
 }
 
 TEST_F(LZMATest, ContainerAsArchiveOfOneEntry) {

@@ -5,6 +5,8 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 
+#include "TempDir.h"
+
 namespace {
 
 struct Split {
@@ -104,18 +106,7 @@ TEST(PathName, EmptyTextsShareOneString) {
     EXPECT_EQ(p.dir, p.extension);
 }
 
-std::string overflowMessage(const std::string& base, const std::string* rel) {
-    try {
-        if (rel) {
-            io::PathName p(base, *rel);
-        } else {
-            io::PathName p(base);
-        }
-    } catch (const io::IOException& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using iotest::errorOf;
 
 TEST(PathName, BufferLimits) {
     // One text with a folder, a name and an extension needs 2 x length + 6 bytes.
@@ -125,17 +116,17 @@ TEST(PathName, BufferLimits) {
 
     std::string tooLong = "d/" + std::string(504, 'n') + ".ext";
     EXPECT_EQ("Path name buffer overflow, 1026 bytes. Initial path name was \"" + tooLong + "\".",
-              overflowMessage(tooLong, nullptr));
+              errorOf([&] { io::PathName p(tooLong); }));
 
     std::string big(600, 'x');
     // 1 + 602 for the path fit; the base name (601) does not.
     EXPECT_EQ("Path name buffer overflow, 1204 bytes. Initial path name was \"" + big + "\".",
-              overflowMessage(big, nullptr));
+              errorOf([&] { io::PathName p(big); }));
     // Far beyond the buffer: the path request alone (1 + 5000 + 5 + 2) overflows.
     std::string huge(5000, 'y');
     std::string rel = "/tail";
     EXPECT_EQ("Path name buffer overflow, 5008 bytes. Initial path name was \"" + huge + "/tail\".",
-              overflowMessage(huge, &rel));
+              errorOf([&] { io::PathName p(huge, rel); }));
 }
 
 }  // namespace

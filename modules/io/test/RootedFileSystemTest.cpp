@@ -160,9 +160,16 @@ TEST_F(Rooted, CacheMarkFailurePropagatesAndLeavesTheFile) {
     EXPECT_TRUE(io::BasicFileSystem::isFile(abs));
 }
 
-TEST_F(Rooted, DefaultBackupExclusionDoesNothing) {
-    io::setBackupExclusionHandler(nullptr);
-    io::setExcludeFromBackupFlag_iOS(dir / "none", true);  // no such file: still nothing to do
+TEST_F(Rooted, EmptyHandlerRestoresTheDefaultThatDoesNothing) {
+    failMarks = true;  // the test's handler would throw
+    io::BackupExclusionHandler ours = io::setBackupExclusionHandler(nullptr);
+    EXPECT_NO_THROW(io::setExcludeFromBackupFlag_iOS(dir / "none", true));  // no such file: nothing to do
+    EXPECT_FALSE(iotest::fileExists(dir / "none"));
+    // The previous handler is handed back intact.
+    failMarks = false;
+    ASSERT_TRUE(ours);
+    ours(dir / "x", false);
+    EXPECT_EQ((std::map<std::string, bool>{{dir / "x", false}}), marks);
 }
 
 // Each adapter answers "<op> not supported" for what its file system lacks and

@@ -68,12 +68,9 @@ TEST_F(ZipFile7ZipTest, TruncatedArchiveFailsToOpen) {
     ASSERT_FALSE(archive.empty());
     for (size_t cut : {size_t(8), size_t(40), archive.size() / 2, archive.size() - 1}) {
         TestStream in(Bytes(archive.begin(), archive.begin() + cut));
-        try {
-            io::ZipFileInputStream zip(&in);
-            ADD_FAILURE() << "opened a 7z cut at " << cut;
-        } catch (const io::IOException& e) {
-            EXPECT_THAT(e.what(), HasSubstr("Failed to open zip file (error:")) << cut;
-        }
+        EXPECT_THAT(iotest::errorOf([&] { io::ZipFileInputStream zip(&in); }),
+                    HasSubstr("Failed to open zip file (error:"))
+            << "cut at " << cut;
     }
 }
 
@@ -101,12 +98,7 @@ TEST_F(ZipFile7ZipTest, StreamExceptionsPassThroughTheReader) {
     io::ZipFileInputStream zip(&in);
     in.failReads = true;
     size_t a = std::find(zip.names().begin(), zip.names().end(), "d/a") - zip.names().begin();
-    try {
-        lang::Ptr<io::ZipEntryInputStream> e = zip.openEntry(a);
-        ADD_FAILURE() << "no exception";
-    } catch (const io::IOException& e) {
-        EXPECT_STREQ("disk gone", e.what());
-    }
+    EXPECT_EQ("disk gone", iotest::errorOf([&] { lang::Ptr<io::ZipEntryInputStream> e = zip.openEntry(a); }));
 }
 
 TEST_F(ZipFile7ZipTest, IndexPastTheLastFileIsAnError) {

@@ -82,11 +82,10 @@ TEST(ZipFileInputStreamTest, NoArchiveSignature) {
 }
 
 TEST(ZipFileInputStreamTest, BrokenArchivesFailToOpen) {
-    Bytes good = archivetest::makeZip({{"a", "alpha", true}, {"b", "bravo", false}});
+    archivetest::ZipLayout layout;
+    Bytes good = archivetest::makeZip({{"a", "alpha", true}, {"b", "bravo", false}}, &layout);
     Bytes truncated(good.begin(), good.end() - 10);  // end record cut
     Bytes headerOnly(good.begin(), good.begin() + 30);
-    archivetest::ZipLayout layout;
-    archivetest::makeZip({{"a", "alpha", true}, {"b", "bravo", false}}, &layout);
     Bytes badCentral = good;
     badCentral[layout.centralOffset] = 'X';  // central directory signature destroyed
     for (const Bytes& b : {truncated, headerOnly}) {
