@@ -1,23 +1,30 @@
-// The engine's main program: starts the engine the way the application delegate
-// does (main thread named, autorelease pool, stdout log listener, application
-// folders), then runs the sample headless for a bounded number of frames and
-// writes a screenshot of the last one.
+// The engine's main program: starts the engine as the platform does (main thread
+// named, autorelease pool, stdout log listener) and hands control to the
+// application loop with AppController as the delegate, on the sample. With a
+// display it runs in a window until closed; without one it runs headless for a
+// bounded number of frames and writes a screenshot of the last one.
 //
 //   plumora [--bundle DIR] [--frames N] [--sprites N] [--screenshot FILE.png]
-#include "DemoRun.h"
+//           [--device tablet|phone] [--system-version X.Y]
+//           [--open-url URL [--source-app ID]] [--remote-notification JSON]
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
-#include <io/AppFolders.h>
-#include <io/DefaultFolders.h>
+#include <device/DeviceProfile.h>
+#include <framework/ApplicationMain.h>
+#include <framework/headless/HeadlessHost.h>
+#include <framework/sdl/SdlHost.h>
 #include <lang/AutoreleasePool.h>
 #include <lang/Log.h>
 #include <lang/StartUp.h>
 #include <lang/Thread.h>
 #include <loggers/StdoutLogger.h>
+#include <notifications/PayloadJSON.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "Options.h"
+#include "SampleApp.h"
 
 #ifndef PLUMORA_DEFAULT_BUNDLE
 #define PLUMORA_DEFAULT_BUNDLE "data/"
@@ -25,38 +32,21 @@
 
 namespace {
 
-struct Options {
-    std::string bundle = PLUMORA_DEFAULT_BUNDLE;
-    app::DemoOptions demo;
-};
+const long HEADLESS_FRAMES = 120;
+const char* const HEADLESS_SCREENSHOT = "plumora-screenshot.png";
 
-bool parseCount(const char* text, int& out) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end || v < 0 || v > 1000000) return false;
-    out = static_cast<int>(v);
-    return true;
+// A window needs a display and an SDL video driver that shows one.
+bool displayPresent() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(display && *display) && !(wayland && *wayland)) return false;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return !(driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")));
 }
 
-bool parseOptions(int argc, char** argv, Options& o) {
-    o.demo.screenshot = "plumora-screenshot.png";
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        bool ok = hasValue;
-        if (ok && !std::strcmp(a, "--bundle")) o.bundle = argv[++i];
-        else if (ok && !std::strcmp(a, "--frames")) ok = parseCount(argv[++i], o.demo.frames);
-        else if (ok && !std::strcmp(a, "--sprites")) ok = parseCount(argv[++i], o.demo.sprites);
-        else if (ok && !std::strcmp(a, "--screenshot")) o.demo.screenshot = argv[++i];
-        else ok = false;
-        if (!ok) {
-            std::fprintf(stderr, "usage: %s [--bundle DIR] [--frames N] [--sprites N] [--screenshot FILE.png]\n",
-                         argv[0]);
-            return false;
-        }
-    }
-    if (!o.bundle.empty() && o.bundle.back() != '/') o.bundle += '/';
-    return true;
+void logError(const char* what) {
+    lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::ERROR, "Unhandled exception, terminating: %s",
+                   what);
 }
 
 }  // namespace
@@ -64,20 +54,46 @@ bool parseOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     lang::setCurrentThreadName("MainThread");
     lang::AutoreleasePool pool;
-    loggers::StdoutLogger logger;
     lang::startUp();
+    loggers::StdoutLogger logger;
 
-    Options options;
-    if (!parseOptions(argc, argv, options)) return 2;
+    app::Options options;
+    options.bundle = PLUMORA_DEFAULT_BUNDLE;
+    if (!app::parseOptions(argc, argv, options)) return 2;
+
+    platform::DeviceProfile device;
+    platform::DeviceProfile::byName(options.device, &device);
+    device.systemVersion = options.systemVersion;
+    platform::setCurrentDevice(device);
+
+    framework::RunOptions run;
+    run.bundlePath = options.bundle;
+    run.launch.url = options.openURL;
+    run.launch.sourceApplication = options.sourceApp;
     try {
-        io::initDefaultFolders(options.bundle);
-        lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::INFO, "bundle %s, data %s, cache %s",
-                       io::getBundlePath().c_str(), io::getAppDataPath().c_str(), io::getCachePath().c_str());
-        app::runDemo(options.demo);
+        if (!options.remoteNotification.empty())
+            run.launch.remoteNotification = platform::payloadFromJSON(options.remoteNotification);
     } catch (const std::exception& e) {
-        lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::ERROR,
-                       "Unhandled exception, terminating: %s", e.what());
+        std::fprintf(stderr, "%s: bad --remote-notification: %s\n", argv[0], e.what());
+        return 2;
+    }
+
+    const bool window = displayPresent();
+    run.maxFrames = options.frames >= 0 ? options.frames : (window ? -1 : HEADLESS_FRAMES);
+    app::SampleSettings& sample = app::sampleSettings();
+    sample.sprites = options.sprites;
+    sample.screenshot = options.screenshotGiven ? options.screenshot : (window ? "" : HEADLESS_SCREENSHOT);
+    sample.screenshotFrame = run.maxFrames;
+
+    try {
+        std::unique_ptr<framework::Host> host;
+        if (window)
+            host.reset(new framework::SdlHost());
+        else
+            host.reset(new framework::HeadlessHost());
+        return framework::runApplication(*host, run);
+    } catch (const std::exception& e) {
+        logError(e.what());
         return 1;
     }
-    return 0;
 }

@@ -1,10 +1,23 @@
 # ASan+UBSan (test build) or TSan, applied to everything including third-party code.
+include(CheckCXXSourceCompiles)
 if(PLUMORA_SANITIZE AND PLUMORA_TSAN)
   message(FATAL_ERROR "PLUMORA_SANITIZE and PLUMORA_TSAN are exclusive")
 endif()
 if(PLUMORA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  set(plumora_ubsan undefined)
+  # Float-to-integer casts of NaN or out-of-range values: part of clang's
+  # "undefined", a separate check in GCC.
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=float-cast-overflow)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=float-cast-overflow)
+  check_cxx_source_compiles("int main() { return 0; }" PLUMORA_HAVE_FLOAT_CAST_CHECK)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(PLUMORA_HAVE_FLOAT_CAST_CHECK)
+    string(APPEND plumora_ubsan ",float-cast-overflow")
+  endif()
+  add_compile_options(-fsanitize=address,${plumora_ubsan} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=${plumora_ubsan})
+  add_link_options(-fsanitize=address,${plumora_ubsan})
 endif()
 if(PLUMORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

@@ -98,8 +98,9 @@ bool sameValue(lua_State* A, int ia, lua_State* B, int ib, int depth) {
     switch (type) {
         case LUA_TBOOLEAN: return lua_toboolean(A, ia) == lua_toboolean(B, ib);
         case LUA_TNUMBER: {
+            // -0 and 0 are equal as numbers but not as saved values (1/x differs).
             const float a = static_cast<float>(lua_tonumber(A, ia)), b = static_cast<float>(lua_tonumber(B, ib));
-            return a == b || (std::isnan(a) && std::isnan(b));
+            return (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b));
         }
         case LUA_TSTRING: {
             size_t na = 0, nb = 0;

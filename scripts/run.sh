@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds the release flavour and runs the engine's main program.
-# Headless unless a display is present; arguments go to the program.
+# Sets up, builds the release flavour and runs the engine's main program on the
+# sample: in a window when a display is present (DISPLAY or WAYLAND_DISPLAY),
+# otherwise headless (EGL surfaceless, 120 frames, plumora-screenshot.png).
+# Arguments go to the program.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$ROOT/scripts/setup.sh"

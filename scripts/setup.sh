@@ -46,24 +46,27 @@ unpack_checked() {
   touch "$3/.unpacked"
 }
 
+# The private deb-src list names the hosts of the system's own apt sources
+# (scripts/apt-src-list.sh); made once per run, before the first download.
+src_list_ready=""
+make_src_list() {
+  if [ -n "$src_list_ready" ]; then return 0; fi
+  local APT_SOURCELIST="" APT_SOURCEPARTS=""
+  eval "$(apt-config shell APT_SOURCELIST Dir::Etc::sourcelist/f APT_SOURCEPARTS Dir::Etc::sourceparts/d)"
+  bash "$ROOT/scripts/apt-src-list.sh" "$APT_SOURCELIST" "$APT_SOURCEPARTS" "$DEPS/apt"
+  src_list_ready=1
+}
+
 # download_source NAME VERSION TARBALL-GLOB: the upstream tarball in .deps/download,
 # fetched once.
 download_source() {
   local name="$1" version="$2" glob="$3"
   local work="$DEPS/apt" dl="$DEPS/download"
-  mkdir -p "$work/sources.list.d" "$work/lists/partial" "$dl"
-  if [ ! -f "$work/sources.list.d/src.sources" ]; then
-    cat > "$work/sources.list.d/src.sources" <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  fi
+  mkdir -p "$dl"
   local opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/sources.list.d"
               -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
   if ! ls "$dl"/$glob >/dev/null 2>&1; then
+    make_src_list
     if [ ! -f "$work/lists/.updated" ]; then
       apt-get "${opts[@]}" update -q && touch "$work/lists/.updated"
     fi

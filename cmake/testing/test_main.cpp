@@ -10,6 +10,14 @@
 #define PLUMORA_SOURCE_DIR ""
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define PLUMORA_TSAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLUMORA_TSAN_BUILD 1
+#endif
+#endif
+
 int main(int argc, char** argv) {
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
@@ -17,6 +25,13 @@ int main(int argc, char** argv) {
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("PLUMORA_SOURCE_DIR", PLUMORA_SOURCE_DIR, 0);
+#ifdef PLUMORA_TSAN_BUILD
+    // The software GL driver is not built for the race detector, which reports
+    // its rasteriser threads' locks when a context is destroyed. Without those
+    // threads the driver renders on the calling thread and every report left
+    // is about code we build.
+    setenv("LP_NUM_THREADS", "0", 0);
+#endif
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

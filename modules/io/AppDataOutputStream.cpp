@@ -1,7 +1,9 @@
 #include <io/AppDataOutputStream.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <io/AppFolders.h>
@@ -16,16 +18,50 @@ namespace {
 const char* const TAG = "AppDataOutputStream";
 const char* const SOURCE = "io/source/std/AppDataOutputStream";
 
+// Numbers the temporary files of this process; with the process id they give a
+// name no live writer uses. A name left by a crashed process is skipped.
+std::atomic<unsigned> temporaryCounter{0};
+
+// Creates a temporary file that only this stream writes; returns its descriptor
+// (or -1 with errno set) and its name.
+int createTemporary(const std::string& path, std::string& name) {
+    const std::string prefix = path + ".tmp." + std::to_string(static_cast<long>(getpid())) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed));
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// fsync of the folder holding path, so that the rename into it is durable.
+bool syncFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
+
 }  // namespace
 
 AppDataOutputStream::AppDataOutputStream(const std::string& path) : AppDataOutputStream(path, false) {}
 
 AppDataOutputStream::AppDataOutputStream(const std::string& path, bool synchronize)
     : path_(detail::joinUnderRoot(getAppDataPath(), path)), synchronize_(synchronize) {
-    std::string tmp = path_ + ".tmp";
-    file_ = std::fopen(tmp.c_str(), "wb");
+    const int fd = createTemporary(path_, temporary_);
+    if (fd >= 0) file_ = ::fdopen(fd, "wb");
     if (!file_) {
-        int err = errno;
+        const int err = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temporary_.c_str());
+        }
         throw IOException(lang::Format("Failed to open {0} for writing, with errno {1} ({2})", path_, err,
                                        std::strerror(err)));
     }
@@ -45,12 +81,15 @@ size_t AppDataOutputStream::write(const void* data, size_t n) {
     return put;
 }
 
+void AppDataOutputStream::discard() { ::unlink(temporary_.c_str()); }
+
 bool AppDataOutputStream::finish() {
     if (finished_) return saved_;
     finished_ = true;
     if (broken_) {
         std::fclose(file_);
         file_ = nullptr;
+        discard();
         lang::log::log(TAG, SOURCE, "~Impl", __LINE__, lang::log::ERROR,
                        "A write failed, not saving %s", path_.c_str());
         return false;
@@ -66,14 +105,23 @@ bool AppDataOutputStream::finish() {
         broken_ = true;
     }
     file_ = nullptr;
-    if (broken_) return false;
-    std::string tmp = path_ + ".tmp";
-    if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
-        // The new content survives in the temporary file; the target is untouched.
+    if (broken_) {
+        discard();
+        return false;
+    }
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         lang::log::log(TAG, SOURCE, "~Impl", __LINE__, lang::log::ERROR,
-                       "Failed to rename %s to %s, not saving: %s", tmp.c_str(), path_.c_str(), std::strerror(errno));
+                       "Failed to rename %s to %s, not saving: %s", temporary_.c_str(), path_.c_str(),
+                       std::strerror(errno));
+        discard();
         broken_ = true;
         return false;
+    }
+    // The target holds the new bytes now; only their survival of a power loss
+    // depends on the folder reaching the device.
+    if (synchronize_ && !syncFolder(path_)) {
+        lang::log::log(TAG, SOURCE, "~Impl", __LINE__, lang::log::ERROR, "Failed to synchronize the folder of %s: %s",
+                       path_.c_str(), std::strerror(errno));
     }
     saved_ = true;
     return true;

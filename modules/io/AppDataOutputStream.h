@@ -1,7 +1,9 @@
 // Writes a file of the application-data folder without touching it in place: the
-// bytes go to "<path>.tmp", which replaces the target in one rename only when the
-// stream is finished without error. A crash, a full disk or a failed write leaves
-// the previous file as it was.
+// bytes go to a temporary file of this stream's own beside the target, which
+// replaces the target in one rename only when the stream is finished without
+// error. A crash, a full disk or a failed write leaves the previous file as it
+// was; of two streams (or processes) saving the same file at once, the last
+// rename wins with a whole file.
 #pragma once
 
 #include <cstdio>
@@ -15,8 +17,9 @@ class AppDataOutputStream : public OutputStream {
 public:
     // path is relative to the application-data folder (one leading "/" ignored).
     explicit AppDataOutputStream(const std::string& path);
-    // synchronize: flush and fsync the temporary file before the rename, so the new
-    // content is on the storage device when the target is replaced.
+    // synchronize: flush and fsync the temporary file before the rename and the
+    // folder after it, so that after a power loss the target holds the old or the
+    // new content.
     AppDataOutputStream(const std::string& path, bool synchronize);
     // Finishes the file if finish() was not called (failures are logged).
     ~AppDataOutputStream() override;
@@ -29,12 +32,17 @@ public:
 
     // Completes the save now: sync (when asked), close, rename over the target.
     // Returns true only when the target now holds the bytes written; on false the
-    // target is unchanged and the reason was logged as an ERROR (the temporary file
-    // stays). Later calls return the first result; later writes throw.
+    // target is unchanged, the temporary file is removed and the reason was logged
+    // as an ERROR. Later calls return the first result; later writes throw.
     bool finish();
 
 private:
+    // Drops the temporary file after a failure.
+    void discard();
+
     std::string path_;
+    // "<path>.tmp.<pid>.<n>", created exclusively: no other stream writes it.
+    std::string temporary_;
     FILE* file_ = nullptr;
     bool broken_ = false;
     bool synchronize_ = false;

@@ -15,6 +15,12 @@ std::atomic<bool> g_manualActive{false};
 
 uint64_t manualSource() { return g_manualMicros.load(std::memory_order_acquire); }
 
+std::atomic<WallSource> g_wallSource{nullptr};  // null: the system clock
+std::atomic<double> g_manualWall{0.0};
+std::atomic<bool> g_manualWallActive{false};
+
+double manualWallSource() { return g_manualWall.load(std::memory_order_acquire); }
+
 }  // namespace
 
 uint64_t bootMicros() {
@@ -50,6 +56,46 @@ void ManualClock::advanceMicros(uint64_t micros) {
 }
 
 uint64_t ManualClock::micros() const { return g_manualMicros.load(std::memory_order_acquire); }
+
+double systemWallSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double wallSeconds() {
+    WallSource s = g_wallSource.load(std::memory_order_acquire);
+    return s ? s() : systemWallSeconds();
+}
+
+WallSource setWallSource(WallSource source) {
+    return g_wallSource.exchange(source, std::memory_order_acq_rel);
+}
+
+ManualWallClock::ManualWallClock(double startSeconds) {
+    const bool wasActive = g_manualWallActive.exchange(true);
+    assert(!wasActive && "only one lang::clock::ManualWallClock at a time");
+    (void)wasActive;
+    g_manualWall.store(startSeconds, std::memory_order_release);
+    previous_ = setWallSource(&manualWallSource);
+}
+
+ManualWallClock::~ManualWallClock() {
+    setWallSource(previous_);
+    g_manualWallActive.store(false);
+}
+
+void ManualWallClock::setSeconds(double seconds) { g_manualWall.store(seconds, std::memory_order_release); }
+
+void ManualWallClock::advanceSeconds(double seconds) {
+    // Only the test thread advances, but readers on other threads must never see
+    // a torn value: a compare-exchange loop keeps the update atomic.
+    double current = g_manualWall.load(std::memory_order_acquire);
+    while (!g_manualWall.compare_exchange_weak(current, current + seconds, std::memory_order_acq_rel)) {
+    }
+}
+
+double ManualWallClock::seconds() const { return g_manualWall.load(std::memory_order_acquire); }
 
 }  // namespace clock
 

@@ -1,7 +1,8 @@
 // Time since boot, and the one seam through which the engine reads it: code that
 // asks for the time (timers, delays, expiry, retry waits) goes through
 // lang::clock::nowMicros() or the two currentTime functions, so tests can replace
-// the source with a manual clock and step time in microseconds.
+// the source with a manual clock and step time in microseconds. Calendar time
+// (dates, notification fire times, expiry stamps) has its own seam, wallSeconds().
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,39 @@ public:
 
 private:
     Source previous_;
+};
+
+// A wall-clock source: seconds since 1970-01-01 00:00 UTC, with a fraction.
+// Must be callable from any thread.
+using WallSource = double (*)();
+
+// The system's real-time clock (CLOCK_REALTIME; may jump when the time is set).
+double systemWallSeconds();
+
+// The current calendar time of the installed wall source; the system clock unless
+// replaced. Independent of nowMicros(): a ManualClock does not stop it.
+double wallSeconds();
+
+// Installs a wall source (null restores the system clock) and returns the previous one.
+WallSource setWallSource(WallSource source);
+
+// A test wall clock: while it lives it is the source of wallSeconds(), and time
+// moves only when set or advanced. One at a time; the destructor restores the
+// previous source.
+class ManualWallClock {
+public:
+    // The default start is a fixed date (2026-01-01 00:00 UTC) so runs repeat.
+    explicit ManualWallClock(double startSeconds = 1767225600.0);
+    ~ManualWallClock();
+    ManualWallClock(const ManualWallClock&) = delete;
+    ManualWallClock& operator=(const ManualWallClock&) = delete;
+
+    void setSeconds(double seconds);
+    void advanceSeconds(double seconds);
+    double seconds() const;
+
+private:
+    WallSource previous_;
 };
 
 }  // namespace clock

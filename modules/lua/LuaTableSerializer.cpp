@@ -38,9 +38,14 @@ void writeIndent(io::OutputStream* out, int indent) {
     }
 }
 
+// The parser keeps one constant for 0 and -0 (whichever comes first in the
+// chunk), so no number is written in a form that depends on the sign of a zero
+// constant: -0 is the negation of a string, done when the file runs; the
+// infinities are numerals beyond the float range; NaN is 0/0 of either zero.
 void writeNumber(io::OutputStream* out, float value) {
     if (std::isnan(value)) return write(out, "0/0");
-    if (std::isinf(value)) return write(out, value > 0 ? "1/0" : "-1/0");
+    if (std::isinf(value)) return write(out, value > 0 ? "1e999" : "-1e999");
+    if (value == 0 && std::signbit(value)) return write(out, "-\"0\"");
     char text[32];
     int n = 0;
     // 6 significant digits ("%g") when they suffice, up to 9, which always do.

@@ -135,11 +135,12 @@ TEST_F(FileStreams, AppDataOutputReplacesTargetWhenFinished) {
         EXPECT_EQ(dir / "save.lua", out.name());
         EXPECT_EQ(3u, out.write("new", 3));
         EXPECT_EQ(4u, out.write(" one", 4));
-        EXPECT_TRUE(fileExists(dir / "save.lua.tmp"));
+        const std::vector<std::string> temporaries = iotest::namesStartingWith(dir.path, "save.lua.tmp.");
+        EXPECT_EQ(1u, temporaries.size());
         EXPECT_EQ("old", readFile(dir / "save.lua"));
     }
     EXPECT_EQ("new one", readFile(dir / "save.lua"));
-    EXPECT_FALSE(fileExists(dir / "save.lua.tmp"));
+    EXPECT_TRUE(iotest::namesStartingWith(dir.path, "save.lua.").empty());
 
     io::AppDataOutputStream synced("/save.lua", true);
     synced.write("synced", 6);
@@ -150,22 +151,68 @@ TEST_F(FileStreams, AppDataOutputReplacesTargetWhenFinished) {
               errorOf([&] { synced.write("x", 1); }));
 }
 
-TEST_F(FileStreams, AppDataOutputFailedWriteKeepsOldFile) {
+TEST_F(FileStreams, AppDataOutputWritersAtOnceEachPublishAWholeFile) {
+    // Two saves of one file open at the same time, their writes interleaved: each
+    // has its own temporary file, so each rename publishes one writer's bytes.
+    const std::string a(100000, 'a'), b(70000, 'b');
+    for (bool aFinishesFirst : {true, false}) {
+        SCOPED_TRACE(aFinishesFirst);
+        io::AppDataOutputStream first("slot", true);
+        io::AppDataOutputStream second("slot", true);
+        for (size_t at = 0; at < a.size(); at += 10000) {
+            first.write(a.data() + at, 10000);
+            if (at < b.size()) second.write(b.data() + at, 10000);
+        }
+        EXPECT_TRUE((aFinishesFirst ? first : second).finish());
+        EXPECT_EQ(aFinishesFirst ? a : b, readFile(dir / "slot"));
+        EXPECT_TRUE((aFinishesFirst ? second : first).finish());
+        EXPECT_EQ(aFinishesFirst ? b : a, readFile(dir / "slot"));
+        EXPECT_TRUE(iotest::namesStartingWith(dir.path, "slot.").empty());
+    }
+}
+
+TEST_F(FileStreams, AppDataOutputSkipsATemporaryNameThatIsTaken) {
+    // A temporary file left by a crash (or written by another process) is
+    // neither written into nor published.
     writeFile(dir / "save.lua", "old");
-    // The temporary file is the full device: writes beyond the buffer fail.
-    ASSERT_EQ(0, symlink("/dev/full", (dir / "save.lua.tmp").c_str()));
-    iotest::LogCapture log;
+    std::string taken;
+    {
+        io::AppDataOutputStream probe("save.lua");
+        taken = iotest::namesStartingWith(dir.path, "save.lua.tmp.").at(0);
+        probe.write("probe", 5);
+    }
+    // The next stream of this process would use the following number.
+    const std::string stem = taken.substr(0, taken.rfind('.') + 1);
+    const std::string next = stem + std::to_string(std::stoul(taken.substr(stem.size())) + 1);
+    writeFile(dir / next, "stale");
     {
         io::AppDataOutputStream out("save.lua");
-        std::string big(1 << 16, 'x');
-        EXPECT_EQ("Failed to write 65536 bytes to " + dir.path + "/save.lua",
-                  errorOf([&] { out.write(big.data(), big.size()); }));
-        EXPECT_EQ("Writing to " + dir.path + "/save.lua failed, stream state broken",
-                  errorOf([&] { out.write("x", 1); }));
-        EXPECT_FALSE(out.finish());
+        out.write("fresh", 5);
     }
+    EXPECT_EQ("fresh", readFile(dir / "save.lua"));
+    EXPECT_EQ("stale", readFile(dir / next));
+    EXPECT_EQ(std::vector<std::string>{next}, iotest::namesStartingWith(dir.path, "save.lua.tmp."));
+}
+
+TEST_F(FileStreams, AppDataOutputFailedWriteKeepsOldFile) {
+    writeFile(dir / "save.lua", "old");
+    iotest::LogCapture log;
+    std::string firstError, secondError;
+    bool saved = true;
+    {
+        // As on a full disk: the first buffer that reaches the file fails.
+        iotest::FileSizeLimit limit(1000);
+        io::AppDataOutputStream out("save.lua");
+        std::string big(1 << 16, 'x');
+        firstError = errorOf([&] { out.write(big.data(), big.size()); });
+        secondError = errorOf([&] { out.write("x", 1); });
+        saved = out.finish();
+    }
+    EXPECT_EQ("Failed to write 65536 bytes to " + dir.path + "/save.lua", firstError);
+    EXPECT_EQ("Writing to " + dir.path + "/save.lua failed, stream state broken", secondError);
+    EXPECT_FALSE(saved);
     EXPECT_EQ("old", readFile(dir / "save.lua"));
-    EXPECT_TRUE(fileExists(dir / "save.lua.tmp"));
+    EXPECT_TRUE(iotest::namesStartingWith(dir.path, "save.lua.").empty()) << "the partial file is removed";
     EXPECT_TRUE(log.has(lang::log::ERROR, "not saving"));
 }
 
@@ -173,14 +220,15 @@ TEST_F(FileStreams, AppDataOutputFailedCloseOrSyncKeepsOldFile) {
     for (bool sync : {false, true}) {
         SCOPED_TRACE(sync);
         writeFile(dir / "save.lua", "old");
-        unlink((dir / "save.lua.tmp").c_str());
-        ASSERT_EQ(0, symlink("/dev/full", (dir / "save.lua.tmp").c_str()));
         iotest::LogCapture log;
         {
             io::AppDataOutputStream out("save.lua", sync);
             out.write("small", 5);  // buffered: the failure comes when finishing
+            iotest::FileSizeLimit limit(0);
+            out.finish();
         }
         EXPECT_EQ("old", readFile(dir / "save.lua"));
+        EXPECT_TRUE(iotest::namesStartingWith(dir.path, "save.lua.").empty());
         ASSERT_FALSE(log.records.empty());
         EXPECT_EQ("AppDataOutputStream", log.records[0].tag);
         EXPECT_EQ(lang::log::ERROR, log.records[0].level);
@@ -189,7 +237,7 @@ TEST_F(FileStreams, AppDataOutputFailedCloseOrSyncKeepsOldFile) {
     }
 }
 
-TEST_F(FileStreams, AppDataOutputFailedRenameKeepsTemporary) {
+TEST_F(FileStreams, AppDataOutputFailedRenameKeepsTarget) {
     // A non-empty folder as the target: rename cannot replace it.
     mkdir((dir / "slot").c_str(), 0777);
     writeFile(dir / "slot/keep", "k");
@@ -201,9 +249,10 @@ TEST_F(FileStreams, AppDataOutputFailedRenameKeepsTemporary) {
         saved = out.finish();
     }
     EXPECT_FALSE(saved);
-    EXPECT_EQ("data", readFile(dir / "slot.tmp"));
     EXPECT_EQ("k", readFile(dir / "slot/keep"));
-    EXPECT_TRUE(log.has(lang::log::ERROR, "Failed to rename " + dir.path + "/slot.tmp to " + dir.path + "/slot"));
+    EXPECT_TRUE(iotest::namesStartingWith(dir.path, "slot.").empty());
+    EXPECT_TRUE(log.has(lang::log::ERROR, "Failed to rename " + dir.path + "/slot.tmp."));
+    EXPECT_TRUE(log.has(lang::log::ERROR, " to " + dir.path + "/slot, not saving: "));
 }
 
 TEST_F(FileStreams, AppDataOutputOpenFailure) {

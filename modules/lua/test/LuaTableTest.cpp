@@ -220,6 +220,7 @@ TEST_F(LuaTableTest, SerializeInnerBodies) {
         {"{x = 16777215}", "x = 16777215,\n"},
         {"{x = 1/3}", "x = 0.33333334,\n"},
         {"{x = 0/0}", "x = 0/0,\n"},
+        {"{x = -1 * (1/(1/0))}", "x = -\"0\",\n"},  // -0, computed when the chunk runs
         {"{x = 1/0, y = -1/0}", nullptr},  // the order of x and y is the core's
         {"{f = print}", "\n"},
         {"{this = 1}", ""},
@@ -235,7 +236,7 @@ TEST_F(LuaTableTest, SerializeInnerBodies) {
         if (c.body)
             EXPECT_EQ(body, c.body) << c.constructor;
         else
-            EXPECT_TRUE(body == "x = 1/0,\ny = -1/0,\n" || body == "y = -1/0,\nx = 1/0,\n") << body;
+            EXPECT_TRUE(body == "x = 1e999,\ny = -1e999,\n" || body == "y = -1e999,\nx = 1e999,\n") << body;
     }
 }
 
@@ -262,6 +263,42 @@ TEST_F(LuaTableTest, SerializedTablesLoadBackEqual) {
         "(function() local t = {} for i = 1, 77 do t = { t, 1, 2, 3 } end return { deep = t } end)()",
     };
     for (const char* t : tables) expectRoundTrip(t);
+}
+
+TEST_F(LuaTableTest, SignedZerosAndInfinitiesReloadExactly) {
+    // The parser keeps one constant for 0 and -0, so a -0 written as a number
+    // would change the zeros (and the x/0 infinities) written after it. Array
+    // runs fix the order in which the values are written. The values are made
+    // at run time: a -0 in these constructors would meet the same folding.
+    const char* tables[] = {
+        "{ NZ, INF }", "{ NZ, NINF }", "{ 0, NZ }", "{ NZ, 0 }",
+        "{ NZ, NAN, INF, NINF, 0, 3.4e38, -3.4e38 }",
+        "{ { NZ }, { INF, 0 }, r = { NINF } }",
+    };
+    run("Z = 0; NZ = -Z; INF = 1/Z; NINF = -INF; NAN = Z/Z\n"
+        "function exact(a, b)\n"
+        "  if type(a) == 'table' then\n"
+        "    for k, v in pairs(a) do if not exact(v, b[k]) then return false end end\n"
+        "    for k in pairs(b) do if a[k] == nil then return false end end\n"
+        "    return true\n"
+        "  end\n"
+        "  if a ~= a then return b ~= b end\n"
+        "  if a == 0 then return b == 0 and 1/a == 1/b end\n"
+        "  return a == b\n"
+        "end");
+    for (const char* constructor : tables) {
+        run(std::string("original = ") + constructor);
+        LuaTable holder(state.get());
+        pushGlobal("original");
+        holder.set("value", state->toTable(-1));
+        state->pop(1);
+        const std::string source = serialize(holder);
+        LuaTable loaded(state.get());
+        io::ByteArrayInputStream in(source.data(), source.size());
+        loaded.execute(&in);
+        state->getGlobals()->set("loaded", loaded);
+        EXPECT_EQ(eval("exact(original, loaded.value)"), "true") << constructor << "\nserialised as\n" << source;
+    }
 }
 
 TEST_F(LuaTableTest, SerializeSkipsThisOfObjects) {

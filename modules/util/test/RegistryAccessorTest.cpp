@@ -308,10 +308,9 @@ TEST_F(RegistryTest, AFailedSaveKeepsTheFileAndTheTree) {
         RegistryAccessor accessor;
         accessor.getRegistry()["v"] = JSON(1);
     }
-    // The save's temporary file cannot be created while a folder has its name.
-    const std::string tmp = path(std::string(RegistryAccessor::FILE_NAME) + ".tmp");
-    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
     {
+        // As on a full disk: the file loads, but no save can write its bytes.
+        iotest::FileSizeLimit full(0);
         RegistryAccessor outer;
         outer.getRegistry()["v"] = JSON(2);
         { RegistryAccessor inner; }
@@ -320,7 +319,6 @@ TEST_F(RegistryTest, AFailedSaveKeepsTheFileAndTheTree) {
     }
     EXPECT_EQ(log_.count(FLUSH_FAILED), 2u);
     EXPECT_EQ(plainText(readFile()), "{\"v\":1}");
-    rmdir(tmp.c_str());
 }
 
 TEST(RegistryKey, SettingParsing) {

@@ -1,0 +1,92 @@
+#include "Options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace app {
+
+namespace {
+
+const char* const USAGE =
+    "usage: %s [--bundle DIR] [--frames N] [--sprites N] [--screenshot FILE.png]\n"
+    "          [--device tablet|phone] [--system-version X.Y]\n"
+    "          [--open-url URL [--source-app ID]] [--remote-notification JSON]\n";
+
+bool parseCount(const char* text, long max, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end || v < 0 || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool isVersion(const char* text) {
+    // Digits and dots, starting with a digit ("9", "8.4", "10.3.1").
+    if (!*text || *text < '0' || *text > '9') return false;
+    for (const char* p = text; *p; ++p) {
+        if ((*p < '0' || *p > '9') && *p != '.') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, Options& o) {
+    bool sourceGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s: %s needs a value\n", argv[0], a);
+            std::fprintf(stderr, USAGE, argv[0]);
+            return false;
+        }
+        const char* v = argv[++i];
+        long n = 0;
+        bool ok = true;
+        if (!std::strcmp(a, "--bundle")) {
+            o.bundle = v;
+        } else if (!std::strcmp(a, "--frames")) {
+            ok = parseCount(v, 100000000, o.frames);
+        } else if (!std::strcmp(a, "--sprites")) {
+            ok = parseCount(v, 1000000, n);
+            o.sprites = static_cast<int>(n);
+        } else if (!std::strcmp(a, "--screenshot")) {
+            o.screenshot = v;
+            o.screenshotGiven = true;
+        } else if (!std::strcmp(a, "--device")) {
+            o.device = v;
+            ok = o.device == "tablet" || o.device == "phone";
+        } else if (!std::strcmp(a, "--system-version")) {
+            o.systemVersion = v;
+            ok = isVersion(v);
+        } else if (!std::strcmp(a, "--open-url")) {
+            o.openURL = v;
+            ok = !o.openURL.empty();
+        } else if (!std::strcmp(a, "--source-app")) {
+            o.sourceApp = v;
+            sourceGiven = true;
+        } else if (!std::strcmp(a, "--remote-notification")) {
+            o.remoteNotification = v;
+            ok = !o.remoteNotification.empty();
+        } else {
+            std::fprintf(stderr, "%s: unknown option %s\n", argv[0], a);
+            std::fprintf(stderr, USAGE, argv[0]);
+            return false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "%s: bad value for %s: %s\n", argv[0], a, v);
+            std::fprintf(stderr, USAGE, argv[0]);
+            return false;
+        }
+    }
+    if (sourceGiven && o.openURL.empty()) {
+        std::fprintf(stderr, "%s: --source-app needs --open-url\n", argv[0]);
+        std::fprintf(stderr, USAGE, argv[0]);
+        return false;
+    }
+    if (!o.bundle.empty() && o.bundle.back() != '/') o.bundle += '/';
+    return true;
+}
+
+}  // namespace app

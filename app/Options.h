@@ -1,0 +1,25 @@
+// The main program's command line.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+struct Options {
+    std::string bundle;           // the main bundle's folder, ending in "/"
+    long frames = -1;             // -1: not given
+    int sprites = 1000;
+    std::string screenshot;       // empty: the mode's default
+    bool screenshotGiven = false;
+    std::string device = "tablet";
+    std::string systemVersion = "9.0";
+    std::string openURL;
+    std::string sourceApp;
+    std::string remoteNotification;  // JSON text; empty: none
+};
+
+// False (after printing what is wrong and the usage to stderr) for an unknown
+// option, a missing or bad value.
+bool parseOptions(int argc, char** argv, Options& options);
+
+}  // namespace app

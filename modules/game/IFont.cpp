@@ -1,0 +1,21 @@
+#include <game/IFont.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace game {
+
+IFont::~IFont() = default;
+
+void IFont::drawString(gr::Context* context, const std::string& text, float x, float y, Anchor anchor,
+                       float scaleX, float scaleY) {
+    drawString(context, text, 0, WHOLE_TEXT, x, y, anchor, scaleX, scaleY);
+}
+
+void IFont::clampRange(int length, int& start, int& count) {
+    start = std::min(start, length);
+    // 64-bit sum: start + WHOLE_TEXT would overflow an int.
+    if (static_cast<int64_t>(start) + count > length) count = length - start;
+}
+
+}  // namespace game

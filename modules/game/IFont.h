@@ -1,0 +1,51 @@
+// The font interface the toolkit draws and measures text through (bitmap fonts and
+// system fonts implement it). Texts are UTF-8; positions and sizes are in the
+// context's 2D pixel space; metrics are whole pixels at scale 1.
+#pragma once
+
+#include <string>
+
+#include <game/Anchor.h>
+#include <gr/Rect.h>
+#include <lang/Object.h>
+
+namespace gr {
+class Context;
+}
+
+namespace game {
+
+class IFont : public lang::Object {
+public:
+    // The count that stands for "to the end of the text".
+    static constexpr int WHOLE_TEXT = 0x7FFFFFFF;
+
+    ~IFont() override;
+
+    // The range form with start 0 and count WHOLE_TEXT.
+    virtual void drawString(gr::Context* context, const std::string& text, float x, float y, Anchor anchor,
+                            float scaleX, float scaleY);
+    virtual void drawString(gr::Context* context, const std::string& text, int start, int count, float x,
+                            float y, Anchor anchor, float scaleX, float scaleY) = 0;
+    // The drawable characters of text in text order, every occurrence kept.
+    virtual std::string getAvailableCharacters(const std::string& text) = 0;
+    virtual bool hasCharacter(int codePoint) = 0;
+    virtual int getStringWidth(const std::string& text, int start, int count) = 0;
+    virtual int getStringHeight(const std::string& text, int start, int count) = 0;
+    // getMaxAscending() + getMaxDescending().
+    virtual int getHeight() = 0;
+    virtual int getMaxAscending() = 0;
+    // Below the baseline, positive.
+    virtual int getMaxDescending() = 0;
+    virtual int getLeading() = 0;
+    virtual int getTracking() = 0;
+    // The rectangle the drawn range covers, relative to the drawing position.
+    virtual gr::Rect getAnchorOffset(const std::string& text, Anchor anchor, int start, int count) = 0;
+
+    // Clamps a range to a text of length units (characters or bytes, as the
+    // implementation counts): start becomes min(start, length), count is cut so the
+    // range ends at length at the latest. start and count must not be negative.
+    static void clampRange(int length, int& start, int& count);
+};
+
+}  // namespace game

@@ -1,0 +1,7 @@
+#include <game/SpriteProvider.h>
+
+namespace game {
+
+SpriteProvider::~SpriteProvider() = default;
+
+}  // namespace game

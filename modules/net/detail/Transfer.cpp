@@ -1,0 +1,201 @@
+// Configuring a curl easy handle from a task's request and the curl callbacks
+// that feed the task: header lines, body data with onReceive / onProgress, and
+// transfer progress for the idle timer.
+#include <net/detail/Transfer.h>
+
+#include <net/HttpTaskImpl.h>
+#include <net/TransportSettings.h>
+#include <net/detail/CookieLines.h>
+#include <net/detail/Transport.h>
+
+#include <lang/Clock.h>
+#include <lang/Log.h>
+
+#include <strings.h>
+
+#include <exception>
+
+namespace net {
+namespace detail {
+
+namespace {
+
+const char* const TAG = "HttpTaskQueue";
+const char* const SOURCE = "net/detail/Transfer";
+// Redirections followed before the transfer fails with too many redirects.
+const long MAX_REDIRECTS = 16;
+
+void logCallbackException(const char* which, const char* what) {
+    lang::log::log(TAG, SOURCE, which, __LINE__, lang::log::ERROR,
+                   "Exception in an HTTP task callback, task cancelled: %s", what);
+}
+
+// Runs a user callback; an exception cancels the task (it must not cross curl).
+template <class F>
+bool guarded(const char* which, F&& f) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        logCallbackException(which, e.what());
+    } catch (...) {
+        logCallbackException(which, "unknown exception");
+    }
+    return false;
+}
+
+size_t onHeader(char* data, size_t one, size_t n, void* user) {
+    Transfer& t = *static_cast<Transfer*>(user);
+    const size_t size = one * n;
+    t.touch();
+    const bool wasComplete = t.head.complete();
+    t.head.addLine(data, size);
+    if (!wasComplete && t.head.complete()) t.readHead();
+    return size;
+}
+
+size_t onWrite(char* data, size_t one, size_t n, void* user) {
+    Transfer& t = *static_cast<Transfer*>(user);
+    const size_t size = one * n;
+    t.touch();
+    HttpTaskImpl& task = *t.task;
+    if (task.cancelled) return CURL_WRITEFUNC_ERROR;
+    if (!t.headRead) t.readHead();
+    HttpCallbacks& cb = task.callbacks;
+    bool keepGoing = guarded("onReceive", [&] {
+        std::unique_lock<std::recursive_mutex> lock(cb.lock);
+        if (cb.onReceive) {
+            cb.onReceive(data, static_cast<unsigned long>(size));
+        } else {
+            lock.unlock();
+            task.response.body.append(data, size);
+        }
+        return true;
+    });
+    task.progress.add(size);
+    if (keepGoing) {
+        keepGoing = guarded("onProgress", [&] {
+            std::lock_guard<std::recursive_mutex> lock(cb.lock);
+            return cb.onProgress ? cb.onProgress(task.progress) : true;
+        });
+    }
+    if (!keepGoing) {
+        cb.clear();
+        task.cancelled = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return size;
+}
+
+int onTransferInfo(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    Transfer& t = *static_cast<Transfer*>(user);
+    if (down != t.lastDown || up != t.lastUp) {
+        t.lastDown = down;
+        t.lastUp = up;
+        t.touch();
+    }
+    return t.task->cancelled ? 1 : 0;
+}
+
+}  // namespace
+
+Transfer::Transfer(Session& owner, std::shared_ptr<HttpTaskImpl> t) : session(owner), task(std::move(t)) {}
+
+Transfer::~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    curl_slist_free_all(headerList);
+}
+
+void Transfer::touch() { lastActivityMs = monotonicMillis(); }
+
+bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason) {
+    easy = curl_easy_init();
+    if (!easy) {
+        reason = "curl_easy_init failed";
+        return false;
+    }
+    idleLimitMs = idleLimit;
+    touch();
+    UrlRequest& r = *task->request;
+    CURLcode rc = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
+    };
+    set(CURLOPT_PRIVATE, static_cast<void*>(this));
+    set(CURLOPT_URL, r.url.c_str());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string ca = caBundle();
+    if (!ca.empty()) set(CURLOPT_CAINFO, ca.c_str());
+    set(CURLOPT_ERRORBUFFER, errorBuffer);
+    set(CURLOPT_HEADERFUNCTION, &onHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    set(CURLOPT_WRITEFUNCTION, &onWrite);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    set(CURLOPT_NOPROGRESS, 0L);
+    if (r.handleCookies) {
+        set(CURLOPT_SHARE, share);
+        set(CURLOPT_COOKIEFILE, "");
+    }
+
+    const std::string& method = r.method;
+    const bool sendsBody = method == "POST" || method == "PUT" || method == "DELETE";
+    if (method == "HEAD") {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody && (r.hasBody || method != "DELETE")) {
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        set(CURLOPT_POSTFIELDS, r.body.data());
+        if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method != "GET") {
+        set(CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    // The request's own "Cookie" field goes where curl joins it with the stored
+    // cookies, so that the request carries one Cookie line.
+    for (const auto& field : r.headers) {
+        if (field.first.size() == 6 && strncasecmp(field.first.c_str(), "Cookie", 6) == 0 && r.handleCookies) {
+            set(CURLOPT_COOKIE, field.second.c_str());
+            continue;
+        }
+        // curl drops a field given as "Name:"; "Name;" sends it with no value.
+        const std::string line = field.second.empty() ? field.first + ";" : field.first + ":" + field.second;
+        headerList = curl_slist_append(headerList, line.c_str());
+    }
+    // No "Expect: 100-continue" round trip before large bodies.
+    headerList = curl_slist_append(headerList, "Expect:");
+    set(CURLOPT_HTTPHEADER, headerList);
+    if (rc != CURLE_OK) {
+        reason = curl_easy_strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+void Transfer::readHead() {
+    headRead = true;
+    HttpResponse& response = task->response;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.statusCode = head.status() ? head.status() : static_cast<int>(status);
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
+    response.headers = head.lines();
+    std::vector<std::string> listLines;
+    curl_slist* cookies = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+        for (curl_slist* c = cookies; c; c = c->next) listLines.push_back(c->data);
+        curl_slist_free_all(cookies);
+    }
+    response.cookies = cookieLinesForUrl(listLines, response.url, lang::clock::wallSeconds());
+    task->progress.setTotal(head.contentLength());
+}
+
+}  // namespace detail
+}  // namespace net

@@ -1,0 +1,391 @@
+// The transport thread: commands from other threads, the epoll loop over every
+// session's sockets, curl's timers, the idle limit and the ends of transfers.
+#include <net/detail/Transport.h>
+
+#include <net/HttpTaskImpl.h>
+#include <net/HttpTaskQueueImpl.h>
+#include <net/TransportSettings.h>
+#include <net/detail/ErrorTable.h>
+#include <net/detail/Transfer.h>
+
+#include <lang/Log.h>
+#include <lang/Signal.h>
+#include <lang/Thread.h>
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace net {
+namespace detail {
+
+long long monotonicMillis() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+Session::Session(HttpTaskQueueImpl* queue, double timeoutInterval) : interval(timeoutInterval), owner(queue) {}
+Session::~Session() = default;
+
+namespace {
+HttpError toError(const TransportError& e) { return HttpError(e.code, e.message); }
+
+// An absolute URL with a scheme; curl would otherwise guess "http://" for a text
+// without one and look its first word up as a host.
+bool isAbsoluteUrl(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return false;
+    const bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    curl_url_cleanup(u);
+    return ok;
+}
+
+const char* const TAG = "HttpTaskQueue";
+const char* const SOURCE = "net/detail/Transport";
+const int MAX_EVENTS = 64;
+// Parallel connections per host in one session; further transfers wait for one.
+const long MAX_HOST_CONNECTIONS = 6;
+}  // namespace
+
+struct Transport::Loop {
+    Loop();
+    ~Loop();
+
+    void post(std::function<void()> command);
+    void run();
+    void runCommands();
+    int waitMillis();
+    void dispatch(int fd, uint32_t events);
+    void onTimers();
+    void checkIdle();
+    void collectDone(Session& s);
+    void startTransfer(const std::shared_ptr<Session>& s, const std::shared_ptr<HttpTaskImpl>& task);
+    void finish(Session& s, CURL* easy, CURLcode result);
+    void endTask(Session& s, std::shared_ptr<HttpTaskImpl> task, std::optional<HttpError> error);
+    void drop(const std::shared_ptr<Session>& s);
+    bool ensureMulti(Session& s);
+
+    static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void* socketData);
+    static int onTimer(CURLM* multi, long timeoutMs, void* user);
+    static void lockShare(CURL*, curl_lock_data, curl_lock_access, void* user);
+    static void unlockShare(CURL*, curl_lock_data, void* user);
+
+    int epollFd = -1;
+    int wakeFd = -1;
+    CURLSH* share = nullptr;
+    std::mutex shareMutex;
+
+    std::mutex commandMutex;
+    std::deque<std::function<void()>> commands;  // guarded by commandMutex
+    bool stopping = false;                       // guarded by commandMutex
+
+    // Transport thread only.
+    std::set<std::shared_ptr<Session>> sessions;  // sessions with a multi handle
+    std::map<curl_socket_t, Session*> sockets;
+
+    std::atomic<std::thread::id> threadId{};
+    lang::Thread thread;
+};
+
+Transport::Loop::Loop() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Loop::lockShare);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Loop::unlockShare);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, static_cast<void*>(this));
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    epollFd = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = wakeFd;
+    epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &ev);
+    lang::Thread t([this] { run(); }, true);
+    thread.swap(t);
+}
+
+Transport::Loop::~Loop() {
+    post([this] { stopping = true; });
+    thread.join();
+    const std::set<std::shared_ptr<Session>> all = sessions;
+    for (const auto& s : all) drop(s);
+    curl_share_cleanup(share);
+    ::close(wakeFd);
+    ::close(epollFd);
+}
+
+void Transport::Loop::post(std::function<void()> command) {
+    {
+        std::lock_guard<std::mutex> guard(commandMutex);
+        commands.push_back(std::move(command));
+    }
+    const uint64_t one = 1;
+    ssize_t written = write(wakeFd, &one, sizeof one);
+    (void)written;  // a full counter already wakes the loop
+}
+
+void Transport::Loop::lockShare(CURL*, curl_lock_data, curl_lock_access, void* user) {
+    static_cast<Loop*>(user)->shareMutex.lock();
+}
+
+void Transport::Loop::unlockShare(CURL*, curl_lock_data, void* user) {
+    static_cast<Loop*>(user)->shareMutex.unlock();
+}
+
+int Transport::Loop::onSocket(CURL*, curl_socket_t fd, int what, void* user, void*) {
+    Session* s = static_cast<Session*>(user);
+    Loop& loop = *static_cast<Loop*>(s->loop);
+    if (what == CURL_POLL_REMOVE) {
+        epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, fd, nullptr);
+        loop.sockets.erase(fd);
+        return 0;
+    }
+    epoll_event ev{};
+    ev.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+    ev.data.fd = fd;
+    const bool known = loop.sockets.count(fd) != 0;
+    if (epoll_ctl(loop.epollFd, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0)
+        epoll_ctl(loop.epollFd, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &ev);
+    loop.sockets[fd] = s;
+    return 0;
+}
+
+int Transport::Loop::onTimer(CURLM*, long timeoutMs, void* user) {
+    Session* s = static_cast<Session*>(user);
+    s->timerDeadlineMs = timeoutMs < 0 ? -1 : monotonicMillis() + timeoutMs;
+    return 0;
+}
+
+bool Transport::Loop::ensureMulti(Session& s) {
+    if (s.multi) return true;
+    s.multi = curl_multi_init();
+    if (!s.multi) return false;
+    s.loop = this;
+    curl_multi_setopt(s.multi, CURLMOPT_SOCKETFUNCTION, &Loop::onSocket);
+    curl_multi_setopt(s.multi, CURLMOPT_SOCKETDATA, static_cast<void*>(&s));
+    curl_multi_setopt(s.multi, CURLMOPT_TIMERFUNCTION, &Loop::onTimer);
+    curl_multi_setopt(s.multi, CURLMOPT_TIMERDATA, static_cast<void*>(&s));
+    curl_multi_setopt(s.multi, CURLMOPT_MAX_HOST_CONNECTIONS, MAX_HOST_CONNECTIONS);
+    return true;
+}
+
+void Transport::Loop::run() {
+    lang::setCurrentThreadName("HttpTransport");
+    threadId.store(std::this_thread::get_id());
+    epoll_event events[MAX_EVENTS];
+    for (;;) {
+        runCommands();
+        {
+            std::lock_guard<std::mutex> guard(commandMutex);
+            if (stopping) break;
+        }
+        const int n = epoll_wait(epollFd, events, MAX_EVENTS, waitMillis());
+        for (int i = 0; i < n; ++i) {
+            if (events[i].data.fd == wakeFd) {
+                uint64_t count;
+                ssize_t got = read(wakeFd, &count, sizeof count);
+                (void)got;
+                continue;
+            }
+            dispatch(events[i].data.fd, events[i].events);
+        }
+        onTimers();
+        checkIdle();
+    }
+    threadId.store(std::thread::id());
+}
+
+void Transport::Loop::runCommands() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> guard(commandMutex);
+        batch.swap(commands);
+    }
+    for (auto& command : batch) command();
+}
+
+int Transport::Loop::waitMillis() {
+    const long long now = monotonicMillis();
+    long long earliest = -1;
+    auto consider = [&](long long deadline) {
+        if (deadline >= 0 && (earliest < 0 || deadline < earliest)) earliest = deadline;
+    };
+    for (const auto& s : sessions) {
+        consider(s->timerDeadlineMs);
+        for (const auto& t : s->transfers) consider(t.second->lastActivityMs + t.second->idleLimitMs);
+    }
+    if (earliest < 0) return -1;
+    const long long wait = earliest - now;
+    return wait <= 0 ? 0 : static_cast<int>(wait > 60000 ? 60000 : wait);
+}
+
+void Transport::Loop::dispatch(int fd, uint32_t events) {
+    auto it = sockets.find(fd);
+    if (it == sockets.end()) return;
+    Session& s = *it->second;
+    int mask = 0;
+    if (events & EPOLLIN) mask |= CURL_CSELECT_IN;
+    if (events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+    if (events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+    int running = 0;
+    curl_multi_socket_action(s.multi, fd, mask, &running);
+    collectDone(s);
+}
+
+void Transport::Loop::onTimers() {
+    const long long now = monotonicMillis();
+    std::vector<std::shared_ptr<Session>> due;
+    for (const auto& s : sessions)
+        if (s->timerDeadlineMs >= 0 && s->timerDeadlineMs <= now) due.push_back(s);
+    for (const auto& s : due) {
+        if (!s->multi) continue;
+        s->timerDeadlineMs = -1;
+        int running = 0;
+        curl_multi_socket_action(s->multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        collectDone(*s);
+    }
+}
+
+void Transport::Loop::checkIdle() {
+    const long long now = monotonicMillis();
+    std::vector<std::pair<std::shared_ptr<Session>, CURL*>> stalled;
+    for (const auto& s : sessions) {
+        for (const auto& t : s->transfers)
+            if (now - t.second->lastActivityMs >= t.second->idleLimitMs) stalled.emplace_back(s, t.first);
+    }
+    for (const auto& entry : stalled) {
+        auto it = entry.first->transfers.find(entry.second);
+        if (it == entry.first->transfers.end()) continue;
+        it->second->timedOut = true;
+        finish(*entry.first, entry.second, CURLE_OPERATION_TIMEDOUT);
+    }
+}
+
+void Transport::Loop::collectDone(Session& s) {
+    if (!s.multi) return;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+        if (msg->msg == CURLMSG_DONE) finish(s, msg->easy_handle, msg->data.result);
+    }
+}
+
+void Transport::Loop::startTransfer(const std::shared_ptr<Session>& s, const std::shared_ptr<HttpTaskImpl>& task) {
+    if (!s->owner) return;  // closed or detached before the transfer could start
+    if (!ensureMulti(*s)) {
+        endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
+        return;
+    }
+    sessions.insert(s);
+    if (!isAbsoluteUrl(task->request->url)) {
+        endTask(*s, task, toError(errorForCode(ERROR_BAD_URL)));
+        return;
+    }
+    const long long idle = s->interval > 0 ? std::llround(s->interval * 1000.0) : defaultIdleTimeoutMillis();
+    std::unique_ptr<Transfer> t(new Transfer(*s, task));
+    std::string reason;
+    if (!t->configure(share, idle > 0 ? idle : 1, reason)) {
+        lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
+                       reason.c_str());
+        endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
+        return;
+    }
+    CURL* easy = t->easy;
+    const CURLMcode rc = curl_multi_add_handle(s->multi, easy);
+    if (rc != CURLM_OK) {
+        lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
+                       curl_multi_strerror(rc));
+        endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
+        return;
+    }
+    s->transfers.emplace(easy, std::move(t));
+}
+
+void Transport::Loop::finish(Session& s, CURL* easy, CURLcode result) {
+    auto it = s.transfers.find(easy);
+    if (it == s.transfers.end()) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    s.transfers.erase(it);
+    curl_multi_remove_handle(s.multi, easy);
+    long osErrno = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    std::optional<HttpError> error;
+    if (t->task->cancelled) {
+        error = toError(errorForCode(ERROR_CANCELLED));
+    } else if (t->timedOut) {
+        error = toError(errorForCode(ERROR_TIMED_OUT));
+    } else if (result != CURLE_OK) {
+        error = toError(transportError(result, static_cast<int>(osErrno)));
+    } else if (!t->headRead) {
+        t->readHead();
+    }
+    std::shared_ptr<HttpTaskImpl> task = std::move(t->task);
+    t.reset();
+    endTask(s, std::move(task), std::move(error));
+}
+
+void Transport::Loop::endTask(Session& s, std::shared_ptr<HttpTaskImpl> task, std::optional<HttpError> error) {
+    if (s.owner) s.owner->taskEnded(s, std::move(task), std::move(error));
+}
+
+void Transport::Loop::drop(const std::shared_ptr<Session>& s) {
+    s->owner = nullptr;
+    for (auto& t : s->transfers) curl_multi_remove_handle(s->multi, t.first);
+    s->transfers.clear();
+    if (s->multi) curl_multi_cleanup(s->multi);
+    s->multi = nullptr;
+    s->timerDeadlineMs = -1;
+    for (auto it = sockets.begin(); it != sockets.end();) {
+        if (it->second == s.get()) {
+            epoll_ctl(epollFd, EPOLL_CTL_DEL, it->first, nullptr);
+            it = sockets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    sessions.erase(s);
+}
+
+Transport& Transport::instance() {
+    static Transport transport;
+    return transport;
+}
+
+Transport::Transport() : loop_(new Loop) {}
+
+Transport::~Transport() { loop_.reset(); }
+
+void Transport::start(const std::shared_ptr<Session>& session, const std::shared_ptr<HttpTaskImpl>& task) {
+    Loop* loop = loop_.get();
+    loop->post([loop, session, task] { loop->startTransfer(session, task); });
+}
+
+void Transport::close(const std::shared_ptr<Session>& session) {
+    Loop* loop = loop_.get();
+    loop->post([loop, session] { loop->drop(session); });
+}
+
+void Transport::detach(const std::vector<std::shared_ptr<Session>>& list) {
+    Loop* loop = loop_.get();
+    auto done = std::make_shared<lang::Signal>(false);
+    loop->post([loop, list, done] {
+        for (const auto& s : list) loop->drop(s);
+        done->set();
+    });
+    done->wait();
+}
+
+bool Transport::onTransportThread() const { return loop_->threadId.load() == std::this_thread::get_id(); }
+
+}  // namespace detail
+}  // namespace net
