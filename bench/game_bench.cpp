@@ -305,6 +305,7 @@ Scene& scene() {
 void BM_CompoOurs(benchmark::State& state) {
     Scene& s = scene();
     const game::Anchor pivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
+    const unsigned long batches0 = s.context->getStatistics().batchesFlushed;
     for (auto _ : state) {
         for (size_t c = 0; c < s.compos.size(); ++c)
             s.compos[c]->draw(s.context.ptr(), pivot, s.positions[c].x, s.positions[c].y);
@@ -314,6 +315,8 @@ void BM_CompoOurs(benchmark::State& state) {
         gr::gles2::gl.Finish();
         state.ResumeTiming();
     }
+    state.counters["batches/frame"] = static_cast<double>(s.context->getStatistics().batchesFlushed - batches0) /
+                                      static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * COMPOSITES * PARTS);
 }
 
@@ -321,6 +324,7 @@ void BM_CompoPeer(benchmark::State& state) {
     Scene& s = scene();
     gr::Image* image = s.sheet->getTexture();
     const size_t quads = s.uvs.size() / 8;
+    const unsigned long batches0 = s.context->getStatistics().batchesFlushed;
     for (auto _ : state) {
         for (size_t q = 0; q < quads; ++q) image->drawQuad(0, &s.corners[q * 12], &s.uvs[q * 8], static_cast<gr::Shader*>(nullptr), nullptr);
         state.PauseTiming();
@@ -329,6 +333,8 @@ void BM_CompoPeer(benchmark::State& state) {
         gr::gles2::gl.Finish();
         state.ResumeTiming();
     }
+    state.counters["batches/frame"] = static_cast<double>(s.context->getStatistics().batchesFlushed - batches0) /
+                                      static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * COMPOSITES * PARTS);
 }
 

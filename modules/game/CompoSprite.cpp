@@ -5,6 +5,7 @@
 
 #include <game/detail/Numeric.h>
 #include <gr/Context.h>
+#include <gr/Image.h>
 #include <lang/Log.h>
 
 namespace game {
@@ -188,24 +189,33 @@ void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) co
         const float ly = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
         const float s00 = m[0][0], s01 = m[0][1], s10 = m[1][0], s11 = m[1][1];
         const float s03 = (saved.translation.x + x) * lx, s13 = (saved.translation.y + y) * ly;
-        // S x part, written into one transform reused for every part (the same
-        // products as Transform's operator*).
-        Transform part;
-        auto& p = part.matrix.m;
         for (const lang::Ptr<Entry>& e : parts_) {
             if (!e->visible || !e->sprite) continue;
+            gr::Image* image = e->sprite->getImage();
+            if (!image) continue;
             float a[6];
             e->affine(a);
-            p[0][0] = s00 * a[0] + s01 * a[1];
-            p[1][0] = s10 * a[0] + s11 * a[1];
-            p[0][1] = s00 * a[2] + s01 * a[3];
-            p[1][1] = s10 * a[2] + s11 * a[3];
-            p[0][3] = s00 * a[4] + s01 * a[5] + s03;
-            p[1][3] = s10 * a[4] + s11 * a[5] + s13;
+            // M = S x part (the products of Transform's operator*), then the 2D quad
+            // of the sprite's corners (0, 0), (w, 0), (0, h), (w, h) through M, as
+            // Sprite::drawTransformed makes it.
+            const float m00 = s00 * a[0] + s01 * a[1], m10 = s10 * a[0] + s11 * a[1];
+            const float m01 = s00 * a[2] + s01 * a[3], m11 = s10 * a[2] + s11 * a[3];
+            const float m03 = s00 * a[4] + s01 * a[5] + s03, m13 = s10 * a[4] + s11 * a[5] + s13;
             const float w = static_cast<float>(e->sprite->getWidth());
             const float h = static_cast<float>(e->sprite->getHeight());
-            const math::float2 corners[4] = {{0.f, 0.f}, {w, 0.f}, {0.f, h}, {w, h}};
-            e->sprite->drawTransformed(context, part, corners);
+            const float quad[12] = {m03,
+                                    m13,
+                                    0.f,
+                                    m00 * w + m03,
+                                    m10 * w + m13,
+                                    0.f,
+                                    m01 * h + m03,
+                                    m11 * h + m13,
+                                    0.f,
+                                    m00 * w + m01 * h + m03,
+                                    m10 * w + m11 * h + m13,
+                                    0.f};
+            image->drawQuad(0, quad, e->sprite->getTexCoords(), static_cast<gr::Shader*>(nullptr), nullptr);
         }
     }
 }

@@ -81,7 +81,15 @@ size_t AppDataOutputStream::write(const void* data, size_t n) {
     return put;
 }
 
-void AppDataOutputStream::discard() { ::unlink(temporary_.c_str()); }
+void AppDataOutputStream::removeTemporary() { ::unlink(temporary_.c_str()); }
+
+void AppDataOutputStream::discard() {
+    if (finished_) return;
+    finished_ = true;
+    std::fclose(file_);
+    file_ = nullptr;
+    removeTemporary();
+}
 
 bool AppDataOutputStream::finish() {
     if (finished_) return saved_;
@@ -89,7 +97,7 @@ bool AppDataOutputStream::finish() {
     if (broken_) {
         std::fclose(file_);
         file_ = nullptr;
-        discard();
+        removeTemporary();
         lang::log::log(TAG, SOURCE, "~Impl", __LINE__, lang::log::ERROR,
                        "A write failed, not saving %s", path_.c_str());
         return false;
@@ -106,14 +114,14 @@ bool AppDataOutputStream::finish() {
     }
     file_ = nullptr;
     if (broken_) {
-        discard();
+        removeTemporary();
         return false;
     }
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         lang::log::log(TAG, SOURCE, "~Impl", __LINE__, lang::log::ERROR,
                        "Failed to rename %s to %s, not saving: %s", temporary_.c_str(), path_.c_str(),
                        std::strerror(errno));
-        discard();
+        removeTemporary();
         broken_ = true;
         return false;
     }

@@ -36,9 +36,14 @@ public:
     // as an ERROR. Later calls return the first result; later writes throw.
     bool finish();
 
+    // Abandons the save: closes and removes the temporary file, leaving the
+    // target as it was. finish() then returns false and writes throw. Nothing
+    // after finish() (the target is already replaced or the stream failed).
+    void discard();
+
 private:
     // Drops the temporary file after a failure.
-    void discard();
+    void removeTemporary();
 
     std::string path_;
     // "<path>.tmp.<pid>.<n>", created exclusively: no other stream writes it.

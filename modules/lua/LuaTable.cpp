@@ -6,6 +6,7 @@
 #include <lua/LuaObject.h>
 #include <lua/LuaStackGuard.h>
 #include <lua/LuaState.h>
+#include <lua/LuaException.h>
 #include <lua/LuaTableVisitor.h>
 #include <lua/detail/StackSpace.h>
 #include <lua/detail/TruncateToInt.h>
@@ -164,6 +165,58 @@ std::string LuaTable::get<std::string>(int index) const {
     return toString(-1);
 }
 
+namespace {
+
+const char* const TABLE_TYPE_ERROR = "Tried to get a Lua table from index '{0}', but type was {1}";
+const char* const FUNCTION_TYPE_ERROR = "Tried to get a Lua function from index '{0}', but type was {1}";
+
+[[noreturn]] void throwFieldType(const char* pattern, const std::string& key, const FieldOnTop& field) {
+    lua_State* L = field.state->getLuaState();
+    throw LuaException(lang::Format(pattern, key, lua_typename(L, lua_type(L, -1))));
+}
+
+}  // namespace
+
+template <>
+LuaTable LuaTable::get<LuaTable>(StringRef key) const {
+    FieldOnTop field(*this, key);
+    if (!field.state->isTable(-1)) throwFieldType(TABLE_TYPE_ERROR, std::string(key.begin, key.size()), field);
+    return LuaTable(field.state, -1);
+}
+template <>
+LuaTable LuaTable::get<LuaTable>(int index) const {
+    FieldOnTop field(*this, index);
+    if (!field.state->isTable(-1)) throwFieldType(TABLE_TYPE_ERROR, std::to_string(index), field);
+    return LuaTable(field.state, -1);
+}
+template <>
+LuaFunction LuaTable::get<LuaFunction>(StringRef key) const {
+    FieldOnTop field(*this, key);
+    if (!field.state->isFunction(-1)) throwFieldType(FUNCTION_TYPE_ERROR, std::string(key.begin, key.size()), field);
+    return LuaFunction(field.state, -1);
+}
+
+bool LuaTable::isNumber(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return field.state->isNumber(-1);
+}
+bool LuaTable::isString(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return field.state->isString(-1);
+}
+bool LuaTable::isBoolean(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return field.state->isBoolean(-1);
+}
+bool LuaTable::isTable(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return field.state->isTable(-1);
+}
+bool LuaTable::isFunction(StringRef key) const {
+    FieldOnTop field(*this, key);
+    return field.state->isFunction(-1);
+}
+
 bool LuaTable::isNil(StringRef key) const {
     FieldOnTop field(*this, key);
     return lua_isnil(field.state->getLuaState(), -1);
@@ -193,6 +246,24 @@ void LuaTable::call(const char* name, const std::string& a, const std::string& b
     const StringRef args[] = {a, b};
     callField(*this, name, args, 2);
 }
+
+LuaTable::PendingCall::PendingCall(const LuaTable& table, const char* name, int count)
+    : state_(table.requireState()), guard_(state_) {
+    detail::ensureStack(state_->getLuaState(), count + 3);
+    table.push();
+    state_->pushString(name);
+    state_->rawGet(-2);
+    state_->remove(-2);
+}
+
+void LuaTable::PendingCall::push(float value) { state_->pushNumber(value); }
+void LuaTable::PendingCall::push(int value) { state_->pushNumber(static_cast<float>(value)); }
+void LuaTable::PendingCall::push(bool value) { state_->pushBoolean(value); }
+void LuaTable::PendingCall::push(const char* value) { state_->pushString(value); }
+void LuaTable::PendingCall::push(const std::string& value) { state_->pushString(value); }
+void LuaTable::PendingCall::push(StringRef value) { state_->pushString(value); }
+void LuaTable::PendingCall::push(const LuaTable& value) { detail::pushRef(state_->getLuaState(), &value); }
+void LuaTable::PendingCall::run(int count) { state_->call(count, 0); }
 
 // --- counting and walking
 

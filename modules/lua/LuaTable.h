@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <lua/LuaFunction.h>
+#include <lua/LuaStackGuard.h>
 #include <lua/StringRef.h>
 #include <lua/detail/RefBase.h>
 
@@ -80,11 +82,27 @@ public:
     template <class T>
     T get(int index) const;
 
+    // Raw field tests; they never throw. isNumber also holds for numeric
+    // strings, isString also for numbers.
+    bool isNumber(StringRef key) const;
+    bool isString(StringRef key) const;
+    bool isBoolean(StringRef key) const;
+    bool isTable(StringRef key) const;
+    bool isFunction(StringRef key) const;
+
     // Calls the function stored under name with string arguments, no results;
     // throws what lua::LuaState::call throws (also when the field is no function).
     void call(const char* name);
     void call(const char* name, const std::string& a);
     void call(const char* name, const std::string& a, const std::string& b);
+    // The same with any mix of float, double, int, bool, string and LuaTable
+    // arguments (an empty LuaTable passes nil), pushed in order.
+    template <class... A>
+    void call(const char* name, const A&... args) {
+        PendingCall pending(*this, name, static_cast<int>(sizeof...(A)));
+        (pending.push(args), ...);
+        pending.run(static_cast<int>(sizeof...(A)));
+    }
 
     // Number of key/value pairs.
     int size() const;
@@ -114,6 +132,26 @@ public:
 
 private:
     friend class LuaState;
+    // The function of one call on the stack, its arguments pushed one by one;
+    // the stack is restored when it goes.
+    class PendingCall {
+    public:
+        PendingCall(const LuaTable& table, const char* name, int count);
+        void push(float value);
+        void push(double value) { push(static_cast<float>(value)); }
+        void push(int value);
+        void push(bool value);
+        void push(const char* value);
+        void push(const std::string& value);
+        void push(StringRef value);
+        void push(const LuaTable& value);
+        void run(int count);
+
+    private:
+        LuaState* state_;
+        LuaStackGuard guard_;
+    };
+
     LuaTable(LuaState* state, int index, Unkept tag) : RefBase(state, index, tag) {}
 };
 
@@ -127,6 +165,15 @@ template <>
 bool LuaTable::get<bool>(StringRef key) const;
 template <>
 std::string LuaTable::get<std::string>(StringRef key) const;
+// Strict reads: the field must hold a table (or function); anything else, nil
+// included, throws LuaException "Tried to get a Lua table from index '{0}', but
+// type was {1}" (or "... a Lua function ...") with the key and Lua's type name.
+template <>
+LuaTable LuaTable::get<LuaTable>(StringRef key) const;
+template <>
+LuaTable LuaTable::get<LuaTable>(int index) const;
+template <>
+LuaFunction LuaTable::get<LuaFunction>(StringRef key) const;
 template <>
 float LuaTable::get<float>(int index) const;
 template <>

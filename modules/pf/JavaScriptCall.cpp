@@ -1,12 +1,11 @@
-// Parsing name(arguments) messages of the page.
+// Parsing name(arguments) messages of the page, in one pass over the text.
 #include <pf/JavaScriptCall.h>
-
-#include <lang/Strings.h>
 
 namespace pf {
 namespace {
 
 bool isQuote(char c) { return c == '\'' || c == '"'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
@@ -17,19 +16,32 @@ JavaScriptCall parseJavaScriptCall(const std::string& message) {
     const size_t close = message.find(')', open + 1);
     if (close == std::string::npos || close != message.size() - 1) return call;
     call.valid = true;
-    call.functionName = message.substr(0, open);
-    std::vector<std::string> pieces = lang::split(message.substr(open + 1, close - open - 1), ",");
-    if (pieces.size() == 1 && pieces[0].empty()) return call;
-    for (const std::string& raw : pieces) {
-        std::string piece = lang::trim(raw);
+    call.functionName.assign(message, 0, open);
+    const size_t first = open + 1;
+    if (first == close) return call;  // "()" has no arguments; "( )" has one
+    // Pieces between commas, each trimmed; a leading quote marks a string and is
+    // dropped, a trailing quote of either kind is dropped.
+    size_t pieces = 1;
+    for (size_t i = first; i < close; ++i) pieces += message[i] == ',';
+    call.arguments.reserve(pieces);
+    call.isNumber.reserve(pieces);
+    size_t begin = first;
+    while (true) {
+        size_t end = message.find(',', begin);
+        if (end == std::string::npos || end > close) end = close;
+        size_t b = begin, e = end;
+        while (b < e && isBlank(message[b])) ++b;
+        while (e > b && isBlank(message[e - 1])) --e;
         bool number = true;
-        if (!piece.empty() && isQuote(piece[0])) {
-            piece.erase(0, 1);
+        if (b < e && isQuote(message[b])) {
+            ++b;
             number = false;
         }
-        if (!piece.empty() && isQuote(piece.back())) piece.pop_back();
-        call.arguments.push_back(piece);
+        if (b < e && isQuote(message[e - 1])) --e;
+        call.arguments.emplace_back(message, b, e - b);
         call.isNumber.push_back(number);
+        if (end == close) break;
+        begin = end + 1;
     }
     return call;
 }

@@ -173,7 +173,7 @@ bool QXWebViewController::shouldStartLoad(const std::string& url, int navigation
     lang::Ptr<QXWebViewController> keep(this);
     if (startsWith(url, JS_CALL_PREFIX)) {
         if (!webViewObserver) return false;
-        const std::optional<std::string> message = percentDecodeUTF8(url.substr(std::strlen(JS_CALL_PREFIX)));
+        const std::optional<std::string> message = percentDecodeUTF8(url, std::strlen(JS_CALL_PREFIX));
         if (!message) {
             lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
                            "Dropped a js-call whose escapes do not decode as UTF-8");

@@ -105,20 +105,24 @@ bool isUTF8(const std::string& bytes) {
     return true;
 }
 
-std::optional<std::string> percentDecodeUTF8(const std::string& text) {
+std::optional<std::string> percentDecodeUTF8(const std::string& text, size_t from) {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
+    if (from > text.size()) from = text.size();
+    out.reserve(text.size() - from);
+    size_t i = from;
+    while (i < text.size()) {
+        const size_t escape = text.find('%', i);
+        if (escape == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
         }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = hexValue(text[i + 1]);
-        const int lo = hexValue(text[i + 2]);
+        out.append(text, i, escape - i);
+        if (escape + 2 >= text.size()) return std::nullopt;
+        const int hi = hexValue(text[escape + 1]);
+        const int lo = hexValue(text[escape + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
-        i += 2;
+        i = escape + 3;
     }
     if (!isUTF8(out)) return std::nullopt;
     return out;

@@ -36,9 +36,9 @@ std::string fillPlaceholder(const std::string& pattern, const std::string& value
 // Whether bytes are well-formed UTF-8.
 bool isUTF8(const std::string& bytes);
 
-// Replaces "%XX" escapes by their bytes; nothing when an escape is malformed
+// Replaces "%XX" escapes in text from offset from on by their bytes; nothing when an escape is malformed
 // ("%" not followed by two hexadecimal digits) or the result is not UTF-8.
-std::optional<std::string> percentDecodeUTF8(const std::string& text);
+std::optional<std::string> percentDecodeUTF8(const std::string& text, size_t from = 0);
 
 // A bundle page's path "directory/name.extension" in its three parts.
 struct LocalPagePath {

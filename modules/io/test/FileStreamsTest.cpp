@@ -113,6 +113,22 @@ TEST_F(FileStreams, FolderStreamsJoinTheirRoot) {
               errorOf([] { io::BundleInputStream in("none"); }));
 }
 
+TEST_F(FileStreams, BundleStreamOpensAPathAlreadyInsideTheBundle) {
+    mkdir((dir / "bundle/data").c_str(), 0777);
+    writeFile(dir / "bundle/data/level.txt", "inside");
+    io::BundleInputStream in(dir.path + "/bundle/data/level.txt");
+    EXPECT_EQ(dir / "bundle/data/level.txt", in.name());
+    EXPECT_EQ("inside", io::readAllText(&in));
+    // Inside by its prefix only: climbing out is still refused.
+    const std::string out = dir.path + "/bundle/../secret";
+    EXPECT_EQ("Path '" + out + "' is outside of the folder " + dir.path + "/bundle/",
+              errorOf([&] { io::BundleInputStream bad(out); }));
+    // Any other absolute path stays below the bundle.
+    writeFile(dir / "bundle/elsewhere.txt", "e");
+    io::BundleInputStream rooted("/elsewhere.txt");
+    EXPECT_EQ(dir / "bundle/elsewhere.txt", rooted.name());
+}
+
 TEST_F(FileStreams, FolderStreamsRefuseToClimbOut) {
     writeFile(dir / "secret", "x");
     for (const char* p : {"../secret", "a/../../secret", "/..", "x/../../bundle/../secret"}) {
@@ -253,6 +269,32 @@ TEST_F(FileStreams, AppDataOutputFailedRenameKeepsTarget) {
     EXPECT_TRUE(iotest::namesStartingWith(dir.path, "slot.").empty());
     EXPECT_TRUE(log.has(lang::log::ERROR, "Failed to rename " + dir.path + "/slot.tmp."));
     EXPECT_TRUE(log.has(lang::log::ERROR, " to " + dir.path + "/slot, not saving: "));
+}
+
+TEST_F(FileStreams, AppDataOutputDiscardKeepsTheTarget) {
+    writeFile(dir / "save.lua", "old");
+    std::string afterDiscard;
+    bool saved = true;
+    {
+        io::AppDataOutputStream out("save.lua");
+        out.write("new", 3);
+        out.discard();
+        EXPECT_TRUE(iotest::namesStartingWith(dir.path, "save.lua.").empty()) << "removed at once";
+        afterDiscard = errorOf([&] { out.write("x", 1); });
+        saved = out.finish();
+        out.discard();  // a second discard is harmless
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ("Writing to " + dir.path + "/save.lua failed, stream state broken", afterDiscard);
+    EXPECT_EQ("old", readFile(dir / "save.lua"));
+    // After a finished save, discard changes nothing.
+    {
+        io::AppDataOutputStream out("save.lua");
+        out.write("new", 3);
+        EXPECT_TRUE(out.finish());
+        out.discard();
+    }
+    EXPECT_EQ("new", readFile(dir / "save.lua"));
 }
 
 TEST_F(FileStreams, AppDataOutputOpenFailure) {

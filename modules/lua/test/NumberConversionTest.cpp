@@ -95,6 +95,26 @@ TEST_F(NumberConversionTest, ConstantsAndKeysOutsideTheIntRange) {
     EXPECT_THAT(eval("err"), ::testing::HasSubstr("table index is NaN"));
 }
 
+TEST_F(NumberConversionTest, SmallestIntKeyAndFormatItemsOutOfRange) {
+    // The smallest int as a key once overflowed the array-part test; the
+    // integer items of string.format once cast the number unchecked.
+    run("t = {1, 2, 3}\n"
+        "t[-2147483648] = 'low'\n"
+        "low = t[-2147483648]\n"
+        "d = string.format('%d %d %d', 3.7, -3.7, 1e30)\n"
+        "nan = string.format('%d', 0/0)\n"
+        "x = string.format('%x %X', 255, -1)\n"
+        "big = string.format('%u', 2^63)\n"
+        "c = string.format('%c%c', 65, 3e9)\n");
+    EXPECT_EQ(eval("low"), "low");
+    EXPECT_EQ(eval("t[1] .. t[2] .. t[3]"), "123");
+    EXPECT_EQ(eval("d"), "3 -3 -9223372036854775808");
+    EXPECT_EQ(eval("nan"), "-9223372036854775808");
+    EXPECT_EQ(eval("x"), "ff FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(eval("big"), "9223372036854775808");
+    EXPECT_EQ(eval("c"), "A");  // 3e9 converts to INT_MIN, whose char is a NUL that %c drops
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lua

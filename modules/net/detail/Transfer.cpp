@@ -193,7 +193,8 @@ void Transfer::readHead() {
         for (curl_slist* c = cookies; c; c = c->next) listLines.push_back(c->data);
         curl_slist_free_all(cookies);
     }
-    response.cookies = cookieLinesForUrl(listLines, response.url, lang::clock::wallSeconds());
+    response.cookies.clear();
+    if (!listLines.empty()) response.cookies = cookieLinesForUrl(listLines, response.url, lang::clock::wallSeconds());
     task->progress.setTotal(head.contentLength());
 }
 

@@ -93,6 +93,9 @@ struct Transport::Loop {
     // Transport thread only.
     std::set<std::shared_ptr<Session>> sessions;  // sessions with a multi handle
     std::map<curl_socket_t, Session*> sockets;
+    // No transfer reaches its idle limit before this time (monotonic ms; -1: none
+    // running). Activity only moves limits later, so waking here is never late.
+    long long nextIdleCheck = -1;
 
     std::atomic<std::thread::id> threadId{};
     lang::Thread thread;
@@ -221,10 +224,8 @@ int Transport::Loop::waitMillis() {
     auto consider = [&](long long deadline) {
         if (deadline >= 0 && (earliest < 0 || deadline < earliest)) earliest = deadline;
     };
-    for (const auto& s : sessions) {
-        consider(s->timerDeadlineMs);
-        for (const auto& t : s->transfers) consider(t.second->lastActivityMs + t.second->idleLimitMs);
-    }
+    for (const auto& s : sessions) consider(s->timerDeadlineMs);
+    consider(nextIdleCheck);
     if (earliest < 0) return -1;
     const long long wait = earliest - now;
     return wait <= 0 ? 0 : static_cast<int>(wait > 60000 ? 60000 : wait);
@@ -259,10 +260,17 @@ void Transport::Loop::onTimers() {
 
 void Transport::Loop::checkIdle() {
     const long long now = monotonicMillis();
+    if (nextIdleCheck < 0 || now < nextIdleCheck) return;
+    nextIdleCheck = -1;
     std::vector<std::pair<std::shared_ptr<Session>, CURL*>> stalled;
     for (const auto& s : sessions) {
-        for (const auto& t : s->transfers)
-            if (now - t.second->lastActivityMs >= t.second->idleLimitMs) stalled.emplace_back(s, t.first);
+        for (const auto& t : s->transfers) {
+            const long long deadline = t.second->lastActivityMs + t.second->idleLimitMs;
+            if (now >= deadline)
+                stalled.emplace_back(s, t.first);
+            else if (nextIdleCheck < 0 || deadline < nextIdleCheck)
+                nextIdleCheck = deadline;
+        }
     }
     for (const auto& entry : stalled) {
         auto it = entry.first->transfers.find(entry.second);
@@ -308,6 +316,8 @@ void Transport::Loop::startTransfer(const std::shared_ptr<Session>& s, const std
         endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
         return;
     }
+    const long long deadline = t->lastActivityMs + t->idleLimitMs;
+    if (nextIdleCheck < 0 || deadline < nextIdleCheck) nextIdleCheck = deadline;
     s->transfers.emplace(easy, std::move(t));
 }
 

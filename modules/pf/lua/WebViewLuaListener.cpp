@@ -15,24 +15,26 @@ namespace {
 
 const char* const TAG = "WebView Lua";
 
-// In the protected call: (path, name, arguments...) looks the function up in the
-// table at the dotted path (empty pieces skipped) and calls it with the arguments.
+// In the protected call: (name, arguments...) with the path's pieces (a
+// std::vector<std::string>, non-empty pieces only) as the light-userdata
+// upvalue; looks the function up in the table at the path and calls it.
 int callFromPage(lua_State* L) {
-    const int nargs = lua_gettop(L) - 2;
-    const std::string path = lua_tostring(L, 1);
+    const auto& pieces = *static_cast<const std::vector<std::string>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int nargs = lua_gettop(L) - 1;
     lua_pushvalue(L, LUA_GLOBALSINDEX);
-    std::string reached;
-    for (const std::string& piece : lang::split(path, ".")) {
-        if (piece.empty()) continue;
-        reached += reached.empty() ? piece : "." + piece;
-        lua_getfield(L, -1, piece.c_str());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        lua_getfield(L, -1, pieces[i].c_str());
         lua_remove(L, -2);
-        if (!lua_istable(L, -1)) return luaL_error(L, "'%s' is not a table", reached.c_str());
+        if (!lua_istable(L, -1)) {
+            std::string reached;
+            for (size_t k = 0; k <= i; ++k) reached += (k ? "." : "") + pieces[k];
+            return luaL_error(L, "'%s' is not a table", reached.c_str());
+        }
     }
-    lua_getfield(L, -1, lua_tostring(L, 2));
-    lua_replace(L, 1);  // the function where the path was
-    lua_settop(L, 2 + nargs);
-    lua_remove(L, 2);   // the name
+    lua_pushvalue(L, 1);
+    lua_gettable(L, -2);
+    lua_replace(L, 1);  // the function where the name was
+    lua_settop(L, 1 + nargs);
     lua_call(L, nargs, 0);
     return 0;
 }
@@ -52,8 +54,12 @@ WebViewLuaListener::WebViewLuaListener(lua_State* L, int handleRef) : luaState(L
 WebViewLuaListener::~WebViewLuaListener() = default;
 
 void WebViewLuaListener::dispose(bool releaseHandle) {
-    if (releaseHandle) luaL_unref(luaState, LUA_REGISTRYINDEX, handleRef_);
+    if (releaseHandle) {
+        luaL_unref(luaState, LUA_REGISTRYINDEX, handleRef_);
+        luaL_unref(luaState, LUA_REGISTRYINDEX, dispatcherRef_);
+    }
     handleRef_ = LUA_NOREF;
+    dispatcherRef_ = LUA_NOREF;
     if (depth_ > 0)
         disposed_ = true;
     else
@@ -109,14 +115,24 @@ void WebViewLuaListener::onCallFromJavaScript(const std::string& message, WebVie
     EventScope scope(this);
     lua_State* L = luaState;
     const int nargs = static_cast<int>(call.arguments.size());
-    if (!lua_checkstack(L, nargs + 3)) {
+    if (!lua_checkstack(L, nargs + 4)) {
         lang::log::log(TAG, __FILE__, "onWebViewCallFromJavaScript", __LINE__, lang::log::ERROR,
                        "Error: too many arguments (%d) in a call from the page", nargs);
         return;
     }
+    if (callTablePath != splitPath_) {
+        splitPath_ = callTablePath;
+        pathPieces_.clear();
+        for (std::string& piece : lang::split(callTablePath, "."))
+            if (!piece.empty()) pathPieces_.push_back(std::move(piece));
+    }
     const int top = lua_gettop(L);
-    lua_pushcfunction(L, callFromPage);
-    lua_pushlstring(L, callTablePath.data(), callTablePath.size());
+    if (dispatcherRef_ == LUA_NOREF) {
+        lua_pushlightuserdata(L, &pathPieces_);
+        lua_pushcclosure(L, callFromPage, 1);
+        dispatcherRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, dispatcherRef_);
     lua_pushlstring(L, call.functionName.data(), call.functionName.size());
     for (int i = 0; i < nargs; ++i) {
         const std::string& a = call.arguments[static_cast<size_t>(i)];
@@ -125,7 +141,7 @@ void WebViewLuaListener::onCallFromJavaScript(const std::string& message, WebVie
         else
             lua_pushlstring(L, a.data(), a.size());
     }
-    if (lua_pcall(L, nargs + 2, 0, 0) != 0) logError("onWebViewCallFromJavaScript");
+    if (lua_pcall(L, nargs + 1, 0, 0) != 0) logError("onWebViewCallFromJavaScript");
     lua_settop(L, top);
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include <lauxlib.h>
 #include <lua.h>
 
 #include <pf/WebViewListener.h>
@@ -36,7 +38,13 @@ private:
 
     void logError(const char* label);
 
+    // callTablePath split at "." without empty pieces, as of splitPath_.
+    std::string splitPath_;
+    std::vector<std::string> pathPieces_;
     int handleRef_;
+    // The closure that looks the path up and calls (its upvalue: &pathPieces_),
+    // made on the first call from the page.
+    int dispatcherRef_ = LUA_NOREF;
     int depth_ = 0;          // events in progress
     bool disposed_ = false;  // free when depth_ returns to 0
 };

@@ -1,6 +1,8 @@
 // The "WebView" Lua table over the scripted web view.
 #include <lua/test/LuaTestSupport.h>
 
+#include <functional>
+
 #include <launcher/UrlLauncher.h>
 #include <pf/WebView.h>
 #include <pf/lua/WebViewLuaInterface.h>
@@ -48,6 +50,7 @@ TEST_F(WebViewLuaTest, TableCodesAndMetatable) {
         "names = {} for k in pairs(getmetatable(WebView.new(0,0,1,1))) do "
         "if k:sub(1,2) ~= '__' then n = n + 1 names[#names+1] = k end end count = n");
     EXPECT_EQ(eval("count"), "13");
+    EXPECT_EQ(eval("getmetatable(WebView.new(0,0,1,1)).__index == getmetatable(WebView.new(0,0,1,1))"), "true");
     for (const char* m : {"delete", "show", "hide", "setPosition", "setSize", "loadPage", "loadLocalPage",
                           "reloadPage", "setOnLinkClickedCallback", "setOnPageLoadedCallback",
                           "allowCallsFromJavaScript", "executeJavaScript", "asyncExecuteJavaScript"})
@@ -170,27 +173,61 @@ TEST_F(WebViewLuaTest, GeometryAndReload) {
     EXPECT_EQ(page->reloads(), 1);
 }
 
-TEST_F(WebViewLuaTest, WrongArgumentsRaiseLuaErrorsAndKeepTheStack) {
-    makeView();
-    run("lud = getmetatable(WebView.new(0,0,1,1))");
-    const char* calls[] = {
-        "v.show()",                        // no handle
-        "v.show(5)",                       // a number
-        "v.show({})",                      // a table
-        "v.show(lud)",                     // the metatable itself
-        "v:loadPage({})",                  // not a text
-        "v:executeJavaScript(nil)",
-        "v:allowCallsFromJavaScript()",
-    };
-    for (const char* c : calls) {
-        EXPECT_THROW(run(c), lua::LuaException) << c;
-        EXPECT_EQ(state->getTop(), startTop) << c;
-    }
+const char* const METHODS[] = {"delete", "show", "hide", "setPosition", "setSize", "loadPage", "loadLocalPage",
+                               "reloadPage", "setOnLinkClickedCallback", "setOnPageLoadedCallback",
+                               "allowCallsFromJavaScript", "executeJavaScript", "asyncExecuteJavaScript"};
+
+// The message of the LuaException that running code raises; "" when none.
+std::string raised(const std::function<void()>& f) {
     try {
-        run("v.show(5)");
+        f();
     } catch (const lua::LuaException& e) {
-        EXPECT_NE(std::string(e.what()).find("wexel.webview expected, got number"), std::string::npos) << e.what();
+        return e.what();
     }
+    return std::string();
+}
+
+TEST_F(WebViewLuaTest, EveryMethodRefusesWhatIsNotALiveHandle) {
+    makeView();
+    run("d = WebView.new(0,0,1,1) d:delete() mt = getmetatable(v)");
+    lua_pushlightuserdata(L, iface.get());  // an object's key 0 is a light userdata
+    lua_setglobal(L, "light");
+    lua_newuserdata(L, 16);
+    lua_setglobal(L, "full");
+    struct Case {
+        const char* handle;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "wexel.webview expected, got no value"},
+        {"5", "wexel.webview expected, got number"},
+        {"'text'", "wexel.webview expected, got string"},
+        {"{}", "wexel.webview expected, got table"},
+        {"mt", "wexel.webview expected, got table"},
+        {"light", "wexel.webview expected, got userdata"},
+        {"full", "wexel.webview expected, got userdata"},
+        {"d", "WebView used after delete"},
+    };
+    for (const char* m : METHODS) {
+        for (const Case& c : cases) {
+            const std::string code = std::string("v.") + m + "(" + c.handle + (*c.handle ? ", 'x', 1" : "") + ")";
+            const std::string message = raised([&] { run(code); });
+            EXPECT_NE(message.find(c.expected), std::string::npos) << code << ": " << message;
+            EXPECT_EQ(state->getTop(), startTop) << code;
+        }
+    }
+    EXPECT_EQ(eval("type(v:executeJavaScript('x'))"), "string") << "the live view is untouched";
+}
+
+TEST_F(WebViewLuaTest, TextArgumentsMustBeTexts) {
+    makeView();
+    for (const char* code : {"v:loadPage({})", "v:loadLocalPage(nil)", "v:allowCallsFromJavaScript()",
+                             "v:executeJavaScript(print)", "v:asyncExecuteJavaScript(true)"}) {
+        EXPECT_NE(raised([&] { run(code); }).find("string expected"), std::string::npos) << code;
+        EXPECT_EQ(state->getTop(), startTop) << code;
+    }
+    run("v:loadPage(42)");  // numbers convert
+    EXPECT_EQ(platform::WebViewStandIn::last()->url(), "42");
 }
 
 TEST_F(WebViewLuaTest, DeletedHandleIsRefusedAndEventsStop) {
@@ -199,28 +236,8 @@ TEST_F(WebViewLuaTest, DeletedHandleIsRefusedAndEventsStop) {
     run("v:setOnPageLoadedCallback(function() loaded = true end) v:delete()");
     EXPECT_EQ(keep->parent(), nullptr);
     EXPECT_EQ(keep->delegate(), nullptr);
-    for (const char* c : {"v:show()", "v:delete()", "v:executeJavaScript('1')", "v:setOnLinkClickedCallback(print)"}) {
-        try {
-            run(c);
-            ADD_FAILURE() << c << " did not raise";
-        } catch (const lua::LuaException& e) {
-            EXPECT_NE(std::string(e.what()).find("WebView used after delete"), std::string::npos) << e.what();
-        }
-    }
     keep->finishLoad();
     EXPECT_EQ(eval("loaded"), "nil");
-}
-
-TEST_F(WebViewLuaTest, ForeignUserdataIsNotAHandle) {
-    makeView();
-    // A light userdata (here the interface object's key 0) and a foreign full userdata.
-    lua_pushlightuserdata(L, iface.get());
-    lua_setglobal(L, "light");
-    lua_newuserdata(L, 16);
-    lua_setglobal(L, "full");
-    EXPECT_THROW(run("v.delete(light)"), lua::LuaException);
-    EXPECT_THROW(run("v.delete(full)"), lua::LuaException);
-    EXPECT_EQ(eval("type(v:executeJavaScript('x'))"), "string") << "still alive";
 }
 
 TEST_F(WebViewLuaTest, CallbackMayDeleteItsOwnView) {

@@ -1,0 +1,58 @@
+// The native record of one named physics object of the level: its body, its Lua
+// table (objects.world[name]) and the state the frame drives (render pose,
+// snapshots, righting, shake, destruction timer). Owned by GameLua by name.
+#pragma once
+
+#include <string>
+
+#include <lua/LuaTable.h>
+
+class b2Body;
+
+struct GameObject {
+    struct Snapshot {
+        float x = 0, y = 0, angle = 0;
+    };
+
+    std::string name;
+    b2Body* body = nullptr;  // owned by the world
+    lua::LuaTable table;     // objects.world[name]
+
+    // The last two physics samples; GameLua::moverBufferIndex selects the newest.
+    Snapshot snapshots[2];
+    float renderX = 0, renderY = 0, renderAngle = 0;
+    bool wasAwake = false;
+
+    // Behaviour set when the object is made.
+    bool controllable = false;
+    bool isCharacter = false;
+    bool canGetUp = false;
+    bool drawUpright = false;
+    bool turnsWithMovement = false;
+    bool ignoredForMoving = false;
+    bool animationCallback = false;
+    int materialId = 0;
+
+    // Righting of a tipped-over character.
+    bool gettingUp = false;
+    float gettingUpTime = 0;
+    bool mirrored = false;
+
+    // Delayed destruction (seconds of scaled game time).
+    bool destroyTimerActive = false;
+    float destroyTimer = 0;
+
+    // Squash and stretch after a hit.
+    bool shakeActive = false;
+    float shakeTime = 0;
+    float shakeStrength = 0;
+    float shakeAmplitude = 0;
+    float shakeFrequency = 0;
+    float shakeFactor = 1;
+    float baseScaleX = 1, baseScaleY = 1;
+    float scaleX = 1, scaleY = 1;
+
+    // A velocity left by the contact code for the step after the solver ran.
+    bool pendingVelocity = false;
+    float pendingVelocityX = 0, pendingVelocityY = 0;
+};

@@ -1,0 +1,42 @@
+// Every difference between the physics library the game was written for (2.1)
+// and the one we build (2.4.1, patched: linear slop 0.05, run-time translation
+// limit) lives here: world construction, fixture user data, rotation angles,
+// enabling bodies, waking on impulses and forces, and the translation limit.
+#pragma once
+
+#include <memory>
+
+#include <box2d/box2d.h>
+
+struct GameObject;
+
+namespace gamelua {
+namespace box2dport {
+
+// A world with the gravity, sleeping allowed, forces kept between steps (the
+// frame clears them once itself), listener and filter installed (not owned;
+// either may be null).
+std::unique_ptr<b2World> createWorld(const b2Vec2& gravity, b2ContactListener* listener, b2ContactFilter* filter);
+
+// The game object a fixture belongs to (null when none was set).
+void setObject(b2Fixture* fixture, GameObject* object);
+GameObject* objectOf(const b2Fixture* fixture);
+
+// The angle of the body's transform: atan2 of the rotation's first column, in (-pi, pi].
+float transformAngle(const b2Body& body);
+
+// Includes or removes the body from the simulation (2.1's "active").
+void setEnabled(b2Body& body, bool enabled);
+
+// Impulses and forces always wake the body, as they did in 2.1.
+void applyLinearImpulse(b2Body& body, const b2Vec2& impulse, const b2Vec2& point);
+void applyForce(b2Body& body, const b2Vec2& force, const b2Vec2& point);
+
+// The most a body may move in one step, in world units (default 2.0), and its
+// square, as the island and TOI solvers read them. Process-wide; main thread.
+void setMaxTranslation(float limit);
+float maxTranslation();
+float maxTranslationSquared();
+
+}  // namespace box2dport
+}  // namespace gamelua
