@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <alerts/AlertPresenter.h>
+#include <alerts/SdlAlertPresenter.h>
 #include <device/DeviceProfile.h>
 #include <framework/ApplicationMain.h>
 #include <framework/headless/HeadlessHost.h>
@@ -87,11 +89,17 @@ int main(int argc, char** argv) {
 
     try {
         std::unique_ptr<framework::Host> host;
-        if (window)
+        // Alerts show as message boxes in a window; headless they wait in the queue.
+        static platform::SdlAlertPresenter windowAlerts;
+        if (window) {
             host.reset(new framework::SdlHost());
-        else
+            platform::setAlertPresenter(&windowAlerts);
+        } else {
             host.reset(new framework::HeadlessHost());
-        return framework::runApplication(*host, run);
+        }
+        const int status = framework::runApplication(*host, run);
+        platform::setAlertPresenter(nullptr);
+        return status;
     } catch (const std::exception& e) {
         logError(e.what());
         return 1;

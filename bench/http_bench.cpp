@@ -38,13 +38,15 @@ struct Server {
     std::string url;
 };
 
-Server& server() {
-    static Server s;
-    return s;
+// One server per side, so that neither side inherits the other's connections.
+Server& server(int side) {
+    static Server ours;
+    static Server peer;
+    return side == 0 ? ours : peer;
 }
 
 void BM_SmallGets_ours(benchmark::State& state) {
-    const std::string url = server().url;
+    const std::string url = server(0).url;
     for (auto _ : state) {
         net::HttpTaskQueue queue;
         int done = 0, ok = 0;
@@ -71,7 +73,7 @@ size_t collect(char* data, size_t one, size_t n, void* user) {
 }
 
 void BM_SmallGets_peer(benchmark::State& state) {
-    const std::string url = server().url;
+    const std::string url = server(1).url;
     for (auto _ : state) {
         CURLM* multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);

@@ -29,8 +29,8 @@ CompoSprite::Entry::~Entry() = default;
 
 void CompoSprite::Entry::affine(float out[6]) const {
     const float kx = scaleX * flipX, ky = scaleY * flipY;
-    // Bitwise-equal inputs give the same L; a NaN input never matches and is
-    // recomputed each time.
+    // Equal inputs give the same L (up to the sign of a zero, which changes no
+    // position); a NaN input never compares equal and is recomputed each time.
     if (angle != cachedAngle_ || kx != cachedKx_ || ky != cachedKy_) {
         const auto& m = rotationScale(angle, kx, ky, 0.f, 0.f).matrix.m;
         linear_[0] = m[0][0];

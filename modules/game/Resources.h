@@ -95,14 +95,13 @@ public:
     void loadNextQueued();
     void loadAllQueued();
 
-protected:
+private:
+    // Appends request unless one of the same name is pending.
     void enqueue(const LoadRequest& request);
     // Loads one request taken off the queue.
     void perform(const LoadRequest& request);
     // The file at name under the resource folder.
     std::string fullPath(const io::PathName& name) const;
-
-private:
     const IndexEntry* lastEntry(const std::string& name) const;
     void indexSheet(const std::string& key, SpriteSheet* sheet);
     void unindexSheet(const std::string& key, SpriteSheet* sheet);

@@ -29,8 +29,8 @@ public:
     explicit SpriteSheet(gr::Image* image);
     ~SpriteSheet() override;
 
-    // The context's new image decoded from stream, named with the stream's name; the
-    // earlier image is released. Decoding failures pass on.
+    // The context's (not null) new image decoded from stream, named with the
+    // stream's name; the earlier image is released. Decoding failures pass on.
     void setImage(gr::Context* context, io::InputStream* stream);
     // Records path as the image name; with a context also opens path in the
     // application bundle and sets the image from it.

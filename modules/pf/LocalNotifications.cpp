@@ -41,14 +41,14 @@ LocalNotifications::~LocalNotifications() = default;
 bool LocalNotifications::isSupported() { return true; }
 
 void LocalNotifications::registerUserNotificationSettingsOnce() {
+    // A system without the settings registration does not use up the once.
+    platform::LocalNotificationCenter& center = platform::LocalNotificationCenter::shared();
+    if (!center.answersSettingsRegistration()) return;
     static std::once_flag once;
-    std::call_once(once, [] {
-        platform::LocalNotificationCenter& center = platform::LocalNotificationCenter::shared();
-        if (center.answersSettingsRegistration()) {
-            center.registerUserNotificationSettings(platform::LocalNotificationCenter::TYPE_BADGE |
-                                                    platform::LocalNotificationCenter::TYPE_SOUND |
-                                                    platform::LocalNotificationCenter::TYPE_ALERT);
-        }
+    std::call_once(once, [&center] {
+        center.registerUserNotificationSettings(platform::LocalNotificationCenter::TYPE_BADGE |
+                                                platform::LocalNotificationCenter::TYPE_SOUND |
+                                                platform::LocalNotificationCenter::TYPE_ALERT);
     });
 }
 

@@ -1,6 +1,7 @@
-// Where modal alerts go. The one seam between window and headless runs: the
-// framework installs SdlAlertPresenter when it opens a window; until then (tests,
-// headless runs) every alert lands in HeadlessAlertQueue::instance(). Main thread.
+// Where modal alerts go. The one seam between window and headless runs: a run
+// that opens a window installs an SdlAlertPresenter with setAlertPresenter; until
+// then (tests, headless runs) every alert lands in HeadlessAlertQueue::instance().
+// Main thread.
 #pragma once
 
 #include <functional>

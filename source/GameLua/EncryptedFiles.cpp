@@ -73,8 +73,5 @@ io::InputStream* openEncryptedBundleFile(const std::string& path, const std::vec
     lang::Ptr<DecryptInputStream> plain(new DecryptInputStream(file.ptr(), key));
     file = nullptr;
     lang::Ptr<io::ZipFileInputStream> archive(new io::ZipFileInputStream(plain.ptr()));
-    if (archive->names().empty()) {
-        throw io::IOException(lang::Format("Unrecognized compressed archive: {0}", path));
-    }
     return archive->openEntry(0);
 }

@@ -137,9 +137,13 @@ bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &onWrite);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
-    set(CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
-    set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
-    set(CURLOPT_NOPROGRESS, 0L);
+    // Downloads show activity through the header and body callbacks; only a body
+    // on its way out needs the progress callback to keep the idle timer fed.
+    if (r.hasBody) {
+        set(CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
+        set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+        set(CURLOPT_NOPROGRESS, 0L);
+    }
     if (r.handleCookies) {
         set(CURLOPT_SHARE, share);
         set(CURLOPT_COOKIEFILE, "");

@@ -92,7 +92,11 @@ struct Transport::Loop {
 
     // Transport thread only.
     std::set<std::shared_ptr<Session>> sessions;  // sessions with a multi handle
-    std::map<curl_socket_t, Session*> sockets;
+    struct Watched {
+        Session* session;
+        uint32_t events;  // as registered with epoll
+    };
+    std::map<curl_socket_t, Watched> sockets;
     // No transfer reaches its idle limit before this time (monotonic ms; -1: none
     // running). Activity only moves limits later, so waking here is never late.
     long long nextIdleCheck = -1;
@@ -157,10 +161,12 @@ int Transport::Loop::onSocket(CURL*, curl_socket_t fd, int what, void* user, voi
     epoll_event ev{};
     ev.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
     ev.data.fd = fd;
-    const bool known = loop.sockets.count(fd) != 0;
+    auto it = loop.sockets.find(fd);
+    const bool known = it != loop.sockets.end();
+    if (known && it->second.session == s && it->second.events == ev.events) return 0;
     if (epoll_ctl(loop.epollFd, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0)
         epoll_ctl(loop.epollFd, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &ev);
-    loop.sockets[fd] = s;
+    loop.sockets[fd] = Watched{s, ev.events};
     return 0;
 }
 
@@ -234,7 +240,7 @@ int Transport::Loop::waitMillis() {
 void Transport::Loop::dispatch(int fd, uint32_t events) {
     auto it = sockets.find(fd);
     if (it == sockets.end()) return;
-    Session& s = *it->second;
+    Session& s = *it->second.session;
     int mask = 0;
     if (events & EPOLLIN) mask |= CURL_CSELECT_IN;
     if (events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
@@ -356,7 +362,7 @@ void Transport::Loop::drop(const std::shared_ptr<Session>& s) {
     s->multi = nullptr;
     s->timerDeadlineMs = -1;
     for (auto it = sockets.begin(); it != sockets.end();) {
-        if (it->second == s.get()) {
+        if (it->second.session == s.get()) {
             epoll_ctl(epollFd, EPOLL_CTL_DEL, it->first, nullptr);
             it = sockets.erase(it);
         } else {
