@@ -12,7 +12,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git dpkg-dev xz-utils ccache ca-certificates
   zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libwebp-dev
   libogg-dev libvorbis-dev libmpg123-dev
-  libbox2d-dev libprotobuf-dev protobuf-compiler
+  libprotobuf-dev protobuf-compiler
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libopenal-dev libssl-dev libcurl4-openssl-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
@@ -79,43 +79,52 @@ if [ ! -f "$DEPS/lzma/.unpacked" ]; then
   unpack_checked "$(ls "$DEPS"/download/lzma_9.22.orig.tar.* | head -n1)" \
     0fa2ec459701e403b72662cf920d252466910161fa2077dd0f6d7c078002da19 "$DEPS/lzma"
 fi
-# Lua is unpacked (and patched) by apply_lua_patches below.
+# Lua and Box2D are unpacked (and patched) by apply_patches below.
 download_source lua5.1 5.1.5-9 "$LUA_TARBALL"
 
-# our patches to the Lua core (native exception status and friends).
-# .deps/lua/.patched holds the sha256 of the patch set applied; when the set
+# Our patches to the source packages (cmake/patches/<name>/*.patch: the Lua
+# core's native exception status and friends, Box2D's compiled-in constants).
+# .deps/<name>/.patched holds the sha256 of the patch set applied; when the set
 # changes, the pristine sources are unpacked beside the tree, patched there and
 # swapped in, so a patch that fails to apply leaves the old tree untouched.
-apply_lua_patches() {
+# apply_patches NAME TARBALL SHA256
+apply_patches() {
+  local name="$1" tarball="$2" sha="$3"
   local patches=() p want have
-  local fresh="$DEPS/lua.new"
+  local tree="$DEPS/$name" fresh="$DEPS/$name.new"
   shopt -s nullglob
-  patches=("$ROOT"/cmake/patches/lua/*.patch)
+  patches=("$ROOT"/cmake/patches/"$name"/*.patch)
   shopt -u nullglob
   if [ "${#patches[@]}" -gt 0 ]; then
     want="$(cat "${patches[@]}" | sha256sum | cut -d' ' -f1)"
   else
     want="none"
   fi
-  have="$(cat "$DEPS/lua/.patched" 2>/dev/null || true)"
+  have="$(cat "$tree/.patched" 2>/dev/null || true)"
   if [ "$want" = "$have" ]; then return 0; fi
-  unpack_checked "$DEPS/download/$LUA_TARBALL" "$LUA_SHA256" "$fresh"
+  unpack_checked "$DEPS/download/$tarball" "$sha" "$fresh"
   for p in "${patches[@]}"; do
     if ! patch -d "$fresh" -p1 --forward --batch --silent < "$p"; then
-      echo "setup: patch $p does not apply to Lua 5.1.5" >&2
+      echo "setup: patch $p does not apply to $name" >&2
       rm -rf "$fresh"
       exit 1
     fi
   done
   echo "$want" > "$fresh/.patched"
-  rm -rf "$DEPS/lua.old"
-  if [ -d "$DEPS/lua" ]; then mv "$DEPS/lua" "$DEPS/lua.old"; fi
-  mv "$fresh" "$DEPS/lua"
-  rm -rf "$DEPS/lua.old"
+  rm -rf "$tree.old"
+  if [ -d "$tree" ]; then mv "$tree" "$tree.old"; fi
+  mv "$fresh" "$tree"
+  rm -rf "$tree.old"
 }
-# one setup at a time re-extracts and patches the shared tree
+
+BOX2D_TARBALL="box2d_2.4.1.orig.tar.gz"
+BOX2D_SHA256=d6b4650ff897ee1ead27cf77a5933ea197cbeef6705638dd181adc2e816b23c2
+download_source box2d 2.4.1-3 "$BOX2D_TARBALL"
+
+# one setup at a time re-extracts and patches the shared trees
 exec 9> "$DEPS/.lua-patch.lock"
 flock 9
-apply_lua_patches
+apply_patches lua "$LUA_TARBALL" "$LUA_SHA256"
+apply_patches box2d "$BOX2D_TARBALL" "$BOX2D_SHA256"
 flock -u 9
 echo "setup: ok"

@@ -76,6 +76,7 @@ TEST_F(CookieTest, ResponseListsItsStoredCookiesAsCookieFileLines) {
     ASSERT_EQ(7u, secure.size());
     EXPECT_EQ("TRUE", secure[3]);
 
+    for (const auto& line : r.cookies) printf("LINE %s\n", line.c_str());
     // A cookie for a deeper path is stored but does not apply to this URL.
     EXPECT_TRUE(cookie(r, "deep").empty());
     for (const auto& line : r.cookies) EXPECT_EQ(7u, fieldsOf(line).size()) << line;

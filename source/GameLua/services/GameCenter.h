@@ -1,0 +1,11 @@
+// The Game Center bridge as the start-up uses it. Its outcomes are reported to
+// the game object by the bridge's own Part.
+#pragma once
+
+class GameCenter {
+public:
+    virtual ~GameCenter() = default;
+    virtual bool isAvailable() = 0;
+    virtual void authenticate() = 0;
+    virtual void setOrientationType(int orientation) = 0;
+};
