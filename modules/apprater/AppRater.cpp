@@ -2,7 +2,6 @@
 #include <apprater/AppRater.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -29,23 +28,6 @@ double now() { return std::floor(lang::clock::wallSeconds()); }
 namespace {
 
 constexpr double SECONDS_PER_DAY = 86400.0;
-
-// Numeric comparison of dotted versions; missing parts count as 0.
-int compareVersions(const std::string& a, const std::string& b) {
-    const char* pa = a.c_str();
-    const char* pb = b.c_str();
-    while (*pa || *pb) {
-        char* end = nullptr;
-        const unsigned long va = std::strtoul(pa, &end, 10);
-        pa = end;
-        const unsigned long vb = std::strtoul(pb, &end, 10);
-        pb = end;
-        if (va != vb) return va < vb ? -1 : 1;
-        while (*pa && (*pa < '0' || *pa > '9')) ++pa;
-        while (*pb && (*pb < '0' || *pb > '9')) ++pb;
-    }
-    return 0;
-}
 
 void recordFlags(int response) {
     if (response == ANSWER_NO) {
@@ -130,7 +112,7 @@ void recordAnswer(int response) {
 void openStore() {
     detail::State& s = detail::state();
     std::vector<int> variants;
-    if (s.config.skipProductPage == 0 && compareVersions(platform::currentDevice().systemVersion, "8.0") < 0)
+    if (s.config.skipProductPage == 0 && pf::compareVersions(platform::currentDevice().systemVersion, "8.0") < 0)
         variants.push_back(pf::AppStoreLauncher::VARIANT_PRODUCT_PAGE);
     variants.push_back(pf::AppStoreLauncher::VARIANT_URL);
     int launched = 0;

@@ -12,6 +12,7 @@
 #include <lang/Clock.h>
 #include <lang/EventProcessor.h>
 #include <lang/Log.h>
+#include <net/ApplicationActivity.h>
 
 namespace framework {
 
@@ -36,6 +37,8 @@ void AppController::applicationDidBecomeActive() {
 }
 
 void AppController::applicationWillResignActive() {
+    // The platform's resign notice, seen by every HTTP queue: idle connections close.
+    net::notifyApplicationWillResignActive();
     m_allowUpdate = false;
     if (!(m_os && m_os->isPaused())) stopUpdate();
 }

@@ -12,6 +12,8 @@ void IFont::drawString(gr::Context* context, const std::string& text, float x, f
     drawString(context, text, 0, WHOLE_TEXT, x, y, anchor, scaleX, scaleY);
 }
 
+int IFont::getHeight() { return getMaxAscending() + getMaxDescending(); }
+
 void IFont::clampRange(int length, int& start, int& count) {
     start = std::min(start, length);
     // 64-bit sum: start + WHOLE_TEXT would overflow an int.

@@ -32,8 +32,8 @@ public:
     virtual bool hasCharacter(int codePoint) = 0;
     virtual int getStringWidth(const std::string& text, int start, int count) = 0;
     virtual int getStringHeight(const std::string& text, int start, int count) = 0;
-    // getMaxAscending() + getMaxDescending().
-    virtual int getHeight() = 0;
+    // Always getMaxAscending() + getMaxDescending().
+    virtual int getHeight();
     virtual int getMaxAscending() = 0;
     // Below the baseline, positive.
     virtual int getMaxDescending() = 0;

@@ -30,9 +30,9 @@ public:
     // (a null value for an empty list).
     util::JSON* loadCompoSpriteIndex(const std::string& path) override;
 
-    // Besides "Dresselt" and any text containing "Adobe", the "meta"."app" texts an
-    // atlas may carry, compared exactly (the atlas tool's own addresses). Empty by
-    // default; set at start-up.
+    // The further "meta"."app" texts an atlas may carry besides the built-in ones,
+    // compared exactly (the atlas tool's own addresses). Empty by default; set at
+    // start-up.
     static void setAcceptedAtlasApps(const std::vector<std::string>& apps);
     static const std::vector<std::string>& getAcceptedAtlasApps();
 

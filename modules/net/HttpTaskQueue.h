@@ -16,9 +16,10 @@ class HttpTaskQueueImpl;
 class HttpTaskQueue {
 public:
     HttpTaskQueue();
-    // Closes the queue and detaches it from the transport: transfers still running
-    // end without callbacks, finished tasks not yet delivered are dropped. The
-    // thread running run() must have returned.
+    // Closes the queue and detaches it from the transport (waiting for it): transfers
+    // still running end without callbacks, finished tasks not yet delivered are
+    // dropped. The thread running run() must have returned; not from onReceive or
+    // onProgress, which run on the transport thread.
     ~HttpTaskQueue();
     HttpTaskQueue(const HttpTaskQueue&) = delete;
     HttpTaskQueue& operator=(const HttpTaskQueue&) = delete;

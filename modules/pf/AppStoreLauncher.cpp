@@ -1,37 +1,15 @@
 // Store links by system version, and the two ways of showing the store.
 #include <pf/AppStoreLauncher.h>
 
-#include <cstdlib>
-
 #include <device/DeviceProfile.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <pf/AppVersion.h>
 #include <pf/Launcher.h>
 #include <pf/ProductPage.h>
 #include <pf/StoreSettings.h>
 
 namespace pf {
-namespace {
-
-// Numeric comparison of dotted versions ("7.0.3" against "7.1"); missing parts are 0.
-int compareVersions(const std::string& a, const std::string& b) {
-    const char* pa = a.c_str();
-    const char* pb = b.c_str();
-    while (*pa || *pb) {
-        char* end = nullptr;
-        const unsigned long va = std::strtoul(pa, &end, 10);
-        pa = end;
-        const unsigned long vb = std::strtoul(pb, &end, 10);
-        pb = end;
-        if (va != vb) return va < vb ? -1 : 1;
-        // Skip the separator (or anything that is not a digit) before the next part.
-        while (*pa && (*pa < '0' || *pa > '9')) ++pa;
-        while (*pb && (*pb < '0' || *pb > '9')) ++pb;
-    }
-    return 0;
-}
-
-}  // namespace
 
 bool AppStoreLauncher::isSupported(int storeVariant) {
     if (storeVariant == VARIANT_URL) return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <io/test/TempDir.h>
 #include <lang/Exception.h>
+#include <lang/Ptr.h>
 
 using game::Anchor;
 using game::Transform;
@@ -63,6 +64,42 @@ TEST(IFont, RangesClampToTheTextLength) {
         EXPECT_EQ(start, c.start2) << c.length << " " << c.start << " " << c.count;
         EXPECT_EQ(count, c.count2) << c.length << " " << c.start << " " << c.count;
     }
+}
+
+namespace {
+
+// Records the clamped range each draw reaches.
+class RangeFont : public game::IFont {
+public:
+    using game::IFont::drawString;
+    void drawString(gr::Context*, const std::string& text, int start, int count, float, float, Anchor, float,
+                    float) override {
+        clampRange(static_cast<int>(text.size()), start, count);
+        drawn.emplace_back(start, count);
+    }
+    std::string getAvailableCharacters(const std::string& text) override { return text; }
+    bool hasCharacter(int) override { return true; }
+    int getStringWidth(const std::string&, int, int) override { return 0; }
+    int getStringHeight(const std::string&, int, int) override { return 0; }
+    int getMaxAscending() override { return 9; }
+    int getMaxDescending() override { return 3; }
+    int getLeading() override { return 0; }
+    int getTracking() override { return 0; }
+    gr::Rect getAnchorOffset(const std::string&, Anchor, int, int) override { return gr::Rect(); }
+
+    std::vector<std::pair<int, int>> drawn;
+};
+
+}  // namespace
+
+TEST(IFont, WholeTextDrawIsTheRangeDrawFromZeroAndHeightIsAscentPlusDescent) {
+    lang::Ptr<RangeFont> font = new RangeFont;
+    font->drawString(nullptr, "abc", 0.f, 0.f, Anchor(), 1.f, 1.f);
+    font->drawString(nullptr, "abc", 0, 3, 0.f, 0.f, Anchor(), 1.f, 1.f);
+    ASSERT_EQ(font->drawn.size(), 2u);
+    EXPECT_EQ(font->drawn[0], std::make_pair(0, 3));
+    EXPECT_EQ(font->drawn[1], font->drawn[0]);
+    EXPECT_EQ(font->getHeight(), 12);
 }
 
 namespace {

@@ -1,30 +1,16 @@
 // The transport thread: commands from other threads, the epoll loop over every
-// session's sockets, curl's timers, the idle limit and the ends of transfers.
+// session's sockets and curl's timers.
 #include <net/detail/Transport.h>
 
-#include <net/HttpTaskImpl.h>
-#include <net/HttpTaskQueueImpl.h>
-#include <net/TransportSettings.h>
-#include <net/detail/ErrorTable.h>
 #include <net/detail/Transfer.h>
+#include <net/detail/TransportLoop.h>
 
-#include <lang/Log.h>
 #include <lang/Signal.h>
-#include <lang/Thread.h>
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cmath>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <thread>
 
 namespace net {
 namespace detail {
@@ -39,71 +25,10 @@ Session::Session(HttpTaskQueueImpl* queue, double timeoutInterval) : interval(ti
 Session::~Session() = default;
 
 namespace {
-HttpError toError(const TransportError& e) { return HttpError(e.code, e.message); }
-
-// An absolute URL with a scheme; curl would otherwise guess "http://" for a text
-// without one and look its first word up as a host.
-bool isAbsoluteUrl(const std::string& url) {
-    CURLU* u = curl_url();
-    if (!u) return false;
-    const bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-    curl_url_cleanup(u);
-    return ok;
-}
-
-const char* const TAG = "HttpTaskQueue";
-const char* const SOURCE = "net/detail/Transport";
 const int MAX_EVENTS = 64;
 // Parallel connections per host in one session; further transfers wait for one.
 const long MAX_HOST_CONNECTIONS = 6;
 }  // namespace
-
-struct Transport::Loop {
-    Loop();
-    ~Loop();
-
-    void post(std::function<void()> command);
-    void run();
-    void runCommands();
-    int waitMillis();
-    void dispatch(int fd, uint32_t events);
-    void onTimers();
-    void checkIdle();
-    void collectDone(Session& s);
-    void startTransfer(const std::shared_ptr<Session>& s, const std::shared_ptr<HttpTaskImpl>& task);
-    void finish(Session& s, CURL* easy, CURLcode result);
-    void endTask(Session& s, std::shared_ptr<HttpTaskImpl> task, std::optional<HttpError> error);
-    void drop(const std::shared_ptr<Session>& s);
-    bool ensureMulti(Session& s);
-
-    static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void* socketData);
-    static int onTimer(CURLM* multi, long timeoutMs, void* user);
-    static void lockShare(CURL*, curl_lock_data, curl_lock_access, void* user);
-    static void unlockShare(CURL*, curl_lock_data, void* user);
-
-    int epollFd = -1;
-    int wakeFd = -1;
-    CURLSH* share = nullptr;
-    std::mutex shareMutex;
-
-    std::mutex commandMutex;
-    std::deque<std::function<void()>> commands;  // guarded by commandMutex
-    bool stopping = false;                       // guarded by commandMutex
-
-    // Transport thread only.
-    std::set<std::shared_ptr<Session>> sessions;  // sessions with a multi handle
-    struct Watched {
-        Session* session;
-        uint32_t events;  // as registered with epoll
-    };
-    std::map<curl_socket_t, Watched> sockets;
-    // No transfer reaches its idle limit before this time (monotonic ms; -1: none
-    // running). Activity only moves limits later, so waking here is never late.
-    long long nextIdleCheck = -1;
-
-    std::atomic<std::thread::id> threadId{};
-    lang::Thread thread;
-};
 
 Transport::Loop::Loop() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -262,114 +187,6 @@ void Transport::Loop::onTimers() {
         curl_multi_socket_action(s->multi, CURL_SOCKET_TIMEOUT, 0, &running);
         collectDone(*s);
     }
-}
-
-void Transport::Loop::checkIdle() {
-    const long long now = monotonicMillis();
-    if (nextIdleCheck < 0 || now < nextIdleCheck) return;
-    nextIdleCheck = -1;
-    std::vector<std::pair<std::shared_ptr<Session>, CURL*>> stalled;
-    for (const auto& s : sessions) {
-        for (const auto& t : s->transfers) {
-            const long long deadline = t.second->lastActivityMs + t.second->idleLimitMs;
-            if (now >= deadline)
-                stalled.emplace_back(s, t.first);
-            else if (nextIdleCheck < 0 || deadline < nextIdleCheck)
-                nextIdleCheck = deadline;
-        }
-    }
-    for (const auto& entry : stalled) {
-        auto it = entry.first->transfers.find(entry.second);
-        if (it == entry.first->transfers.end()) continue;
-        it->second->timedOut = true;
-        finish(*entry.first, entry.second, CURLE_OPERATION_TIMEDOUT);
-    }
-}
-
-void Transport::Loop::collectDone(Session& s) {
-    if (!s.multi) return;
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
-        if (msg->msg == CURLMSG_DONE) finish(s, msg->easy_handle, msg->data.result);
-    }
-}
-
-void Transport::Loop::startTransfer(const std::shared_ptr<Session>& s, const std::shared_ptr<HttpTaskImpl>& task) {
-    if (!s->owner) return;  // closed or detached before the transfer could start
-    if (!ensureMulti(*s)) {
-        endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
-        return;
-    }
-    sessions.insert(s);
-    if (!isAbsoluteUrl(task->request->url)) {
-        endTask(*s, task, toError(errorForCode(ERROR_BAD_URL)));
-        return;
-    }
-    const long long idle = s->interval > 0 ? std::llround(s->interval * 1000.0) : defaultIdleTimeoutMillis();
-    std::unique_ptr<Transfer> t(new Transfer(*s, task));
-    std::string reason;
-    if (!t->configure(share, idle > 0 ? idle : 1, reason)) {
-        lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
-                       reason.c_str());
-        endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
-        return;
-    }
-    CURL* easy = t->easy;
-    const CURLMcode rc = curl_multi_add_handle(s->multi, easy);
-    if (rc != CURLM_OK) {
-        lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
-                       curl_multi_strerror(rc));
-        endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
-        return;
-    }
-    const long long deadline = t->lastActivityMs + t->idleLimitMs;
-    if (nextIdleCheck < 0 || deadline < nextIdleCheck) nextIdleCheck = deadline;
-    s->transfers.emplace(easy, std::move(t));
-}
-
-void Transport::Loop::finish(Session& s, CURL* easy, CURLcode result) {
-    auto it = s.transfers.find(easy);
-    if (it == s.transfers.end()) return;
-    std::unique_ptr<Transfer> t = std::move(it->second);
-    s.transfers.erase(it);
-    curl_multi_remove_handle(s.multi, easy);
-    long osErrno = 0;
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
-    std::optional<HttpError> error;
-    if (t->task->cancelled) {
-        error = toError(errorForCode(ERROR_CANCELLED));
-    } else if (t->timedOut) {
-        error = toError(errorForCode(ERROR_TIMED_OUT));
-    } else if (result != CURLE_OK) {
-        error = toError(transportError(result, static_cast<int>(osErrno)));
-    } else if (!t->headRead) {
-        t->readHead();
-    }
-    std::shared_ptr<HttpTaskImpl> task = std::move(t->task);
-    t.reset();
-    endTask(s, std::move(task), std::move(error));
-}
-
-void Transport::Loop::endTask(Session& s, std::shared_ptr<HttpTaskImpl> task, std::optional<HttpError> error) {
-    if (s.owner) s.owner->taskEnded(s, std::move(task), std::move(error));
-}
-
-void Transport::Loop::drop(const std::shared_ptr<Session>& s) {
-    s->owner = nullptr;
-    for (auto& t : s->transfers) curl_multi_remove_handle(s->multi, t.first);
-    s->transfers.clear();
-    if (s->multi) curl_multi_cleanup(s->multi);
-    s->multi = nullptr;
-    s->timerDeadlineMs = -1;
-    for (auto it = sockets.begin(); it != sockets.end();) {
-        if (it->second.session == s.get()) {
-            epoll_ctl(epollFd, EPOLL_CTL_DEL, it->first, nullptr);
-            it = sockets.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    sessions.erase(s);
 }
 
 Transport& Transport::instance() {

@@ -76,7 +76,8 @@ TEST_F(CookieTest, ResponseListsItsStoredCookiesAsCookieFileLines) {
     ASSERT_EQ(7u, secure.size());
     EXPECT_EQ("TRUE", secure[3]);
 
-    for (const auto& line : r.cookies) printf("LINE %s\n", line.c_str());
+    // A Domain attribute naming the IP address host keeps the cookie to that host.
+    EXPECT_EQ((std::vector<std::string>{"127.0.0.1", "TRUE", "/cookies", "FALSE", "", "dom", "m1"}), cookie(r, "dom"));
     // A cookie for a deeper path is stored but does not apply to this URL.
     EXPECT_TRUE(cookie(r, "deep").empty());
     for (const auto& line : r.cookies) EXPECT_EQ(7u, fieldsOf(line).size()) << line;

@@ -67,6 +67,7 @@ TEST(FaultRun, EveryTaskEndsOnceAndFailuresStayFailures) {
     std::vector<std::shared_ptr<Record>> records(n);
     std::vector<const Endpoint*> used(n);
     std::vector<int> queueOf(n);
+    std::vector<long long> timeoutOf(n);
     {
         nettest::RunningQueue first;
         auto second = std::make_unique<nettest::RunningQueue>();
@@ -88,6 +89,7 @@ TEST(FaultRun, EveryTaskEndsOnceAndFailuresStayFailures) {
             records[i] = rec;
             used[i] = &e;
             queueOf[i] = i % 2;
+            timeoutOf[i] = timeout;
             r.submit(i % 2 == 0 ? first.queue : second->queue);
             if (i == n / 2) second->queue.close();
         }
@@ -104,19 +106,17 @@ TEST(FaultRun, EveryTaskEndsOnceAndFailuresStayFailures) {
     server.release();
     close(refusedFd);
 
-    int delivered = 0, completions = 0, expectedFailures = 0;
+    int longLimitTasks = 0;
     for (int i = 0; i < n; ++i) {
         const Record& rec = *records[i];
         const Endpoint& e = *used[i];
         const int calls = rec.completes + rec.fails;
         ASSERT_LE(calls, 1) << i;
-        delivered += calls;
-        // Queued behind stalled transfers, any task may reach its idle limit first.
+        // Queued behind stalled transfers, a task with a short idle limit may
+        // reach it first, however fast the machine.
         if (queueOf[i] == 0 && e.expect != CANCEL) {
             EXPECT_EQ(1, calls) << i << " " << e.url;
         }
-        if (rec.completes) ++completions;
-        if (rec.fails && e.expect == FAIL && rec.code == e.value) ++expectedFailures;
         if (rec.completes) {
             EXPECT_EQ(COMPLETE, e.expect) << i << " " << e.url;
             EXPECT_EQ(e.value, rec.status.load()) << i << " " << e.url;
@@ -125,11 +125,19 @@ TEST(FaultRun, EveryTaskEndsOnceAndFailuresStayFailures) {
             EXPECT_EQ(FAIL, e.expect) << i << " " << e.url << " " << rec.code;
             EXPECT_EQ(e.value, rec.code.load()) << i << " " << e.url;
         }
+        // A 30 s limit is never reached here: those tasks end as their endpoint
+        // says, so both outcomes are exercised whatever the load.
+        if (queueOf[i] == 0 && timeoutOf[i] == 30000 && e.expect != CANCEL) {
+            ++longLimitTasks;
+            if (e.expect == COMPLETE) {
+                EXPECT_EQ(1, rec.completes.load()) << i << " " << e.url << " " << rec.code;
+            } else {
+                EXPECT_EQ(1, rec.fails.load()) << i << " " << e.url;
+                EXPECT_EQ(e.value, rec.code.load()) << i << " " << e.url;
+            }
+        }
     }
-    EXPECT_GT(delivered, n / 3);
-    // The run exercised both sides, not only idle limits.
-    EXPECT_GT(completions, n / 10);
-    EXPECT_GT(expectedFailures, n / 10);
+    EXPECT_GT(longLimitTasks, n / 10);
     net::setDefaultIdleTimeoutMillis(60000);
 }
 

@@ -1,0 +1,302 @@
+// The game object's frame: the fixed-step world, interpolation, the object pass,
+// the scripts' update and draw, and the other entry points of the application.
+#include <GameLua/GameLua.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <GameLua/EncryptedFiles.h>
+#include <GameLua/GameApp.h>
+#include <GameLua/detail/Box2DPort.h>
+#include <GameLua/detail/ChunkRunner.h>
+#include <gr/Context.h>
+#include <io/InputStream.h>
+#include <lang/Clock.h>
+#include <lang/Exception.h>
+
+namespace {
+
+constexpr float STEP = 1.0f / 30;
+constexpr float SAMPLE_WINDOW = 2.0f / 30;
+constexpr float STEPS_PER_SECOND = 29.999998f;
+constexpr float PI = 3.14159265f;
+
+float positiveAngle(float angle) {
+    float a = std::fmod(angle, 2 * PI);
+    return a < 0 ? a + 2 * PI : a;
+}
+
+}  // namespace
+
+void GameLua::update(float dt) {
+    if (appUpdatesStopped) return;
+
+    float factor = 1;
+    const bool releaseBuild = isBoolean("releaseBuild") && get<bool>("releaseBuild");
+    if (!releaseBuild && isNumber("g_debug_bulletTimeFactor")) factor = get<float>("g_debug_bulletTimeFactor");
+    if (isNumber("g_bulletTimeFactor")) factor *= get<float>("g_bulletTimeFactor");
+    const float scaledDt = dt * factor;
+
+    // The audio restart of each frame needs the resources' audio output, which
+    // this build of the toolkit does not have yet.
+
+    set("screenWidth", static_cast<float>(context->getWidth()));
+    set("screenHeight", static_cast<float>(context->getHeight()));
+    set("statisticsAllocatedTextureMemory",
+        static_cast<float>(static_cast<double>(context->getStatistics().textureMemory) / 1048576.0));
+
+    if (app->zoom != app->previousZoom) {
+        set("zoomLevel", get<float>("zoomLevel") + (app->zoom - app->previousZoom) * 0.5f);
+    }
+
+    if (!releaseBuild) {
+        lua::LuaTable debug(getState());
+        for (int i = 0; i < 8; ++i) {
+            lua::LuaTable track(getState());
+            track.set("trackNumber", i);
+            track.set("clipCount", -1);  // no audio output in this build
+            debug.set("trackDebugData" + std::to_string(i), track);
+        }
+        set("audioDebugData", debug);
+    }
+
+    lua::LuaTable touches(getState());
+    for (const framework::TouchEvent& touch : app->getTouches()) {
+        lua::LuaTable t(getState());
+        t.set("x", static_cast<float>(touch.x));
+        t.set("y", static_cast<float>(touch.y));
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", static_cast<int>(reinterpret_cast<uintptr_t>(touch.identity)));
+        touches.set(key, t);
+    }
+    set("touches", touches);
+    set("touchcount", static_cast<int>(app->getTouches().size()));
+
+    if (physicsEnabled) updatePhysics(dt, factor, scaledDt);
+
+    call("update", scaledDt, dt);
+
+    // The game particles (a later Part) would update here while physics runs.
+
+    applyCloudConfiguration();
+}
+
+void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
+    physicsTimeAccumulator += dt;
+    call("updateLevelEffects", scaledDt);
+
+    const float step = factor * STEP;
+    while (physicsTimeAccumulator >= STEP) {
+        world->Step(step, 10, 10);
+        physicsTimeAccumulator -= STEP;
+        call("removeBlocks");
+        for (auto& entry : objectsByName) {
+            GameObject* o = entry.second;
+            if (!o->pendingVelocity) continue;
+            if (o->body && o->body->GetType() != b2_staticBody) {
+                o->body->SetLinearVelocity(b2Vec2(o->pendingVelocityX, o->pendingVelocityY));
+            }
+            o->pendingVelocity = false;
+        }
+        if (physicsTimeAccumulator <= SAMPLE_WINDOW) {
+            moverBufferIndex = moverBufferIndex == 0 ? 1 : 0;
+            for (auto& entry : objectsByName) {
+                GameObject* o = entry.second;
+                if (!o->body || !o->body->IsAwake()) continue;
+                GameObject::Snapshot& s = o->snapshots[moverBufferIndex];
+                s.x = o->body->GetPosition().x;
+                s.y = o->body->GetPosition().y;
+                s.angle = gamelua::box2dport::transformAngle(*o->body);
+                if (o->controllable && o->body->GetMass() != 0) o->body->SetBullet(true);
+            }
+        }
+    }
+    world->ClearForces();
+
+    const float alpha = physicsTimeAccumulator * STEPS_PER_SECOND;
+    for (auto& entry : objectsByName) {
+        GameObject* o = entry.second;
+        if (o->body && o->body->IsAwake()) {
+            const GameObject::Snapshot& cur = o->snapshots[moverBufferIndex];
+            const GameObject::Snapshot& prev = o->snapshots[moverBufferIndex == 0 ? 1 : 0];
+            o->renderX = (1 - alpha) * prev.x + alpha * cur.x;
+            o->renderY = (1 - alpha) * prev.y + alpha * cur.y;
+            float prevAngle = prev.angle;
+            if (std::fabs(cur.angle - prevAngle) >= PI) prevAngle += cur.angle > prevAngle ? 2 * PI : -2 * PI;
+            o->renderAngle = (1 - alpha) * prevAngle + alpha * cur.angle;
+        }
+        if (o->destroyTimerActive) {
+            o->destroyTimer -= scaledDt;
+            if (o->destroyTimer <= 0) {
+                objectsTable.get<lua::LuaTable>("world").get<lua::LuaTable>(entry.first).set("strength", 0);
+                if (deadBlocks.isEmpty()) deadBlocks = lua::LuaTable(getState());
+                deadBlocks.set(entry.first, o->table);
+                o->destroyTimerActive = false;
+            }
+        }
+    }
+
+    if (physicsEnabled) objectPass(scaledDt);
+
+    if (!joints.empty()) {
+        lua::LuaTable jointTables = objectsTable.get<lua::LuaTable>("joints");
+        for (const JointRecord& j : joints) {
+            if (!j.joint) continue;
+            const b2Vec2 a = j.joint->GetAnchorA(), b = j.joint->GetAnchorB();
+            lua::LuaTable jt = jointTables.get<lua::LuaTable>(j.name);
+            if (j.coordType == 2) continue;
+            jt.set("x1", a.x);
+            jt.set("y1", a.y);
+            jt.set("x2", b.x);
+            jt.set("y2", b.y);
+        }
+    }
+}
+
+void GameLua::objectPass(float scaledDt) {
+    bool moving = false, awake = false, zeroTolerance = false;
+    if (!objectsByName.empty()) objectsTable.get<lua::LuaTable>("world");
+    const int controllables = std::max(static_cast<int>(controllableObjects.size()), 1);
+    int n = 0;
+    for (auto& entry : objectsByName) {
+        GameObject* o = entry.second;
+        ++n;
+        if (!o->body) continue;
+        b2Body& body = *o->body;
+        lua::LuaTable& t = o->table;
+        float speed2 = 0, direction = 0;
+        if ((o->wasAwake || body.IsAwake()) && body.GetMass() > 0) {
+            t.set("x", o->renderX);
+            t.set("y", o->renderY);
+            const bool shot = t.isBoolean("shot") && t.get<bool>("shot");
+            if (o->renderY > 20) t.set("frozen", true);
+            if (o->materialId != 10 && o->renderX < levelLimits[0]) t.set("frozen", true);
+            if (o->renderX > levelLimits[1]) t.set("frozen", true);
+            if (o->materialId != 10 && !o->controllable && o->renderY < levelLimits[2]) t.set("frozen", true);
+            const b2Vec2 v = body.GetLinearVelocity();
+            speed2 = v.LengthSquared();
+            direction = std::atan2(v.y, v.x) * 57.29578f;
+            if (speed2 > 0 && !o->controllable && !o->ignoredForMoving) zeroTolerance = true;
+            const float spin = std::fabs(body.GetAngularVelocity());
+            const bool isMoving = speed2 > 9 || (o->materialId == 10 && shot) || spin > 0.1f;
+            if (isMoving && !o->ignoredForMoving) moving = true;
+            if (isMoving && o->turnsWithMovement && std::fabs(v.x) > 3) o->mirrored = v.x >= 0;
+            if (o->isCharacter && o->canGetUp && !o->gettingUp && speed2 < 4 && o->gettingUpTime <= 0 &&
+                spin < 0.1f && !isObjectInJoint(entry.first) && !o->drawUpright) {
+                const float a = positiveAngle(body.GetAngle());
+                if (a > PI / 4 && a < 1.75f * PI) {
+                    o->gettingUp = true;
+                    o->gettingUpTime = 3.0f;
+                    call("setAnimationByName", entry.first, "getting_up");
+                }
+            }
+            if (o->controllable || o->isCharacter || o->materialId == 9 || o->materialId == 4) {
+                t.set("xVel", v.x);
+                t.set("yVel", v.y);
+            }
+            awake = true;
+        }
+        if (o->gettingUp) {
+            o->gettingUpTime -= scaledDt;
+            const float a = positiveAngle(body.GetAngle());
+            const bool dynamic = body.GetType() != b2_staticBody;
+            if (o->gettingUpTime > 0) {
+                if (a < 0.1f || a > 6.183f) {
+                    o->gettingUp = false;
+                    o->gettingUpTime = 0;
+                    if (dynamic) body.SetAngularVelocity(0);
+                } else if (std::fabs(body.GetAngularVelocity()) < 2) {
+                    body.SetAngularVelocity(a > 0 && a <= PI ? -2.0f : 2.0f);
+                    body.SetAwake(true);
+                }
+            } else if (std::fabs(body.GetAngularVelocity()) > 0.1f) {
+                o->gettingUp = false;
+                o->gettingUpTime = 0;
+                if (dynamic) body.SetAngularVelocity(0);
+            }
+        }
+        if (o->animationCallback && !o->gettingUp) {
+            call("selectObjectAnimation", entry.first, std::sqrt(speed2), direction, scaledDt);
+        }
+        o->wasAwake = body.IsAwake();
+        t.set("angle", gamelua::box2dport::transformAngle(body));
+        t.set("sleeping", !body.IsAwake());
+        if (o->shakeActive) {
+            o->shakeTime += scaledDt;
+            const float amplitude = std::min(o->shakeStrength * (1 - o->shakeTime) * o->shakeFactor, 4.0f);
+            o->shakeAmplitude = amplitude;
+            if (amplitude > 0.01f) {
+                const float w = o->shakeFrequency * 5 + amplitude * 100;
+                const float phase = static_cast<float>(n / controllables) * PI / 2;
+                const float arg = o->shakeTime * w + phase;
+                o->scaleX = o->baseScaleX + amplitude * std::sin(arg);
+                o->scaleY = o->baseScaleY + amplitude * std::sin(arg + PI);
+            } else {
+                o->shakeActive = false;
+                o->shakeStrength = o->shakeTime = o->shakeAmplitude = 0;
+            }
+        }
+    }
+    set("hasMovingObjects", moving);
+    set("hasAwakeObjects", awake);
+    set("hasMovingObjectsZeroTolerance", zeroTolerance);
+}
+
+void GameLua::applyCloudConfiguration() {
+    if (!cloudConfiguration || !cloudConfiguration->pollCloudConfiguration() || cloudConfigurationApplied) return;
+    cloudConfiguration->clearFetched();
+    cloudConfigurationApplied = true;
+    variantConfig->setIdentity(cloudConfiguration->getIdentity(), 300);
+    variantConfig->downloadConfig();
+    if (wexelAccount) wexelAccount->initializeIdentity();
+    lua::LuaTable params(getState());
+    params.set("serviceName", CloudConfiguration::identityServiceName());
+    params.set("available", true);
+    sendEvent("EID_SERVICE_AVAILABILITY_CHANGED", params);
+    if (wexelAccount) wexelAccount->loginWexelId();
+}
+
+void GameLua::render() {
+    if (appUpdatesStopped) return;
+    call("draw");
+}
+
+void GameLua::loadGameLogic(const std::string& path) {
+    try {
+        lang::Ptr<io::InputStream> stream(openEncryptedBundleFile(app->getResourcePath(path), bundleKey));
+        gamelua::detail::runChunk(getState(), stream.ptr(), stream->name(), this,
+                                  gamelua::detail::ChunkSource::BUNDLE);
+        call("updateValues");
+        gameLogicLoaded = true;
+    } catch (const lang::Exception& e) {
+        // The analytics manager is missing when the cloud start-up failed.
+        if (analyticsManager) analyticsManager->logEvent("Loading gamelogic failed", "Reason", e.what());
+    }
+}
+
+void GameLua::createStartUpAssets() { call("createStartUpAssets"); }
+
+void GameLua::activate(bool nowActive, int elapsedMs) {
+    active = nowActive;
+    if (gameLogicLoaded) {
+        if (appSettings->hasKey("notifications") && !appSettings->getBool("notifications")) {
+            removeAllLocalNotifications();
+        }
+        const char* name = nowActive ? "gameResumed" : "gamePaused";
+        if (elapsedMs >= 1) {
+            call(name, elapsedMs);
+        } else {
+            call(name);
+        }
+    }
+    if (wexelAds) wexelAds->setActive(nowActive);
+    if (active) variantConfig->downloadConfig();
+    if (nowActive) startServerTime();
+}
+
+void GameLua::sendEvent(const std::string& eventId, const lua::LuaTable& params) {
+    call("sendEvent", eventId, params);
+}
+
+void GameLua::openURL(const std::string&) {}

@@ -1,0 +1,204 @@
+#include <GameLua/services/StandIns.h>
+
+#include <stdexcept>
+
+#include <lang/EventProcessor.h>
+
+const std::string& CloudConfiguration::identityServiceName() {
+    static const std::string name = "identityLevel2";
+    return name;
+}
+
+const lang::event::Event<void(ServerTime::EServerTimeError)> ServerTime::EVENT_ERROR("ServerTime::EVENT_ERROR");
+const lang::event::Event<void()> ServerTime::EVENT_SYNCHRONIZED("ServerTime::EVENT_SYNCHRONIZED");
+
+namespace services {
+
+namespace {
+
+class StandInIdentity : public Identity {
+public:
+    explicit StandInIdentity(const bool& loggedIn) : loggedIn_(loggedIn) {}
+    bool isLoggedIn() const override { return loggedIn_; }
+
+private:
+    const bool& loggedIn_;
+};
+
+class StandInCloud : public CloudConfiguration {
+public:
+    StandInCloud(StandInServices& s) : s_(s), identity_(std::make_shared<StandInIdentity>(s.script.loggedIn)) {}
+    std::shared_ptr<Identity> getIdentity() override { return identity_; }
+    bool pollCloudConfiguration() override {
+        ++s_.record.cloudPolls;
+        return s_.script.cloudFetched;
+    }
+    void clearFetched() override {
+        ++s_.record.cloudCleared;
+        s_.script.cloudFetched = false;
+    }
+
+private:
+    StandInServices& s_;
+    std::shared_ptr<Identity> identity_;
+};
+
+class StandInAnalytics : public AnalyticsManager {
+public:
+    explicit StandInAnalytics(StandInServices& s) : s_(s) {}
+    void start() override { ++s_.record.analyticsStarts; }
+    void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters) override {
+        s_.record.analyticsEvents.emplace_back(name, parameters);
+    }
+    int incrementSessionCount() override { return ++s_.record.sessionCounter; }
+
+private:
+    StandInServices& s_;
+};
+
+class StandInAccount : public WexelAccount {
+public:
+    StandInAccount(StandInServices& s, CloudConfiguration* cloud) : s_(s), cloud_(cloud) {}
+    void initializeIdentity() override {
+        ++s_.record.accountInitializations;
+        if (!identity_ && cloud_) identity_ = cloud_->getIdentity();
+    }
+    void loginWexelId() override { ++s_.record.accountLogins; }
+    std::shared_ptr<Identity> getIdentity() override { return identity_; }
+    bool isLoggedIn() override { return identity_ && s_.script.loggedIn; }
+    std::string getProfileParameter(const std::string& name) override {
+        auto it = s_.script.profile.find(name);
+        return it == s_.script.profile.end() ? std::string() : it->second;
+    }
+
+private:
+    StandInServices& s_;
+    CloudConfiguration* cloud_;
+    std::shared_ptr<Identity> identity_;
+};
+
+class StandInAds : public WexelAds {
+public:
+    explicit StandInAds(StandInServices& s) : s_(s) {}
+    void initializeAdsService() override { ++s_.record.adsServiceStarts; }
+    void setCustomParameters(const std::map<std::string, std::string>& p) override {
+        s_.record.adsCustomParameters.push_back(p);
+    }
+    void setActive(bool active) override { s_.record.adsActivations.push_back(active); }
+
+private:
+    StandInServices& s_;
+};
+
+class StandInVariant : public VariantConfig {
+public:
+    explicit StandInVariant(StandInServices& s) : s_(s) {}
+    void setIdentity(const std::shared_ptr<Identity>&, int retryDelaySeconds) override {
+        ++s_.record.variantIdentities;
+        s_.record.variantRetryDelay = retryDelaySeconds;
+    }
+    void downloadConfig() override { ++s_.record.variantDownloads; }
+
+private:
+    StandInServices& s_;
+};
+
+class StandInServerTime : public ServerTime {
+public:
+    explicit StandInServerTime(StandInServices& s) : s_(s) {}
+    void synchronize() override {
+        ++s_.record.serverTimeSyncs;
+        auto& events = lang::event::EventProcessor::getDefault();
+        if (s_.script.serverTimeSucceeds) {
+            events.enqueue(0, 0, EVENT_SYNCHRONIZED);
+        } else {
+            events.enqueue(0, 0, EVENT_ERROR, static_cast<EServerTimeError>(s_.script.serverTimeError));
+        }
+    }
+
+private:
+    StandInServices& s_;
+};
+
+class StandInGameCenter : public GameCenter {
+public:
+    explicit StandInGameCenter(StandInServices& s) : s_(s) {}
+    bool isAvailable() override { return s_.script.gameCenterAvailable; }
+    void authenticate() override { ++s_.record.gameCenterAuthentications; }
+    void setOrientationType(int orientation) override { s_.record.gameCenterOrientations.push_back(orientation); }
+
+private:
+    StandInServices& s_;
+};
+
+}  // namespace
+
+StandInServices::~StandInServices() = default;
+
+std::unique_ptr<CloudConfiguration> StandInServices::makeCloudConfiguration(GameLua*,
+                                                                            const CloudConfiguration::Parameters& p) {
+    record.cloudParameters = p;
+    return std::make_unique<StandInCloud>(*this);
+}
+
+std::unique_ptr<AnalyticsManager> StandInServices::makeAnalyticsManager(CloudConfiguration*, lua::LuaState*,
+                                                                       unsigned sessionCount) {
+    if (script.analyticsThrows) throw std::runtime_error("analytics unavailable");
+    record.analyticsSessionCount = sessionCount;
+    record.sessionCounter = static_cast<int>(sessionCount);
+    return std::make_unique<StandInAnalytics>(*this);
+}
+
+lang::Ptr<WexelAccount> StandInServices::makeAccount(CloudConfiguration* cloud, lua::LuaState*, GameLua*) {
+    if (script.accountThrows) throw std::runtime_error("account unavailable");
+    ++record.accountsMade;
+    return lang::Ptr<WexelAccount>(new StandInAccount(*this, cloud));
+}
+
+WexelAds* StandInServices::makeAds(CloudConfiguration*, WexelAccount* account, lua::LuaState*, gr::Context*,
+                                   game::Resources*, int, int, bool, const std::vector<uint8_t>&) {
+    if (script.adsThrows) throw std::runtime_error("ads unavailable");
+    ++record.adsMade;
+    record.adsAccount = account;
+    ads_.push_back(std::make_unique<StandInAds>(*this));
+    return ads_.back().get();
+}
+
+lang::Ptr<VariantConfig> StandInServices::makeVariantConfig(lua::LuaState*, const std::string&, const std::string&,
+                                                            const std::vector<uint8_t>&,
+                                                            const std::vector<uint8_t>&) {
+    return lang::Ptr<VariantConfig>(new StandInVariant(*this));
+}
+
+lang::Ptr<ServerTime> StandInServices::makeServerTime(lua::LuaState*, const std::shared_ptr<Identity>&) {
+    ++record.serverTimesMade;
+    return lang::Ptr<ServerTime>(new StandInServerTime(*this));
+}
+
+std::unique_ptr<GameCenter> StandInServices::makeGameCenter(GameLua*, gr::Context*) {
+    return std::make_unique<StandInGameCenter>(*this);
+}
+
+void StandInServices::showGdprStartupDialogs(const std::shared_ptr<Identity>&) { ++record.gdprDialogs; }
+
+void StandInServices::openPrivacyWeb(const std::shared_ptr<Identity>&, const std::string& locale) {
+    record.privacyPages.push_back(locale);
+}
+
+namespace {
+
+ServiceFactory*& installed() {
+    static StandInServices defaults;
+    static ServiceFactory* factory = &defaults;
+    return factory;
+}
+
+}  // namespace
+
+ServiceFactory& current() { return *installed(); }
+
+ScopedServices::ScopedServices(ServiceFactory& factory) : previous_(installed()) { installed() = &factory; }
+
+ScopedServices::~ScopedServices() { installed() = previous_; }
+
+}  // namespace services

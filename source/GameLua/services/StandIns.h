@@ -1,0 +1,78 @@
+// The stand-in services until the cloud client and the platform's game services
+// exist: deterministic, recording what the game asks of them, scriptable by
+// tests. A logged-out identity; the cloud configuration is never fetched, the
+// server time fails as offline (kind 1) and Game Center is absent unless scripted.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <GameLua/services/ServiceFactory.h>
+
+namespace services {
+
+class StandInServices : public ServiceFactory {
+public:
+    // What the next objects do.
+    struct Script {
+        bool cloudFetched = false;       // pollCloudConfiguration's answer
+        bool loggedIn = false;           // the identity's and the account's login state
+        std::map<std::string, std::string> profile;
+        bool serverTimeSucceeds = false;
+        int serverTimeError = ServerTime::ERROR_COULD_NOT_RESOLVE_HOST;
+        bool gameCenterAvailable = false;
+        bool analyticsThrows = false;    // the constructors throw std::runtime_error
+        bool accountThrows = false;
+        bool adsThrows = false;
+    };
+    // What was asked, in order.
+    struct Record {
+        std::vector<std::pair<std::string, std::map<std::string, std::string>>> analyticsEvents;
+        int analyticsStarts = 0;
+        int sessionCounter = 0;          // starts at the count the manager was made with
+        unsigned analyticsSessionCount = 0;
+        int cloudPolls = 0;
+        int cloudCleared = 0;
+        int accountsMade = 0, accountInitializations = 0, accountLogins = 0;
+        int adsMade = 0, adsServiceStarts = 0;
+        const WexelAccount* adsAccount = nullptr;
+        std::vector<std::map<std::string, std::string>> adsCustomParameters;
+        std::vector<bool> adsActivations;
+        int variantIdentities = 0, variantRetryDelay = 0, variantDownloads = 0;
+        int serverTimesMade = 0, serverTimeSyncs = 0;
+        int gameCenterAuthentications = 0;
+        std::vector<int> gameCenterOrientations;
+        int gdprDialogs = 0;
+        std::vector<std::string> privacyPages;  // locales
+        CloudConfiguration::Parameters cloudParameters;
+    };
+
+    StandInServices() = default;
+    ~StandInServices() override;
+
+    std::unique_ptr<CloudConfiguration> makeCloudConfiguration(GameLua* owner,
+                                                               const CloudConfiguration::Parameters& p) override;
+    std::unique_ptr<AnalyticsManager> makeAnalyticsManager(CloudConfiguration* cloud, lua::LuaState* state,
+                                                           unsigned sessionCount) override;
+    lang::Ptr<WexelAccount> makeAccount(CloudConfiguration* cloud, lua::LuaState* state, GameLua* owner) override;
+    WexelAds* makeAds(CloudConfiguration* cloud, WexelAccount* account, lua::LuaState* state, gr::Context* context,
+                      game::Resources* resources, int width, int height, bool flag,
+                      const std::vector<uint8_t>& bundleKey) override;
+    lang::Ptr<VariantConfig> makeVariantConfig(lua::LuaState* state, const std::string& name,
+                                               const std::string& fileName, const std::vector<uint8_t>& bundleKey,
+                                               const std::vector<uint8_t>& saveFileKey) override;
+    lang::Ptr<ServerTime> makeServerTime(lua::LuaState* state, const std::shared_ptr<Identity>& identity) override;
+    std::unique_ptr<GameCenter> makeGameCenter(GameLua* game, gr::Context* context) override;
+    void showGdprStartupDialogs(const std::shared_ptr<Identity>& identity) override;
+    void openPrivacyWeb(const std::shared_ptr<Identity>& identity, const std::string& locale) override;
+
+    Script script;
+    Record record;
+
+private:
+    std::vector<std::unique_ptr<WexelAds>> ads_;  // the game never deletes its ads object
+};
+
+}  // namespace services
