@@ -18,6 +18,16 @@
 #endif
 #endif
 
+#ifdef PLUMORA_TSAN_BUILD
+// The race detector's built-in suppressions. The local HTTP test server's
+// library is not built for the detector, so its internal locking is invisible
+// and the string copies it makes on its connection threads look like races;
+// only accesses made from inside that library are ignored.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
