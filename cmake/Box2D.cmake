@@ -4,9 +4,7 @@
 # build type: on in Debug (the tests), so no Lua or data input may reach one.
 set(PLUMORA_BOX2D_SRC "${PLUMORA_DEPS_DIR}/box2d")
 if(NOT EXISTS "${PLUMORA_BOX2D_SRC}/include/box2d/box2d.h")
-  # The game core (source/) and its tools are left out until setup has run.
-  message(WARNING "Box2D sources missing in ${PLUMORA_BOX2D_SRC}: run scripts/setup.sh")
-  return()
+  message(FATAL_ERROR "Box2D sources missing in ${PLUMORA_BOX2D_SRC}: run scripts/setup.sh")
 endif()
 file(GLOB_RECURSE box2d_sources CONFIGURE_DEPENDS
   "${PLUMORA_BOX2D_SRC}/src/collision/*.cpp" "${PLUMORA_BOX2D_SRC}/src/common/*.cpp"

@@ -12,7 +12,9 @@ namespace {
 
 uint32_t rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 
-void compress(uint32_t state[5], const uint8_t block[64]) {
+}  // namespace
+
+void sha1Compress(uint32_t state[5], const uint8_t block[64]) {
     uint32_t w[80];
     for (int t = 0; t < 16; ++t)
         w[t] = uint32_t(block[4 * t]) << 24 | uint32_t(block[4 * t + 1]) << 16 | uint32_t(block[4 * t + 2]) << 8 |
@@ -48,24 +50,22 @@ void compress(uint32_t state[5], const uint8_t block[64]) {
     state[4] += e;
 }
 
-}  // namespace
-
 void sha1Digest(const void* data, size_t size, uint8_t digest[SHA1_DIGEST_SIZE]) {
     uint32_t state[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
     const uint8_t* p = static_cast<const uint8_t*>(data);
     size_t left = size;
-    for (; left >= 64; left -= 64, p += 64) compress(state, p);
+    for (; left >= 64; left -= 64, p += 64) sha1Compress(state, p);
 
     uint8_t block[64] = {0};
     if (left) std::memcpy(block, p, left);
     block[left] = 0x80;
     if (left >= 56) {
-        compress(state, block);
+        sha1Compress(state, block);
         std::memset(block, 0, sizeof block);
     }
     const uint64_t bits = static_cast<uint64_t>(size) * 8;
     for (int k = 0; k < 8; ++k) block[63 - k] = static_cast<uint8_t>(bits >> (8 * k));
-    compress(state, block);
+    sha1Compress(state, block);
 
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 4; ++k) digest[4 * i + k] = static_cast<uint8_t>(state[i] >> (24 - 8 * k));

@@ -11,6 +11,10 @@ namespace util {
 
 constexpr size_t SHA1_DIGEST_SIZE = 20;
 
+// One 64-byte block folded into the five state words: the core that incremental
+// hashers build on.
+void sha1Compress(uint32_t state[5], const uint8_t block[64]);
+
 // The five state words of the digest, each most significant byte first.
 void sha1Digest(const void* data, size_t size, uint8_t digest[SHA1_DIGEST_SIZE]);
 

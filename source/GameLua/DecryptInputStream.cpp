@@ -3,7 +3,10 @@
 #include <GameLua/EncryptedFiles.h>
 #include <io/IOException.h>
 
-DecryptInputStream::DecryptInputStream(io::InputStream* source, const std::vector<uint8_t>& key) {
+namespace {
+
+// Reads what source reports as available and returns it decrypted.
+std::vector<uint8_t> decryptAll(io::InputStream* source, const std::vector<uint8_t>& key) {
     std::vector<uint8_t> cipherText(source->available());
     size_t got = 0;
     while (got < cipherText.size()) {
@@ -14,7 +17,12 @@ DecryptInputStream::DecryptInputStream(io::InputStream* source, const std::vecto
     cipherText.resize(got);
     std::vector<uint8_t> plain;
     if (!aes256CbcDecrypt(key, cipherText, plain)) throw io::IOException(lang::Format("Stream decryption failed"));
-    setData(plain.data(), plain.size());
+    return plain;
 }
+
+}  // namespace
+
+DecryptInputStream::DecryptInputStream(io::InputStream* source, const std::vector<uint8_t>& key)
+    : io::ByteArrayInputStream(decryptAll(source, key)) {}
 
 DecryptInputStream::~DecryptInputStream() = default;

@@ -62,7 +62,8 @@ GameLua::GameLua(GameApp* gameApp, const GameLuaSetup& setup, game::Resources* r
       multitouchZoomTable(state),
       objectsTable(state),
       clippedTextTable(state),
-      blockTable(state) {
+      blockTable(state),
+      webViewLuaInterface(state) {
     publishSetup(setup);
     gamelua::detail::writeBundleKey(bundleKey);
     gamelua::detail::writeSaveFileKey(saveFileKey);
@@ -156,8 +157,8 @@ bool GameLua::isObjectInJoint(const std::string& name) const {
     return false;
 }
 
-// The notification bridge and the damage model are later Parts: until then these
-// members do nothing.
+// The notification bridge and the damage model are not built yet: until then
+// these members do nothing.
 void GameLua::removeAllLocalNotifications() {}
 void GameLua::onLocalNotification(const std::string&) {}
 void GameLua::onRemoteNotification(const std::string&) {}

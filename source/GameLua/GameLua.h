@@ -23,6 +23,7 @@
 #include <pf/LocalNotificationsListener.h>
 #include <pf/RemoteNotifications.h>
 #include <pf/RemoteNotificationsListener.h>
+#include <pf/lua/WebViewLuaInterface.h>
 
 class GameApp;
 namespace game {
@@ -114,13 +115,13 @@ public:
     void stopAppUpdates();
     void startAppUpdates();
 
-    // --- members of later Parts that these call; they do nothing yet
+    // --- members of bridges not built yet; they do nothing
     void removeAllLocalNotifications();
     void onLocalNotification(const std::string& eventName) override;
     void onRemoteNotification(const std::string& payload) override;
     void onDeviceTokenReceived(const std::string& token) override;
 
-    // --- contact callbacks (the damage model is a later Part)
+    // --- contact callbacks (the damage model is not built yet)
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
@@ -175,6 +176,7 @@ public:
     std::string localNotificationCallback;
     lang::Ptr<pf::RemoteNotifications> remoteNotifications;
     std::string deviceToken;
+    pf::WebViewLuaInterface webViewLuaInterface;  // the scripts' "WebView"
     bool active = true;
     std::unique_ptr<CloudConfiguration> cloudConfiguration;
     char clientSecret[33] = {};

@@ -72,7 +72,7 @@ void GameLua::updateAdCustomParameters() {
 
 void GameLua::onLoginAccepted() {
     if (wexelAds) wexelAds->initializeAdsService();
-    // The payment set-up is a later Part; until then there is nothing to set up.
+    // The payment service is not built yet; there is nothing to set up.
 }
 
 void GameLua::startServerTime() {

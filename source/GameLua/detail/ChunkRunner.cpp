@@ -59,17 +59,25 @@ void runChunk(lua::LuaState* state, io::InputStream* stream, const std::string& 
     if (source == ChunkSource::APP_DATA && stream->available() > MAX_APP_DATA_CHUNK) {
         throw lua::LuaException(lang::Format("Lua file {0} is too large", name));
     }
-    std::vector<uint8_t> text = io::readAllBytes(stream);
-    if (!text.empty() && text[0] == LUA_SIGNATURE[0]) {
+    // Memory streams (decrypted files, archive entries) are checked in place;
+    // others are read into memory first.
+    io::ByteArrayInputStream copy;
+    auto* bytes = dynamic_cast<io::ByteArrayInputStream*>(stream);
+    if (!bytes) {
+        std::vector<uint8_t> text = io::readAllBytes(stream);
+        copy.setData(text.data(), text.size());
+        copy.setName(name);
+        bytes = &copy;
+    }
+    const size_t at = bytes->tell();
+    if (at < bytes->size() && bytes->data()[at] == LUA_SIGNATURE[0]) {
         throw lua::LuaException(lang::Format("Precompiled Lua file {0} refused", name));
     }
-    io::ByteArrayInputStream in(std::move(text));
-    in.setName(name);
     if (source == ChunkSource::APP_DATA) {
         HookScope hook(state->getLuaState());
-        state->execute(&in, chunkName, env);
+        state->execute(bytes, chunkName, env);
     } else {
-        state->execute(&in, chunkName, env);
+        state->execute(bytes, chunkName, env);
     }
 }
 

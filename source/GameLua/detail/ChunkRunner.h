@@ -20,7 +20,7 @@ enum class ChunkSource { BUNDLE, APP_DATA };
 
 // The limits of APP_DATA chunks.
 constexpr size_t MAX_APP_DATA_CHUNK = 4u << 20;           // bytes of text
-constexpr int MAX_APP_DATA_INSTRUCTIONS = 20 * 1000 * 1000;
+constexpr int MAX_APP_DATA_INSTRUCTIONS = 2 * 1000 * 1000;  // a save of 10,000 fields needs ~50,000
 constexpr size_t MAX_APP_DATA_MEMORY = 64u << 20;         // bytes the state may grow by
 
 // Reads the stream whole and runs it as chunkName with env as its environment.

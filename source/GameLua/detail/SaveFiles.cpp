@@ -46,8 +46,7 @@ lua::LuaTable loadSaveFile(lua::LuaState* state, const std::string& fileName, co
         lang::Ptr<DecryptInputStream> in(openEncryptedAppDataFile(fileName, key));
         runChunk(state, in.ptr(), in->name(), &table, ChunkSource::APP_DATA);
     } catch (const lang::Exception& e) {
-        failure = e.getFormat().toString();
-        if (failure.empty()) failure = e.what();
+        failure = e.what();
     }
     return table;
 }

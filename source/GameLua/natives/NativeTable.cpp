@@ -51,7 +51,7 @@ NativeBinder raw(int (GameLua::*method)(lua::LuaState*)) {
 
 namespace {
 
-// The closure of a native that no Part built yet; its one upvalue is the name.
+// The closure of a native that is not built yet; its one upvalue is the name.
 int notBuiltYet(lua_State* L) {
     throw lua::LuaException(lang::Format("Native {0} is not built yet", lua_tostring(L, lua_upvalueindex(1))));
 }

@@ -119,7 +119,7 @@ void GameLua::setRetinaResolution(bool retina) {
     } else {
         app->getOSInterface()->setResolution(width / 2, height / 2);
     }
-    // The menu particles' scale (2.0 with retina, else 1.0) belongs to the particles, a later Part.
+    // The menu particles' scale (2.0 with retina, else 1.0) waits for the particles, not built yet.
     set("screenWidth", static_cast<float>(context->getWidth()));
     set("screenHeight", static_cast<float>(context->getHeight()));
 }

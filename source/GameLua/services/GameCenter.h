@@ -1,5 +1,5 @@
 // The Game Center bridge as the start-up uses it. Its outcomes are reported to
-// the game object by the bridge's own Part.
+// the game object by the bridge itself.
 #pragma once
 
 class GameCenter {

@@ -7,7 +7,8 @@
 
 class ServerTime : public lang::Object {
 public:
-    enum EServerTimeError {
+    // A fixed underlying type: a service may report kinds beyond these three.
+    enum EServerTimeError : int {
         ERROR_INVALID_ARGUMENT = 0,
         ERROR_COULD_NOT_RESOLVE_HOST = 1,
         ERROR_SSL_CONNECT_ERROR = 2,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <BundleWriter.h>
 #include <GameLua/DecryptInputStream.h>
@@ -129,6 +131,26 @@ TEST_F(EncryptedFiles, ASaveOnAFullDiskKeepsTheOldFile) {
     out = nullptr;
     EXPECT_EQ(iotest::readFile(dir / "s.lua"), "old");
     EXPECT_TRUE(iotest::namesStartingWith(dir.path, "s.lua.").empty());
+}
+
+TEST_F(EncryptedFiles, AKillBeforeTheRenameKeepsTheOldFile) {
+    {
+        lang::Ptr<EncryptOutputStream> out(createEncryptedAppDataFile("s.lua", KEY));
+        out->write("old text", 8);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed mid-save: the text is written, nothing is committed.
+        EncryptOutputStream* out = createEncryptedAppDataFile("s.lua", KEY);
+        out->write("new text that never lands", 25);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    lang::Ptr<DecryptInputStream> in(openEncryptedAppDataFile("s.lua", KEY));
+    EXPECT_EQ(io::readAllText(in.ptr()), "old text");
 }
 
 TEST_F(EncryptedFiles, BundleFileGivesEntryZeroOnly) {

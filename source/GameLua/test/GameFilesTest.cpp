@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <GameLua/EncryptedFiles.h>
-#include <io/readAllText.h>
 #include <lang/Log.h>
 
 namespace gameluatest {
@@ -95,7 +93,6 @@ TEST_F(GameFiles, ARunawaySaveFileIsStopped) {
     makeGame();
     writeSave("loop.lua", "a = 1 while true do end");
     writeSave("hog.lua", "t = {} for i = 1, 1e8 do t[i] = i end");
-    EXPECT_NE(failureReason(services, "loop.lua"), "");
     for (const char* file : {"loop.lua", "hog.lua"}) {
         const lua::LuaTable t = game->loadPersistentFile(file);
         EXPECT_NE(failureReason(services, file).find("limit reached"), std::string::npos) << file;
@@ -122,15 +119,16 @@ TEST_F(GameFiles, SaveLuaFileKeepsTheOldFileWhenItCannotSave) {
     EXPECT_EQ(iotest::readFile(dir / "bundle/data/plain.lua"), "volume = 1\n");
 }
 
-TEST_F(GameFiles, AReadOnlyDataFolderDoesNotStopTheGame) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only folders";
-    chmod(dir.path.c_str(), 0555);
+TEST_F(GameFiles, AnUnwritableDataFolderDoesNotStopTheGame) {
+    // A data folder that cannot be written (here: gone), as for any user.
+    io::setAppDataPath(dir.path + "/gone/");
     iotest::LogCapture log;
     makeGame();
     EXPECT_TRUE(log.has(lang::log::ERROR, "Saving bi_data.lua failed"));
-    EXPECT_NE(errorOf("saveLuaFile('x.lua', 'settings', true)"), "no exception") << "the scripts hear of it";
-    game = nullptr;
-    chmod(dir.path.c_str(), 0755);
+    EXPECT_EQ(errorOf("settings = {} saveLuaFile('x.lua', 'settings', true)").rfind("Failed to open ", 0), 0u)
+        << "the scripts hear of it";
+    game = nullptr;  // the destructor's saves fail quietly too
+    EXPECT_TRUE(log.has(lang::log::ERROR, "Saving settings.lua failed"));
 }
 
 TEST_F(GameFiles, RemoteNotificationsFollowTheSetting) {
@@ -142,12 +140,17 @@ TEST_F(GameFiles, RemoteNotificationsFollowTheSetting) {
                           Case{"remoteNotificationsDisabled = false", true},
                           Case{"remoteNotificationsDisabled = 'true'", true}, Case{"", true}}) {
         SCOPED_TRACE(c.settings);
+        platform::RemoteNotificationCenter& center = platform::RemoteNotificationCenter::shared();
+        center.reset();
+        center.registerForRemoteNotifications();  // registered by an earlier run
+        pump();
+        ASSERT_TRUE(center.isRegistered());
         writeSave("settings.lua", c.settings);
-        platform::RemoteNotificationCenter::shared().reset();
-        platform::RemoteNotificationCenter::shared().registerForRemoteNotifications();
-        if (c.registered) platform::RemoteNotificationCenter::shared().unregisterForRemoteNotifications();
         makeGame();
-        EXPECT_EQ(platform::RemoteNotificationCenter::shared().isRegistered(), c.registered);
+        run("function sendEvent() end");  // the server time's answer comes with the pump
+        pump();
+        EXPECT_EQ(center.isRegistered(), c.registered);
+        EXPECT_EQ(center.registrations(), c.registered ? 2 : 1);
         game = nullptr;
     }
 }
@@ -156,10 +159,6 @@ TEST_F(GameFiles, DataFilesLoadIntoTheirTarget) {
     makeGame();
     run("visible = 'global'");
     packScript("scripts/data.lua", "value = 42 seen = visible");
-    struct Case {
-        const char* key;
-        const char* check;
-    };
     game->loadDataFile("scripts/data.lua", "byKey", false, false);
     run("ok1 = byKey.value == 42 and byKey.seen == nil");
     game->loadDataFile("scripts/data.lua", "", false, false);
@@ -199,18 +198,17 @@ TEST_F(GameFiles, BlockFilesMergeByDefinitionName) {
 TEST_F(GameFiles, LoadLuaFileToObjectArgumentRules) {
     makeGame();
     packScript("scripts/obj.lua", "a = 1 b = 2");
-    writeSave("scripts/obj.lua", "a = 'saved'");
     mkdir((dir / "scripts").c_str(), 0777);
     writeSave("scripts/obj.lua", "a = 'saved'");
-    run("target = { existing = { a = 0, keep = true } }"
-        "loadLuaFileToObject('scripts/obj.lua', target, 'existing')"
-        "loadLuaFileToObject('scripts/obj.lua', target, 'fresh', false)"
-        "loadLuaFileToObject('scripts/obj.lua', target, 'saved', true)"
-        "loadLuaFileToObject('scripts/obj.lua', target, 'extra', true, 'ignored')");
-    run("G = _G e = target.existing f = target.fresh"
-        "ok1 = e.a == 1 and e.b == 2 and e.keep == true and e.gamelua == this"
-        "ok2 = f.a == 1 and f._G == G and f.this == f and f.gamelua == this"
-        "ok3 = target.saved.a == 'saved' and target.extra.a == 1");
+    run("target = { existing = { a = 0, keep = true } }\n"
+        "loadLuaFileToObject('scripts/obj.lua', target, 'existing')\n"
+        "loadLuaFileToObject('scripts/obj.lua', target, 'fresh', false)\n"
+        "loadLuaFileToObject('scripts/obj.lua', target, 'saved', true)\n"
+        "loadLuaFileToObject('scripts/obj.lua', target, 'extra', true, 'ignored')\n");
+    run("G = _G e = target.existing f = target.fresh\n"
+        "ok1 = e.a == 1 and e.b == 2 and e.keep == true and e.gamelua == this\n"
+        "ok2 = f.a == 1 and f._G == G and f.this == f and f.gamelua == this\n"
+        "ok3 = target.saved.a == 'saved' and target.extra.a == 1\n");
     for (const char* ok : {"ok1", "ok2", "ok3"}) EXPECT_TRUE(game->get<bool>(ok)) << ok;
 
     EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/obj.lua', target, 'x', 1)")

@@ -147,11 +147,12 @@ struct GameLuaTest : ::testing::Test {
         io::ByteArrayInputStream in(code.data(), code.size());
         state->execute(&in, "=test", game.ptr());
     }
-    // The message of the LuaException that code raises; "no exception" otherwise.
+    // The message of the engine exception that code raises (a Lua error, or a
+    // native's own exception passed through); "no exception" otherwise.
     std::string errorOf(const std::string& code) {
         try {
             run(code);
-        } catch (const lua::LuaException& e) {
+        } catch (const lang::Exception& e) {
             return e.what();
         }
         return "no exception";
@@ -203,7 +204,9 @@ struct GameLuaTest : ::testing::Test {
     services::ScopedServices scoped{services};
     RecordingOS os;
     std::unique_ptr<TestApp> app;
-    gametest::RecordingContext context;
+    // Held by reference: a scene scope takes and releases one.
+    lang::Ptr<gametest::RecordingContext> contextHolder{new gametest::RecordingContext()};
+    gametest::RecordingContext& context = *contextHolder;
     std::unique_ptr<game::Resources> resources;
     lang::Ptr<lua::LuaState> state;
     lang::Ptr<GameLua> game;

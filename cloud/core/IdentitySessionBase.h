@@ -1,0 +1,38 @@
+// The root of the identity tree: what every cloud request of a session needs
+// (its header lines, access token, server and application) and the session's
+// variables in JSON form.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <core/IdentitySessionParameters.h>
+#include <core/Variant.h>
+
+namespace qvs {
+
+class IdentitySessionBase {
+public:
+    IdentitySessionBase();
+    virtual ~IdentitySessionBase();
+    IdentitySessionBase(const IdentitySessionBase&) = delete;
+    IdentitySessionBase& operator=(const IdentitySessionBase&) = delete;
+
+    // Whole "Name: value" lines that every request of this session carries.
+    virtual std::vector<std::string> getHeaders() = 0;
+    virtual std::string getAccountId() = 0;
+    virtual std::string getPublicAccountId() = 0;
+    virtual std::string getAccessToken() = 0;
+    virtual const IdentitySessionParameters& getServerUrl() const = 0;
+
+    // The compact JSON text of the variables map ("{}" while it is empty). Any thread.
+    std::string getVariablesJson();
+
+private:
+    struct Variables;
+    std::unique_ptr<Variables> variables_;
+};
+
+}  // namespace qvs

@@ -1,0 +1,42 @@
+#include <identity/HttpCloudClient.h>
+
+#include <core/Exception.h>
+#include <identity/IdentityBase.h>
+
+namespace qvs {
+
+HttpCloudClient::HttpCloudClient() : client_(HttpClient::getInstance()) {}
+
+bool HttpCloudClient::checkAccessTokenNotEmpty(IdentitySessionBase& session) {
+    // The identity service, level-2 identity and session kinds add their checks here.
+    return !session.getAccessToken().empty();
+}
+
+Request HttpCloudClient::buildRequest(IdentitySessionBase& session, const Request& request) {
+    Request built(request);
+    for (const std::string& line : session.getHeaders()) built.addHeader(line);
+    return built;
+}
+
+bool HttpCloudClient::relogin(IdentitySessionBase& session) {
+    if (auto* identity = dynamic_cast<IdentityBase*>(&session)) {
+        identity->invalidateAccessToken();
+        identity->login();
+        return true;
+    }
+    return false;
+}
+
+net::HttpResponse HttpCloudClient::post(IdentitySessionBase& session, const ServiceRequest& serviceRequest,
+                                        bool silent) {
+    const bool ok = checkAccessTokenNotEmpty(session);
+    const Request request = serviceRequest.createRequest(session);
+    net::HttpResponse response;
+    if (ok) response = client_.post(buildRequest(session, request), silent);
+    if ((!ok || response.statusCode == 401) && relogin(session))
+        response = client_.post(buildRequest(session, request), silent);
+    if (response.statusCode >= 200 && response.statusCode <= 299) return response;
+    throw Exception(response.body, response.statusCode);
+}
+
+}  // namespace qvs

@@ -1,0 +1,81 @@
+// The local cloud: an HTTP server on 127.0.0.1 (a free port unless one is given)
+// with one router that each service fills, one fault injector, one request
+// journal and one state file. Handlers run on the server's worker threads.
+// The journal keeps requests as received (secrets included) in this process's
+// memory only; what leaves the process (GET /_cloudsim/journal) is masked.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <cloudsim/Fault.h>
+#include <util/JSON.h>
+
+namespace cloudsim {
+
+struct Exchange {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> headers;  // as received
+    std::string body;
+    // The answer.
+    int status = 200;
+    std::string responseBody;
+    std::string contentType = "application/json";
+
+    // The value of a header (any letter case); "" when absent.
+    std::string header(const std::string& name) const;
+};
+
+using Handler = std::function<void(Exchange&)>;
+
+class IdentityService;
+
+class Server {
+public:
+    struct Options {
+        int port = 0;               // 0: a free port
+        std::string secret;         // the client secret the signatures are checked with
+        std::string stateFile;      // "" keeps the state in memory only
+        double stallLimitSeconds = 60;
+    };
+
+    explicit Server(const Options& options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    int port() const;
+    // "http://127.0.0.1:<port>"
+    std::string url() const;
+    // Ends stalls, stops listening and joins the server thread. Idempotent.
+    void stop();
+
+    void route(const std::string& method, const std::string& path, Handler handler);
+
+    void addFault(const Fault& fault);
+    void clearFaults();
+
+    std::vector<Exchange> journal() const;
+    void clearJournal();
+    // Requests seen for a path.
+    size_t count(const std::string& path) const;
+
+    // A service's section of the state file ({} when none); set saves the file.
+    util::JSON section(const std::string& name) const;
+    void setSection(const std::string& name, const util::JSON& value);
+
+    IdentityService& identity();
+    const Options& options() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cloudsim
