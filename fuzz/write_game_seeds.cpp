@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <game/test/FixtureWriter.h>
+#include <game/test/TextFixtures.h>
 
 using namespace gametest;
 
@@ -59,5 +60,31 @@ int main(int argc, char** argv) {
     write(corpus, "game_composite_json_fuzz", "compo-sprites",
           R"({"meta": {"app": "Dresselt", "sheet": "s"}, "compo": [{"name": "d", "sprites": []}],)"
           R"( "compos": [{"name": "e", "items": []}]})");
+
+    const std::vector<GlyphRecord> glyphs{{65, 0, 0, 10, 26, 20}, {0xFFFF, 10, 0, 12, 20, 14}, {10, 0, 0, 2, 2, 1}};
+    write(corpus, "game_font_chunk_fuzz", "v1-v2-v3",
+          chunkFile("VX4T", {fontChunk(1, "a.png", 30, 2, glyphs), fontChunk(2, "b.png", 0, -1, glyphs),
+                             fontChunk(3, "c.png", 0, 0, glyphs), chunk("XTRA", "x")}));
+    write(corpus, "game_font_chunk_fuzz", "no-glyphs", chunkFile("VX4T", {fontChunk(1, "a.png", 0, 0, {})}));
+    write(corpus, "game_font_json_fuzz", "sheets",
+          R"({"meta": {"type": "font"}, "sheets": ["a.png", "b.png"], "leading": 30, "tracking": -2, "chars": [)"
+          R"({"codePoint": 65, "x": 0, "y": 0, "width": 10, "height": 26, "baseline": 20},)"
+          R"({"codePoint": 66, "x": 1, "y": 2, "width": 12, "height": 20, "baseline": 14, "sheetIndex": 2},)"
+          R"({"codePoint": 67, "x": 1, "y": 2, "width": 1, "height": 1, "baseline": 1, "sheetIndex": 0},)"
+          R"({"codePoint": 32, "x": 1, "y": 2, "width": 5, "height": 1, "baseline": 40, "sheetIndex": 3}]})");
+    write(corpus, "game_font_json_fuzz", "image",
+          R"({"meta": {"type": "font"}, "image": "a.png", "leading": 0, "tracking": 0, "chars": [)"
+          R"({"codePoint": 10, "x": 0, "y": 0, "width": 3, "height": 4, "baseline": 2}]})");
+    write(corpus, "game_font_json_fuzz", "not-a-font", R"({"meta": {"type": "atlas"}})");
+
+    const Strings languages{"en_EN", "de_DE"}, keys{"hi", "bye"};
+    write(corpus, "game_text_group_fuzz", "chunked",
+          chunkedTexts({ldat(languages), chunk("XTRA", "x"), lids(keys), txgp({"Hello", "Bye"}), txgp({"Hallo", ""})}));
+    write(corpus, "game_text_group_fuzz", "texts-first", chunkedTexts({ldat(languages), txgp({"a"}), lids(keys)}));
+    write(corpus, "game_text_group_fuzz", "version-2", chunkedTexts({ldat(languages)}, 2));
+    write(corpus, "game_text_group_fuzz", "flat", flatTexts(languages, keys, {{"Hello", "Bye"}, {"Hallo", "Tschuess"}}));
+
+    write(corpus, "game_system_font_fuzz", "lines", std::string("\x00\xff\x0c\x01") + "Hello\nWorld\n\xC3\xA4");
+    write(corpus, "game_system_font_fuzz", "cut-range", std::string("\x01\x02\x08\x00") + "\xC3\xA4\xE2\x82\xAC ab");
     return 0;
 }

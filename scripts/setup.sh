@@ -19,6 +19,7 @@ PACKAGES=(
   rapidjson-dev nlohmann-json3-dev liblzma-dev
   clang libclang-rt-14-dev
   7zip lame sox
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 
 missing=()

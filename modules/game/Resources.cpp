@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <audio/AudioClip.h>
+#include <audio/AudioInput.h>
+#include <audio/AudioOutput.h>
 #include <game/SheetLoader.h>
 #include <game/detail/ResourceKeys.h>
 #include <gr/Context.h>
@@ -12,6 +15,10 @@ namespace game {
 Resources::Resources(gr::Context* context) : context_(context) {}
 
 Resources::~Resources() {
+    // The output goes first, so no sound of a clip is mixed after the clip is dropped.
+    audioOutput_ = nullptr;
+    currentFont_ = nullptr;
+    fonts_.clear();
     loadQueue_.clear();
     nameIndex_.clear();
     compoSpriteSets_.clear();

@@ -10,15 +10,31 @@
 #include <string>
 #include <vector>
 
+#include <audio/AudioFormat.h>
+#include <game/Anchor.h>
 #include <game/CompoSpriteSet.h>
+#include <game/IFont.h>
 #include <game/SpriteProvider.h>
 #include <game/SpriteSheet.h>
+#include <game/TextGroupSet.h>
+#include <gr/Color.h>
+#include <gr/Rect.h>
 #include <io/PathName.h>
 #include <lang/Ptr.h>
 
 namespace gr {
 class Context;
 }
+
+namespace io {
+class InputStream;
+}
+
+namespace audio {
+class AudioClip;
+class AudioInput;
+class AudioOutput;
+}  // namespace audio
 
 namespace game {
 
@@ -94,8 +110,109 @@ public:
     // failure passes on with the request already gone). Nothing when empty.
     void loadNextQueued();
     void loadAllQueued();
+    // Loaded with createBitmapFont, createTextGroupSet and createAudio(name, clip, false).
+    void queueBitmapFont(const std::string& name);
+    void queueTextGroupSet(const std::string& name);
+    void queueAudio(const std::string& fileName, const std::string& clipName);
+
+    // Drawing by sprite or composite-sprite name (the last index entry); unknown
+    // names draw nothing. A composite ignores width and height.
+    void drawSprite(const std::string& name, Anchor anchor, float x, float y);
+    void drawSprite(const std::string& name, Anchor anchor, float x, float y, float width, float height);
+    // Of the sprite or composite sprite; 0 for an unknown name.
+    int getSpriteWidth(const std::string& name) const;
+    int getSpriteHeight(const std::string& name) const;
+    int getSpritePivotX(const std::string& name) const;
+    int getSpritePivotY(const std::string& name) const;
+    // Stored and written into the context's scissorRect unchecked; read back as stored.
+    void setClipRect(const gr::Rect& rect);
+    const gr::Rect& getClipRect() const { return clipRect_; }
+
+    // Fonts: bitmap fonts under the file's base name (one extension dropped), system
+    // fonts under name exactly. Constructor failures pass on and store nothing.
+    IFont* createBitmapFont(const std::string& name, int flags);
+    IFont* createSystemFont(const std::string& name, const std::string& fontName, int size, const gr::Color& color,
+                            int style, int flags);
+    IFont* createSystemFontWithStroke(const std::string& name, const std::string& fontName, int size,
+                                      const gr::Color& color, int style, int strokeWidth,
+                                      const gr::Color& strokeColor, int flags);
+    // Key: the base name of name. The current font stays usable until another is chosen.
+    void releaseFont(const std::string& name);
+    // An unknown key keeps the current font.
+    void useFont(const std::string& key);
+    IFont* getFont() const { return currentFont_.ptr(); }
+    const std::string& getFontName() const { return currentFontName_; }
+    IFont* getFont(const std::string& key) const;
+    // These throw lang::Exception "No font is set while trying to ..." without a current font.
+    int getStringWidth(const std::string& text, int start, int count);
+    int getFontMaxAscending();
+    int getFontMaxDescending();
+    int getFontLeading();
+    int getFontTracking();
+    int getFontHeight();
+    // The text of key in the set's current-language group (key itself for an unknown
+    // set), in the current font at scale 1.
+    void drawString(const std::string& textGroupSetKey, const std::string& key, Anchor anchor, float x, float y);
+
+    // Text group sets under the file's base name; the language list is read after
+    // the set is registered.
+    TextGroupSet* createTextGroupSet(const std::string& name, int flags);
+    void releaseTextGroupSet(const std::string& name);
+    TextGroupSet* getTextGroupSet(const std::string& key) const;
+    // Releases every group of the set, then loads language; an unknown set does nothing.
+    void loadLocale(const std::string& textGroupSetKey, const std::string& language);
+    void useLocale(const std::string& language) { locale_ = language; }
+    const std::string& getLocale() const { return locale_; }
+    // key itself for an unknown set; the group's exceptions pass on.
+    const std::string& getString(const std::string& textGroupSetKey, const std::string& key);
+
+    // Sound. A failing output is swallowed (null); the input's failure passes on.
+    audio::AudioOutput* createAudioOutput(const audio::AudioFormat& format);
+    audio::AudioInput* createAudioInput(const audio::AudioFormat& format);
+    audio::AudioOutput* getAudioOutput() const;
+    audio::AudioInput* getAudioInput() const;
+    const audio::AudioFormat& getAudioFormat() const { return audioFormat_; }
+    bool startAudioOutput();
+    void stopAudioOutput();
+    bool startAudioInput();
+    void stopAudioInput();
+    // Ignored without an output; 0 without one.
+    void setMasterVolume(float volume);
+    float getMasterVolume() const;
+    // Throws "Trying to set/get track volume but no audio output has been created"
+    // without an output; the output's range check passes on.
+    void setTrackVolume(int track, float volume);
+    float getTrackVolume(int track);
+
+    // Clips are keyed by name. Decoder and file failures pass on and keep the clip
+    // held under name; a replaced clip's sounds are stopped first.
+    audio::AudioClip* createAudio(const std::string& fileName, const std::string& name, bool streamed);
+    audio::AudioClip* createAudio(const lang::Ptr<io::InputStream>& stream, const std::string& name,
+                                  bool streamed);
+    audio::AudioClip* createCompositeAudio(const std::string& name,
+                                           const std::vector<lang::Ptr<audio::AudioClip>>& parts);
+    void releaseAudio(const std::string& name);
+    audio::AudioClip* getAudio(const std::string& name) const;
+    // -1 for an unknown clip; these throw "Trying to ... but no audio output has
+    // been created" without an output.
+    int playAudio(const std::string& name, bool loop, int track, float volume, float speed, float delay,
+                  float extra1, float extra2);
+    void stopAudio(const std::string& name);
+    void stopAudio(int soundId);
+    void pauseAudio(const std::string& name);
+    void pauseAudio(int soundId);
+    void resumeAudio(const std::string& name);
+    void resumeAudio(int soundId);
+    void stopAllAudio();
+    // False without an output.
+    bool isAudioPlaying(const std::string& name) const;
+    bool isAudioPlaying(int soundId) const;
 
 private:
+    // The output, or lang::Exception "Trying to <action> but no audio output has been created".
+    audio::AudioOutput& requireOutput(const char* action) const;
+    void storeClip(const std::string& name, audio::AudioClip* clip);
+
     // Appends request unless one of the same name is pending.
     void enqueue(const LoadRequest& request);
     // Loads one request taken off the queue.
@@ -115,6 +232,19 @@ private:
     std::map<std::string, lang::Ptr<CompoSpriteSet>> compoSpriteSets_;
     std::map<std::string, std::vector<IndexEntry>> nameIndex_;
     std::vector<LoadRequest> loadQueue_;
+
+    gr::Rect clipRect_{-10000, -10000, 10000, 10000};
+    std::map<std::string, lang::Ptr<IFont>> fonts_;
+    // Counted, so a released or reloaded font stays valid while it is current.
+    lang::Ptr<IFont> currentFont_;
+    std::string currentFontName_;
+    std::map<std::string, lang::Ptr<TextGroupSet>> textGroupSets_;
+    std::string locale_ = "en_EN";
+
+    lang::Ptr<audio::AudioOutput> audioOutput_;
+    lang::Ptr<audio::AudioInput> audioInput_;
+    audio::AudioFormat audioFormat_{2, 16, 44100};
+    std::map<std::string, lang::Ptr<audio::AudioClip>> audioClips_;
 };
 
 }  // namespace game

@@ -18,6 +18,18 @@ void Resources::queueCompoSpriteSet(const std::string& name) {
     enqueue(LoadRequest{name, std::string(), LoadRequest::COMPO_SPRITE_SET});
 }
 
+void Resources::queueBitmapFont(const std::string& name) {
+    enqueue(LoadRequest{name, std::string(), LoadRequest::BITMAP_FONT});
+}
+
+void Resources::queueTextGroupSet(const std::string& name) {
+    enqueue(LoadRequest{name, std::string(), LoadRequest::TEXT_GROUP_SET});
+}
+
+void Resources::queueAudio(const std::string& fileName, const std::string& clipName) {
+    enqueue(LoadRequest{fileName, clipName, LoadRequest::AUDIO_CLIP});
+}
+
 void Resources::loadNextQueued() {
     if (loadQueue_.empty()) return;
     const LoadRequest request = loadQueue_.front();
@@ -33,9 +45,9 @@ void Resources::perform(const LoadRequest& request) {
     switch (request.type) {
     case LoadRequest::SPRITE_SHEET: createSpriteSheet(request.name, 0); break;
     case LoadRequest::COMPO_SPRITE_SET: createCompoSpriteSet(request.name, 0); break;
-    // BITMAP_FONT, TEXT_GROUP_SET and AUDIO_CLIP are performed by the registry's
-    // font, text and sound operations once they exist; until then no request of
-    // those kinds can be queued.
+    case LoadRequest::BITMAP_FONT: createBitmapFont(request.name, 0); break;
+    case LoadRequest::TEXT_GROUP_SET: createTextGroupSet(request.name, 0); break;
+    case LoadRequest::AUDIO_CLIP: createAudio(request.name, request.clipName, false); break;
     default: break;
     }
 }

@@ -10,6 +10,8 @@
 #include <GameLua/GameApp.h>
 #include <GameLua/detail/Box2DPort.h>
 #include <GameLua/detail/ChunkRunner.h>
+#include <audio/AudioOutput.h>
+#include <game/Resources.h>
 #include <gr/Context.h>
 #include <io/InputStream.h>
 #include <lang/Clock.h>
@@ -38,8 +40,14 @@ void GameLua::update(float dt) {
     if (isNumber("g_bulletTimeFactor")) factor *= get<float>("g_bulletTimeFactor");
     const float scaledDt = dt * factor;
 
-    // The audio restart of each frame needs the resources' audio output, which
-    // this build of the toolkit does not have yet.
+    audio::AudioOutput* output = resources->getAudioOutput();
+    if (app->audioActive && output && isTable("settings")) {
+        const lua::LuaTable settings = tableField("settings");
+        const bool music = settings.isBoolean("musicEnabled") && settings.get<bool>("musicEnabled");
+        const bool sfx = settings.isBoolean("sfxEnabled") && settings.get<bool>("sfxEnabled");
+        if (music || sfx) resources->startAudioOutput();
+    }
+    localNotifications->update();
 
     set("screenWidth", static_cast<float>(context->getWidth()));
     set("screenHeight", static_cast<float>(context->getHeight()));
@@ -55,7 +63,7 @@ void GameLua::update(float dt) {
         for (int i = 0; i < 8; ++i) {
             lua::LuaTable track(getState());
             track.set("trackNumber", i);
-            track.set("clipCount", -1);  // no audio output in this build
+            track.set("clipCount", output ? output->getPlayingCount(i) : -1);
             debug.set("trackDebugData" + std::to_string(i), track);
         }
         set("audioDebugData", debug);
@@ -77,7 +85,7 @@ void GameLua::update(float dt) {
 
     call("update", scaledDt, dt);
 
-    // The game particles (a later Part) would update here while physics runs.
+    // The game particles, not built yet, update here while physics runs.
 
     applyCloudConfiguration();
 }
