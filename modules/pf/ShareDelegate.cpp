@@ -12,34 +12,32 @@ ShareDelegate::~ShareDelegate() {
     if (m_hold) m_hold->delegate = nullptr;
 }
 
-void ShareDelegate::openFileFromView(platform::View* anchor, const std::string& name, const std::string& path,
-                                     const std::function<void()>& callback) {
-    m_imageShared = false;
+platform::DocumentInteractionController* ShareDelegate::beginRequest(bool image, const std::string& name,
+                                                                     const std::string& path,
+                                                                     const std::string& documentType,
+                                                                     const std::function<void()>& callback) {
+    m_imageShared = image;
     m_callback = callback;
     auto controller =
         platform::DocumentInteractionController::withURL(platform::DocumentInteractionController::fileURLWithPath(path));
-    if (!controller) return;
+    if (!controller) return nullptr;
     m_controller = controller;
     m_hold = controller;
     controller->delegate = this;
     controller->name = name;
-    controller->documentType = "public.content";
-    controller->presentOptionsMenu(anchor ? anchor->frame() : platform::Rect(), anchor, true);
+    controller->documentType = documentType;
+    return controller.get();
+}
+
+void ShareDelegate::openFileFromView(platform::View* anchor, const std::string& name, const std::string& path,
+                                     const std::function<void()>& callback) {
+    if (auto* controller = beginRequest(false, name, path, "public.content", callback))
+        controller->presentOptionsMenu(anchor ? anchor->frame() : platform::Rect(), anchor, true);
 }
 
 void ShareDelegate::openImageFromView(platform::View*, const std::string& name, const std::string& path,
                                       const std::function<void()>& callback) {
-    m_imageShared = true;
-    m_callback = callback;
-    auto controller =
-        platform::DocumentInteractionController::withURL(platform::DocumentInteractionController::fileURLWithPath(path));
-    if (!controller) return;
-    m_controller = controller;
-    m_hold = controller;
-    controller->delegate = this;
-    controller->name = name;
-    controller->documentType = "public.image";
-    controller->presentPreview(false);
+    if (auto* controller = beginRequest(true, name, path, "public.image", callback)) controller->presentPreview(false);
 }
 
 void ShareDelegate::previewDocumentWithURL(const std::string& fileURL) {

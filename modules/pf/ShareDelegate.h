@@ -43,6 +43,11 @@ public:
 
 private:
     void finish();
+    // The controller of one open request, held and delegated to this object;
+    // null when the file's URL makes none.
+    platform::DocumentInteractionController* beginRequest(bool image, const std::string& name,
+                                                           const std::string& path, const std::string& documentType,
+                                                           const std::function<void()>& callback);
 
     platform::ViewController* m_vc;  // not retained
     std::function<void()> m_callback;

@@ -5,10 +5,8 @@
 
 #include <lang/Exception.h>
 #include <util/JSON.h>
+#include <util/RandomUuid.h>
 
-#include <sys/random.h>
-
-#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -34,22 +32,6 @@ State& state() {
 StateFile& file() {
     static StateFile* f = new StateFile(AdvertisingIdentifier::FILE_NAME, "AdvertisingIdentifier");
     return *f;
-}
-
-std::string randomUuid() {
-    unsigned char b[16];
-    size_t got = 0;
-    while (got < sizeof b) {
-        const ssize_t n = getrandom(b + got, sizeof b - got, 0);
-        if (n <= 0) throw lang::Exception("No random bytes for the advertising identifier");
-        got += static_cast<size_t>(n);
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return text;
 }
 
 // Caller holds s.lock.
@@ -82,7 +64,7 @@ std::string AdvertisingIdentifier::get() {
     if (!s.available) return "";
     load(s);
     if (s.id.empty()) {
-        s.id = randomUuid();
+        s.id = util::randomUuid();
         save(s);
     }
     return s.id;
@@ -100,7 +82,7 @@ void AdvertisingIdentifier::setTrackingEnabled(bool enabled) {
     std::lock_guard<std::mutex> guard(s.lock);
     load(s);
     s.tracking = enabled;
-    if (s.id.empty() && s.available) s.id = randomUuid();
+    if (s.id.empty() && s.available) s.id = util::randomUuid();
     save(s);
 }
 

@@ -4,11 +4,10 @@
 #include <statefile/StateFile.h>
 
 #include <lang/Exception.h>
+#include <util/RandomUuid.h>
 
-#include <sys/random.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -45,23 +44,6 @@ bool isUuid(const std::string& t) {
     return true;
 }
 
-// Version 4 (random) UUID text, upper case.
-std::string randomUuid() {
-    unsigned char b[16];
-    size_t got = 0;
-    while (got < sizeof b) {
-        const ssize_t n = getrandom(b + got, sizeof b - got, 0);
-        if (n <= 0) throw lang::Exception("No random bytes for the vendor identifier");
-        got += static_cast<size_t>(n);
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return text;
-}
-
 }  // namespace
 
 std::string VendorIdentifier::get() {
@@ -77,7 +59,7 @@ std::string VendorIdentifier::get() {
         });
     }
     if (s.value.empty()) {
-        s.value = randomUuid();
+        s.value = util::randomUuid();
         file().save(s.value);
     }
     return s.value;
