@@ -2,6 +2,7 @@
 // Text input and output live in JSONReader.cpp and JSONWriter.cpp.
 #include <util/JSON.h>
 
+#include <util/detail/JsonParser.h>
 #include <util/detail/JsonVisitor.h>
 
 #include <algorithm>
@@ -213,17 +214,33 @@ size_t JSON::size() const {
     return 0;
 }
 
+namespace {
+// Objects up to this many members are searched from the front.
+constexpr size_t SMALL_OBJECT = 8;
+}  // namespace
+
 size_t JSON::lowerBound(const std::string& key) const {
     const Object& o = payload_.o;
-    const auto at = std::lower_bound(o.begin(), o.end(), key,
-                                     [](const Member& member, const std::string& k) { return member.first < k; });
+    const auto at = std::lower_bound(o.begin(), o.end(), key, [](const Member& member, const std::string& k) {
+        return detail::jsonKeyLess(member.first.data(), member.first.size(), k.data(), k.size());
+    });
     return static_cast<size_t>(at - o.begin());
 }
 
 const JSON* JSON::find(const std::string& key) const {
     if (type_ != Type::Object) return nullptr;
+    const Object& o = payload_.o;
+    if (o.size() <= SMALL_OBJECT) {
+        // A few members: comparing sizes first rules most of them out without
+        // looking at their bytes.
+        for (const Member& member : o) {
+            if (member.first.size() == key.size() && std::memcmp(member.first.data(), key.data(), key.size()) == 0)
+                return &member.second;
+        }
+        return nullptr;
+    }
     const size_t pos = lowerBound(key);
-    if (pos < payload_.o.size() && !(key < payload_.o[pos].first)) return &payload_.o[pos].second;
+    if (pos < o.size() && o[pos].first == key) return &o[pos].second;
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
-// JSON text to util::JSON. Every read is bounded by the end pointer; the state of
-// one parse lives in one Parser object on the caller's stack.
+// JSON text to util::JSON in one pass. Every read is bounded by the end pointer;
+// the state of one parse lives in one Parser object on the caller's stack.
 #include <util/detail/JsonParser.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <new>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -62,6 +63,27 @@ char* putUtf8(char* out, unsigned long cp) {
     return out;
 }
 
+// The first '"' or '\\' in [p, stop), or stop.
+inline const char* findQuoteOrBackslash(const char* p, const char* stop) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes at a time. With x = word ^ (c in every byte), each byte of word
+    // equal to c is a zero byte of x and sets its high bit in (x - 0x01..) & ~x &
+    // 0x80..; bits above the first such byte may be false hits, so only the
+    // lowest set bit is used.
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    while (stop - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+        const uint64_t hits = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
+        if (hits) return p + __builtin_ctzll(hits) / 8;
+        p += 8;
+    }
+#endif
+    while (p < stop && *p != '"' && *p != '\\') ++p;
+    return p;
+}
+
 // The closing quote of a string whose body starts at p (a backslash escapes the
 // next byte), or null when the text ends first. A quote closes the string when an
 // even number of backslashes precedes it inside the body.
@@ -87,23 +109,16 @@ const char* findClosingQuote(const char* p, const char* end) {
     return nullptr;
 }
 
-// std::string's ordering (bytes compared as unsigned) and equality, with the
-// first byte looked at inline: most keys differ there, and the library compare is
-// an out-of-line call.
 inline bool keyLess(const std::string& a, const std::string& b) {
-    if (!a.empty() && !b.empty() && a[0] != b[0])
-        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-    const size_t common = std::min(a.size(), b.size());
-    const int order = common ? std::memcmp(a.data(), b.data(), common) : 0;
-    return order != 0 ? order < 0 : a.size() < b.size();
+    return jsonKeyLess(a.data(), a.size(), b.data(), b.size());
 }
 
 inline bool keyEqual(const std::string& a, const std::string& b) {
     return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
 }
 
-// Bytes the pre-scan stops at; every other byte is passed over.
-enum ScanClass : uint8_t { SCAN_SKIP = 0, SCAN_OPEN, SCAN_COMMA, SCAN_CLOSE, SCAN_QUOTE };
+// Bytes the structural check stops at; every other byte is passed over.
+enum ScanClass : uint8_t { SCAN_SKIP = 0, SCAN_OPEN, SCAN_CLOSE, SCAN_QUOTE };
 
 struct ScanTable {
     uint8_t classes[256];
@@ -112,7 +127,6 @@ struct ScanTable {
 constexpr ScanTable makeScanTable() {
     ScanTable t{};
     t.classes[static_cast<unsigned char>('[')] = t.classes[static_cast<unsigned char>('{')] = SCAN_OPEN;
-    t.classes[static_cast<unsigned char>(',')] = SCAN_COMMA;
     t.classes[static_cast<unsigned char>(']')] = t.classes[static_cast<unsigned char>('}')] = SCAN_CLOSE;
     t.classes[static_cast<unsigned char>('"')] = SCAN_QUOTE;
     return t;
@@ -176,27 +190,39 @@ private:
 // Members an unordered object may have before its duplicate checks use the index.
 constexpr size_t SCAN_LIMIT = 24;
 
-// Working storage of the one object open at a nesting depth. Its members are
-// collected here in document order: while the keys ascend they stay sorted and a
-// duplicate can only be found by a binary search; from the first key out of order
-// on, duplicates are looked for by a scan of the members while the object is
-// small and through the index once it is larger. When the object closes, sorted
-// members hand over their storage whole and unsorted ones move once, in key order
-// (inserting each at its place would be quadratic for large unordered objects).
+// A member's key while its object's members are put in order.
+struct SortKey {
+    const char* data;
+    size_t size;
+    size_t index;
+    bool operator<(const SortKey& other) const { return jsonKeyLess(data, size, other.data, other.size); }
+};
+
+// Working storage of the one container open at a nesting depth, kept from one
+// container to the next so that each container's own storage is allocated once,
+// at its final size, when it closes. Array elements wait in elements. Object
+// members wait in members in document order: while the keys ascend they stay
+// sorted and a duplicate can only be found by a binary search; from the first key
+// out of order on, duplicates are looked for by a scan of the members while the
+// object is small and through the index once it is larger. When the object
+// closes, the members move once, in key order (inserting each at its place would
+// be quadratic for large unordered objects).
 struct Level {
+    JSON::Array elements;
     JSON::Object members;
     bool sorted = true;
     bool indexed = false;
     KeyIndex index;
-    std::vector<uint32_t> order;
+    std::vector<SortKey> order;
 };
-// levels grows while members of shallower levels are referenced by address: a
-// move must keep their storage.
+// levels grows while elements and members of shallower levels are referenced by
+// address: a move must keep their storage.
 static_assert(std::is_nothrow_move_constructible<Level>::value, "Level must move without copying");
 
 // An open container: the value (stable while it is open, since nothing is added to
-// its parent meanwhile) and whether it is an object (whose members then wait in
-// the workspace's level of the same depth).
+// its parent meanwhile; it stays empty until the container closes) and whether it
+// is an object. Its elements or members wait in the workspace's level of the
+// same depth.
 struct Open {
     JSON* value;
     bool object;
@@ -206,32 +232,25 @@ struct Open {
 // that a small document costs no allocations beyond its own values. Whatever grew
 // large for one document is released when that parse ends.
 struct Workspace {
-    std::vector<size_t> counts;  // pre-scan element counts, in order of opening
-    std::vector<size_t> open;    // pre-scan stack of indices into counts
     std::vector<Open> stack;     // the open containers, innermost last
-    std::vector<Level> levels;   // levels[d]: the members of the object open at depth d
-    std::string key;             // the pending key
+    std::vector<Level> levels;   // levels[d]: what the container open at depth d holds so far
     bool busy = false;
 
-    static constexpr size_t KEEP_COUNTS = 4096;
     static constexpr size_t KEEP_MEMBERS = 256;
     static constexpr size_t KEEP_LEVELS = 32;
 
     // Empties everything (also after a failed parse) and frees oversized buffers.
     void reset() {
-        if (counts.capacity() > KEEP_COUNTS) std::vector<size_t>().swap(counts);
-        counts.clear();
-        open.clear();
         stack.clear();
         if (levels.size() > KEEP_LEVELS) levels.resize(KEEP_LEVELS);
         for (Level& level : levels) {
+            if (level.elements.capacity() > KEEP_MEMBERS) JSON::Array().swap(level.elements);
+            level.elements.clear();
             if (level.members.capacity() > KEEP_MEMBERS) JSON::Object().swap(level.members);
             level.members.clear();
-            if (level.order.capacity() > KEEP_MEMBERS) std::vector<uint32_t>().swap(level.order);
+            if (level.order.capacity() > KEEP_MEMBERS) std::vector<SortKey>().swap(level.order);
             if (level.index.capacity() > 4 * KEEP_MEMBERS) level.index = KeyIndex();
         }
-        key.clear();
-        key.shrink_to_fit();
     }
 };
 
@@ -247,8 +266,15 @@ public:
         skipBlanks();
         if (p_ == end_) fail("Unexpected EOF", end_);
         if (*p_ == '[' || *p_ == '{') {
-            preScan();
-            return parseContainers();
+            const char* root = p_;
+            try {
+                return parseContainers();
+            } catch (const JSON::ParseError&) {
+                // An unterminated string or an unclosed root is reported in place
+                // of whatever the main pass ran into first.
+                checkStructure(root);
+                throw;
+            }
         }
         JSON value = parseScalar();
         skipBlanks();
@@ -272,7 +298,15 @@ private:
     }
 
     void skipBlanks() {
+        // Most tokens follow another directly or after one blank.
+        if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return;
         while (p_ < end_ && isBlank(*p_)) ++p_;
+    }
+
+    // A scalar where an object expects its key: reported before the token itself
+    // is read, so {1:2} names the missing key, not the number.
+    void checkScalarHasKey(int state, const char* token) const {
+        if (state != AFTER_VALUE && w_.stack.back().object && !hasKey_) fail("Value missing key", token);
     }
 
     JSON parseScalar() {
@@ -308,6 +342,38 @@ private:
 
     JSON readNumber() {
         const char* token = p_;
+        // Common cases first, read in one go: up to 18 plain digits (at most an
+        // int64), and digits, a point and digits, 15 digits in all. For the latter
+        // the digits as an integer and the power of ten are both exact doubles, so
+        // their quotient is the correctly rounded value, as the library's
+        // conversion gives.
+        {
+            const bool negative = *token == '-';
+            const char* digits = token + (negative ? 1 : 0);
+            const char* d = digits;
+            const char* limit = digits + std::min<ptrdiff_t>(end_ - digits, 18);
+            uint64_t value = 0;
+            while (d < limit && isDigit(*d)) value = value * 10 + static_cast<uint64_t>(*d++ - '0');
+            if (d == end_ || endsNumber(*d)) {
+                p_ = d;
+                const int64_t v = static_cast<int64_t>(value);
+                return JSON(negative ? -v : v);
+            }
+            const ptrdiff_t whole = d - digits;
+            if (*d == '.' && whole > 0 && whole < 15) {
+                const char* point = d++;
+                limit = d + std::min<ptrdiff_t>(end_ - d, 15 - whole);
+                while (d < limit && isDigit(*d)) value = value * 10 + static_cast<uint64_t>(*d++ - '0');
+                const ptrdiff_t fraction = d - point - 1;
+                if (fraction > 0 && (d == end_ || endsNumber(*d))) {
+                    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                    p_ = d;
+                    const double v = static_cast<double>(value) / POWERS[fraction];
+                    return JSON(negative ? -v : v);
+                }
+            }
+        }
         const char* stop = p_;
         bool floating = false;
         while (stop < end_ && !endsNumber(*stop)) {
@@ -360,17 +426,27 @@ private:
     }
 
     std::string readString() {
+        const char* first;
+        const char* last;
+        std::string decoded;
+        if (readString(first, last, decoded)) return std::string(first, last);
+        return decoded;
+    }
+
+    // The string token at p_: true with its bytes in [first, last) when it holds no
+    // escape, else false with its text in decoded (empty on entry).
+    bool readString(const char*& first, const char*& last, std::string& decoded) {
         const char* open = p_;
         const char* body = p_ + 1;
-        // The first quote or backslash: short strings byte by byte, longer ones
-        // with the library's search.
-        const char* q = body;
-        for (const char* stop = q + std::min<ptrdiff_t>(end_ - q, 32); q < stop && *q != '"' && *q != '\\'; ++q) {
-        }
+        // The first quote or backslash: short strings a word or a byte at a time,
+        // longer ones with the library's search.
+        const char* q = findQuoteOrBackslash(body, body + std::min<ptrdiff_t>(end_ - body, 32));
         const char* backslash = nullptr;
         if (q < end_ && *q == '"') {
             p_ = q + 1;
-            return std::string(body, q);
+            first = body;
+            last = q;
+            return true;
         }
         if (q < end_ && *q == '\\') {
             backslash = q;
@@ -381,7 +457,9 @@ private:
             backslash = static_cast<const char*>(std::memchr(q, '\\', static_cast<size_t>(quote - q)));
             if (!backslash) {
                 p_ = quote + 1;
-                return std::string(body, quote);
+                first = body;
+                last = quote;
+                return true;
             }
         }
         // Find the closing quote with escapes taken into account.
@@ -390,7 +468,8 @@ private:
         p_ = close + 1;
 
         // Decoding never grows the text: an escape is at least as long as its bytes.
-        std::string out(static_cast<size_t>(close - body), '\0');
+        std::string& out = decoded;
+        out.assign(static_cast<size_t>(close - body), '\0');
         char* w = &out[0];
         const char* r = body;
         while (r < close) {
@@ -434,35 +513,29 @@ private:
             r += 2;
         }
         out.resize(static_cast<size_t>(w - out.data()));
-        return out;
+        return false;
     }
 
     // --- containers ------------------------------------------------------------
 
-    // Checks bracket balance and string termination from the root's opening bracket
-    // and counts the elements of every container, in order of opening.
-    void preScan() {
-        w_.counts.reserve(static_cast<size_t>(end_ - p_) / 18 + 1);
-        std::vector<size_t>& open = w_.open;
-        for (const char* q = p_; q < end_; ++q) {
+    // From the root's opening bracket: fails with "Unterminated string" or
+    // "Unexpected EOF" when a string or the root does not close. Only called once
+    // the main pass has failed; its errors take precedence over that one's.
+    void checkStructure(const char* root) const {
+        size_t depth = 0;
+        for (const char* q = root; q < end_; ++q) {
             switch (SCAN_TABLE.classes[static_cast<unsigned char>(*q)]) {
-                case SCAN_SKIP: break;
-                case SCAN_OPEN:
-                    open.push_back(w_.counts.size());
-                    w_.counts.push_back(0);
-                    break;
-                case SCAN_COMMA: ++w_.counts[open.back()]; break;
+                case SCAN_OPEN: ++depth; break;
                 case SCAN_CLOSE:
-                    ++w_.counts[open.back()];
-                    open.pop_back();
-                    if (open.empty()) return;
+                    if (--depth == 0) return;
                     break;
-                default: {
+                case SCAN_QUOTE: {
                     const char* close = findClosingQuote(q + 1, end_);
                     if (!close) fail("Unterminated string", q);
                     q = close;
                     break;
                 }
+                default: break;
             }
         }
         fail("Unexpected EOF", end_);
@@ -479,10 +552,6 @@ private:
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c < '"' || c > '}') fail("Unexpected character", p_);
             const char* token = p_;
-            // A scalar where an object expects its key: reported before the token
-            // itself is read, so {1:2} names the missing key, not the number.
-            const bool scalar = c == '-' || isDigit(static_cast<char>(c)) || c == 't' || c == 'f' || c == 'n';
-            if (scalar && state != AFTER_VALUE && w_.stack.back().object && !hasKey_) fail("Value missing key", token);
             switch (c) {
                 case ',':
                     if (state != AFTER_VALUE) fail("Unexpected delimiter ','", p_);
@@ -493,7 +562,6 @@ private:
                 case '{': {
                     if (state == AFTER_VALUE) fail("Expected ','", p_);
                     if (w_.stack.size() >= JSON_MAX_DEPTH) fail("Nesting too deep", p_);
-                    const size_t count = nextCount_ < w_.counts.size() ? w_.counts[nextCount_++] : 0;
                     const bool object = c == '{';
                     const JSON::Type type = object ? JSON::Type::Object : JSON::Type::Array;
                     JSON* added;
@@ -503,14 +571,11 @@ private:
                     } else {
                         added = add(token, type);
                     }
+                    if (w_.levels.size() <= w_.stack.size()) w_.levels.resize(w_.stack.size() + 1);
                     if (object) {
-                        if (w_.levels.size() <= w_.stack.size()) w_.levels.resize(w_.stack.size() + 1);
                         Level& level = w_.levels[w_.stack.size()];
-                        level.members.reserve(count);
                         level.sorted = true;
                         level.indexed = false;
-                    } else {
-                        added->asArray().reserve(count);
                     }
                     w_.stack.push_back(Open{added, object});
                     state = AFTER_OPEN;
@@ -525,7 +590,9 @@ private:
                     // A key whose value never came ({"a":}) is an error, not a key
                     // carried into the next object.
                     if (hasKey_) fail("Unexpected closing brace", p_);
-                    if (top.object) closeObject(w_.levels[w_.stack.size() - 1], top.value->asObject());
+                    Level& level = w_.levels[w_.stack.size() - 1];
+                    if (top.object) closeObject(level, top.value->asObject());
+                    else closeArray(level, top.value->asArray());
                     w_.stack.pop_back();
                     state = AFTER_VALUE;
                     done = w_.stack.empty();
@@ -533,33 +600,49 @@ private:
                     continue;
                 }
                 case '"': {
-                    std::string text = readString();
-                    if (state == AFTER_VALUE) fail("Expected ','", token);
                     if (w_.stack.back().object && !hasKey_) {
-                        w_.key = std::move(text);
+                        // The key goes straight into a new member, whose value
+                        // add() fills in.
+                        JSON::Object& members = w_.levels[w_.stack.size() - 1].members;
+                        const char* first;
+                        const char* last;
+                        std::string decoded;
+                        if (readString(first, last, decoded))
+                            members.emplace_back(std::piecewise_construct,
+                                                 std::forward_as_tuple(first, static_cast<size_t>(last - first)),
+                                                 std::forward_as_tuple());
+                        else
+                            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(decoded)),
+                                                 std::forward_as_tuple());
+                        if (state == AFTER_VALUE) fail("Expected ','", token);
                         hasKey_ = true;
                         skipBlanks();
                         if (p_ == end_ || *p_ != ':') fail("Expected ':'", p_);
                         ++p_;
                         continue;
                     }
+                    std::string text = readString();
+                    if (state == AFTER_VALUE) fail("Expected ','", token);
                     add(token, std::move(text));
                     break;
                 }
                 case 't':
                 case 'f': {
+                    checkScalarHasKey(state, token);
                     const bool value = readBool();
                     if (state == AFTER_VALUE) fail("Expected ','", token);
                     add(token, value);
                     break;
                 }
                 case 'n':
+                    checkScalarHasKey(state, token);
                     readNull();
                     if (state == AFTER_VALUE) fail("Expected ','", token);
                     add(token);
                     break;
                 default: {
                     if (c != '-' && !isDigit(static_cast<char>(c))) fail("Unexpected character", p_);
+                    checkScalarHasKey(state, token);
                     JSON number = readNumber();
                     if (state == AFTER_VALUE) fail("Expected ','", token);
                     add(token, std::move(number));
@@ -574,34 +657,38 @@ private:
 
     // Adds a value built from args to the innermost open container; returns where
     // it now lives (stable while it is open: nothing else is added to its parent
-    // meanwhile). Object members wait in their level until the object closes.
+    // meanwhile). Elements and members wait in their level until the container
+    // closes.
     template <class... Args>
     JSON* add(const char* at, Args&&... args) {
         const Open& top = w_.stack.back();
+        Level& level = w_.levels[w_.stack.size() - 1];
         if (!top.object) {
-            JSON::Array& a = top.value->asArray();
+            JSON::Array& a = level.elements;
             a.emplace_back(std::forward<Args>(args)...);
             return &a.back();
         }
         if (!hasKey_) fail("Value missing key", at);
-        Level& level = w_.levels[w_.stack.size() - 1];
+        // The last member holds the pending key and a Null value.
         JSON::Object& m = level.members;
+        const std::string& key = m.back().first;
+        const size_t before = m.size() - 1;
         if (level.sorted) {
-            if (!m.empty() && !keyLess(m.back().first, w_.key)) {
-                const auto pos = std::lower_bound(m.begin(), m.end(), w_.key, [](const JSON::Member& e, const std::string& k) {
+            if (before > 0 && !keyLess(m[before - 1].first, key)) {
+                const auto end = m.begin() + static_cast<ptrdiff_t>(before);
+                const auto pos = std::lower_bound(m.begin(), end, key, [](const JSON::Member& e, const std::string& k) {
                     return keyLess(e.first, k);
                 });
-                if (pos != m.end() && keyEqual(w_.key, pos->first)) fail("Duplicate key in JSON object", at);
+                if (pos != end && keyEqual(key, pos->first)) fail("Duplicate key in JSON object", at);
                 level.sorted = false;
             }
         } else if (!level.indexed) {
-            for (const JSON::Member& e : m) {
-                if (keyEqual(e.first, w_.key)) fail("Duplicate key in JSON object", at);
+            for (size_t i = 0; i < before; ++i) {
+                if (keyEqual(m[i].first, key)) fail("Duplicate key in JSON object", at);
             }
         }
-        m.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(w_.key)),
-                       std::forward_as_tuple(std::forward<Args>(args)...));
-        w_.key.clear();
+        // Built in place over the Null, which owns nothing and needs no destructor call.
+        JSON* value = new (&m.back().second) JSON(std::forward<Args>(args)...);
         hasKey_ = false;
         if (level.indexed) {
             if (!level.index.insert(m, m.size() - 1)) fail("Duplicate key in JSON object", at);
@@ -610,38 +697,54 @@ private:
             for (size_t i = 0; i < m.size(); ++i) level.index.insert(m, i);
             level.indexed = true;
         }
-        return &m.back().second;
+        return value;
     }
 
-    // Hands the collected members over to the object, in key order.
+    // Moves the collected elements into the array, allocated once at their count.
+    static void closeArray(Level& level, JSON::Array& array) {
+        JSON::Array& e = level.elements;
+        array.reserve(e.size());
+        for (JSON& element : e) array.emplace_back(std::move(element));
+        e.clear();
+    }
+
+    // Moves the collected members into the object, allocated once at their count,
+    // in key order.
     static void closeObject(Level& level, JSON::Object& object) {
         JSON::Object& m = level.members;
-        // Sorted members give their storage away unless it is much larger than
-        // needed (left over from a bigger object at this depth).
-        if (level.sorted && m.capacity() <= m.size() + m.size() / 2 + 4) {
-            object.swap(m);
-            return;
-        }
         object.reserve(m.size());
         if (level.sorted) {
-            for (JSON::Member& e : m) object.push_back(std::move(e));
+            for (JSON::Member& e : m) object.emplace_back(std::move(e));
         } else {
-            std::vector<uint32_t>& order = level.order;
+            // The keys' bytes are sorted beside the member indices, so that a
+            // comparison does not go through the members.
+            std::vector<SortKey>& order = level.order;
             order.resize(m.size());
-            for (size_t i = 0; i < m.size(); ++i) order[i] = static_cast<uint32_t>(i);
-            std::sort(order.begin(), order.end(),
-                      [&m](uint32_t a, uint32_t b) { return keyLess(m[a].first, m[b].first); });
-            for (uint32_t i : order) object.push_back(std::move(m[i]));
+            for (size_t i = 0; i < m.size(); ++i) order[i] = SortKey{m[i].first.data(), m[i].first.size(), i};
+            if (m.size() <= SMALL_SORT) {
+                // Most unordered objects are small: a plain insertion sort beats the
+                // library's general one there.
+                for (size_t i = 1; i < order.size(); ++i) {
+                    const SortKey held = order[i];
+                    size_t j = i;
+                    for (; j > 0 && held < order[j - 1]; --j) order[j] = order[j - 1];
+                    order[j] = held;
+                }
+            } else {
+                std::sort(order.begin(), order.end());
+            }
+            for (const SortKey& k : order) object.emplace_back(std::move(m[k.index]));
         }
         m.clear();
     }
+
+    static constexpr size_t SMALL_SORT = 16;
 
     const char* const start_;
     const char* p_;
     const char* const end_;
 
     Workspace& w_;
-    size_t nextCount_ = 0;
     bool hasKey_ = false;
 };
 

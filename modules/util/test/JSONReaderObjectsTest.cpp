@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using util::JSON;
 
@@ -67,6 +69,49 @@ TEST(JSONReaderObjects, KeysComparedAsUnsignedBytes) {
     std::string order;
     for (const JSON::Member& m : doc.asObject()) order += "[" + m.first + "]";
     EXPECT_EQ(order, "[][a][ab][abc][b][\xC3\xA9]");
+}
+
+TEST(JSONReaderObjects, LongKeysSortAndLookUpAsStdString) {
+    // Keys sharing 8- and 16-byte prefixes, differing inside and at the edges of
+    // eight-byte words, in bytes above 127 and in NULs, and prefixes of each other.
+    std::vector<std::string> keys;
+    const std::string stems[] = {"", "sprites/", "sprites/hero_000", "abcdefghijklmnopqrstuvwx"};
+    const std::string tails[] = {"", "a", "b", "\xC3\xA9", "\x7F", std::string("\0", 1), "aaaaaaaa", "aaaaaaab",
+                                 "aaaaaaa\xFF", "baaaaaaaaaaaaaaa"};
+    for (const std::string& stem : stems)
+        for (const std::string& tail : tails)
+            if (!(stem + tail).empty()) keys.push_back(stem + tail);
+    // Document order: a fixed shuffle, so that the object needs sorting.
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = (i * 7 + 3) % order.size();
+    std::string text = "{";
+    for (size_t n = 0; n < order.size(); ++n) {
+        std::string escaped;
+        for (char c : keys[order[n]]) escaped += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+        text += (n ? ",\"" : "\"") + escaped + "\":" + std::to_string(order[n]);
+    }
+    const JSON doc = JSON::parse(text + "}");
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(doc.size(), sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(doc.asObject()[i].first, sorted[i]) << i;
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(doc.getInt(keys[i]), static_cast<int>(i)) << keys[i];
+    EXPECT_FALSE(doc.has("sprites/hero_00"));
+    EXPECT_FALSE(doc.has("sprites/hero_000aaaaaaac"));
+}
+
+TEST(JSONReaderObjects, EscapedKeysAreComparedDecoded) {
+    EXPECT_EQ(JSON::parse("{\"\\u0062\":1,\"a\":2,\"c\\n\":3}").toString(), "{\"a\":2,\"b\":1,\"c\\n\":3}");
+    for (const char* text : {"{\"b\":1,\"\\u0062\":2}", "{\"\\u0062\":1,\"a\":0,\"b\":2}"}) {
+        SCOPED_TRACE(text);
+        try {
+            JSON::parse(text);
+            ADD_FAILURE() << "no error";
+        } catch (const JSON::ParseError& e) {
+            EXPECT_EQ(e.reason(), "Duplicate key in JSON object");
+            EXPECT_EQ(e.excerpt(), "2}");
+        }
+    }
 }
 
 TEST(JSONReaderObjects, StorageFitsEachObject) {

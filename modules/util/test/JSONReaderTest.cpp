@@ -9,6 +9,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 using util::JSON;
 
@@ -111,10 +116,15 @@ TEST(JSONReader, MessageFormatAndExcerptLimit) {
     }
 }
 
-TEST(JSONReader, StructuralErrorsOfThePreScanComeFirst) {
+TEST(JSONReader, UnclosedStringsAndContainersWinOverEarlierErrors) {
     // The missing comma comes before the unterminated string, which still wins.
     expectError({"[1 2, \"open", "Unterminated string", "\"open", 1});
     expectError({"[1 2, [3]", "Unexpected EOF", "EOF", 1});
+    expectError({"{\"a\":1,\"a\":2, \"b\":[", "Unexpected EOF", "EOF", 1});
+    expectError({"[\n{\"a\" 1}, \"x\\\"]", "Unterminated string", "\"x\\\"]", 2});
+    // Balanced text keeps the first error of the main pass.
+    expectError({"[1 2, \"closed\"]", "Expected ','", "2, \"closed\"]", 1});
+    expectError({"{\"a\":[1,}]", "Unexpected closing brace", "}]", 1});
 }
 
 TEST(JSONReader, NumberRules) {
@@ -150,6 +160,51 @@ TEST(JSONReader, NumberRules) {
     EXPECT_EQ(JSON::parse(" -12 ").asNumber().intValue, -12);
 }
 
+TEST(JSONReader, DecimalsMatchTheLibraryConversion) {
+    // Short decimals take a shortcut; longer ones, exponents and odd spellings the
+    // library's conversion. Both must give the correctly rounded double.
+    std::vector<std::string> tokens = {"0.1", "0.3", "2.675", "1.15", "-7.9", "-0.0", "0.5", "123456789012.345",
+                                       "99999999999999.9", "999999999999999.9", "0.000000000000001",
+                                       "0.0000000000000001", "1.000000000000001", "100000000000000.5", "007.25",
+                                       "4503599627370496.5", "9007199254740993.0", "1.0e1", "1.", "-1.5E-3"};
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 2000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 17);
+        std::string token = (random() % 2) ? "-" : "";
+        const int point = 1 + static_cast<int>(random() % static_cast<uint64_t>(digits));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) token += '.';
+            token += static_cast<char>('0' + random() % 10);
+        }
+        if (point == digits) token += ".5";
+        tokens.push_back(token);
+    }
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token);
+        const double expected = std::strtod(token.c_str(), nullptr);
+        const JSON::Number& n = firstNumber("[" + token + "]");
+        EXPECT_EQ(std::memcmp(&n.doubleValue, &expected, sizeof expected), 0) << n.doubleValue;
+        EXPECT_EQ(n.intValue, static_cast<int64_t>(expected));
+    }
+}
+
+TEST(JSONReader, StringEndsAndEscapesAtEveryOffset) {
+    // Bytes next to '"' (0x22) and '\\' (0x5C), and the same with the high bit
+    // set, must not be taken for either.
+    const std::string filler = "!#[]\xA2\xDC\xA3\xDD" "ab";
+    for (size_t length = 0; length < 40; ++length) {
+        std::string body;
+        for (size_t i = 0; i < length; ++i) body += filler[i % filler.size()];
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        EXPECT_EQ(JSON::parse("[\"" + body + "\",1]")[size_t(0)].asString(), body);
+        EXPECT_EQ(JSON::parse("{\"" + body + "\":\"" + body + "\"}").getString(body), body);
+        // An escaped quote and an escaped backslash after the first length bytes.
+        const JSON escaped = JSON::parse("[\"" + body + "\\\"x\\\\\"]");
+        EXPECT_EQ(escaped[size_t(0)].asString(), body + "\"x\\");
+        expectError({"[\"" + body + "\\\"]", "Unterminated string", ("\"" + body + "\\\"]").substr(0, 80), 1});
+    }
+}
+
 TEST(JSONReader, StringsAndEscapes) {
     struct Case {
         std::string text;
@@ -181,7 +236,7 @@ TEST(JSONReader, DocumentsAndScalars) {
         " {\"b\" : [1, {\"x\": null}, [], {}],\n \"a\": \"t\", \"c\": true, \"\": -0.5} ");
     EXPECT_EQ(doc.toString(), "{\"\":-0.5,\"a\":\"t\",\"b\":[1,{\"x\":null},[],{}],\"c\":true}");
     EXPECT_EQ(doc["b"].size(), 4u);
-    EXPECT_EQ(doc["b"].asArray().capacity(), 4u);  // reserved by the pre-scan
+    EXPECT_EQ(doc["b"].asArray().capacity(), 4u);  // allocated once, at its size
 }
 
 TEST(JSONReader, MembersInAnyOrderComeOutSorted) {

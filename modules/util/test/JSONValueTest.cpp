@@ -90,6 +90,26 @@ TEST(JSONValue, MembersStaySortedAndUnique) {
     EXPECT_EQ(fromMap["b"].type(), JSON::Type::String);
 }
 
+TEST(JSONValue, LookupsAtEverySize) {
+    // Small objects are searched differently from large ones; at every size each
+    // member is found, and keys of a member's length or a prefix of it are not.
+    for (size_t count : {0, 1, 2, 7, 8, 9, 10, 40}) {
+        SCOPED_TRACE(testing::Message() << count << " members");
+        JSON object(JSON::Type::Object);
+        for (size_t i = 0; i < count; ++i) object["key" + std::to_string(10 + i)] = static_cast<int>(i);
+        ASSERT_EQ(object.size(), count);
+        for (size_t i = 0; i < count; ++i) {
+            const std::string key = "key" + std::to_string(10 + i);
+            ASSERT_TRUE(object.has(key)) << key;
+            EXPECT_EQ(object.getInt(key), static_cast<int>(i));
+        }
+        for (const char* absent : {"", "k", "key", "key1", "key99", "kez10", "key100"}) {
+            EXPECT_FALSE(object.has(absent)) << absent;
+            EXPECT_EQ(object.tryGet(absent), nullptr) << absent;
+        }
+    }
+}
+
 TEST(JSONValue, MutableOperatorsCreate) {
     JSON null;
     JSON& member = null["k"];
