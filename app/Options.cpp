@@ -9,9 +9,10 @@ namespace app {
 namespace {
 
 const char* const USAGE =
-    "usage: %s [--bundle DIR] [--frames N] [--sprites N] [--screenshot FILE.png]\n"
+    "usage: %s [--bundle DIR] [--frames N] [--screenshot FILE.png] [--input FILE]\n"
     "          [--device tablet|phone] [--system-version X.Y]\n"
-    "          [--open-url URL [--source-app ID]] [--remote-notification JSON]\n";
+    "          [--open-url URL [--source-app ID]] [--remote-notification JSON]\n"
+    "          [--cloud-url http://HOST:PORT] [--offline]\n";
 
 bool parseCount(const char* text, long max, long& out) {
     char* end = nullptr;
@@ -30,27 +31,46 @@ bool isVersion(const char* text) {
     return true;
 }
 
+// "http://" or "https://" and a host, nothing that could end the URL early.
+bool isCloudURL(const char* text) {
+    const char* rest = nullptr;
+    if (!std::strncmp(text, "http://", 7)) rest = text + 7;
+    else if (!std::strncmp(text, "https://", 8)) rest = text + 8;
+    if (!rest || !*rest || *rest == '/') return false;
+    for (const char* p = rest; *p; ++p) {
+        if (*p <= ' ' || *p == 0x7f || *p == '?' || *p == '#') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& o) {
     bool sourceGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (!std::strcmp(a, "--offline")) {
+            o.offline = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "%s: %s needs a value\n", argv[0], a);
             std::fprintf(stderr, USAGE, argv[0]);
             return false;
         }
         const char* v = argv[++i];
-        long n = 0;
         bool ok = true;
         if (!std::strcmp(a, "--bundle")) {
             o.bundle = v;
         } else if (!std::strcmp(a, "--frames")) {
             ok = parseCount(v, 100000000, o.frames);
         } else if (!std::strcmp(a, "--sprites")) {
+            long n = 0;
             ok = parseCount(v, 1000000, n);
             o.sprites = static_cast<int>(n);
+        } else if (!std::strcmp(a, "--input")) {
+            o.input = v;
+            ok = !o.input.empty();
         } else if (!std::strcmp(a, "--screenshot")) {
             o.screenshot = v;
             o.screenshotGiven = true;
@@ -66,6 +86,9 @@ bool parseOptions(int argc, char** argv, Options& o) {
         } else if (!std::strcmp(a, "--source-app")) {
             o.sourceApp = v;
             sourceGiven = true;
+        } else if (!std::strcmp(a, "--cloud-url")) {
+            o.cloudURL = v;
+            ok = isCloudURL(v);
         } else if (!std::strcmp(a, "--remote-notification")) {
             o.remoteNotification = v;
             ok = !o.remoteNotification.empty();

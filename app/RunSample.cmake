@@ -1,44 +1,104 @@
-# Runs the main program headless for a few frames and checks what it printed and
-# wrote: the statistics, the screenshot (the same bytes on a second run), the
-# launch inputs reaching the sample, and bad options refused.
+# Runs the main program headless on the packed sample game and checks what it
+# wrote: an input script presses a volume key, the screenshot shows the menu (its
+# pixels sampled) with one volume segment dark, the saved settings (decrypted
+# with the save key) hold the lowered volume, two runs draw the same bytes and a
+# German run other ones; the bundle's logic is packed; then launch inputs, and bad
+# options and input scripts refused.
+# PROGRAM: plumora; PROBE: plumora_png_probe; OPENSSL: openssl; BUNDLEPACK: bundlepack;
+# BUNDLE: the assembled bundle; SOURCE: the sample's source folder; OUT: a scratch folder.
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
-set(ENV{XDG_DATA_HOME} "${OUT}/data")
 set(ENV{XDG_CACHE_HOME} "${OUT}/cache")
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
+set(save_key "5a1e7e57000102030405060708090a0b0c0d0e0f101112131415161718191a1b")
+set(ENV{PLUMORA_SAVE_KEY} "${save_key}")
 
-foreach(run a b)
-  execute_process(COMMAND "${PROGRAM}" --frames 3 --sprites 10 --screenshot "${OUT}/${run}.png"
+file(WRITE "${OUT}/volume.input"
+  "# one step down on the volume key, then a tap on the second button\n"
+  "frame 5\nkey down VOLUME_DOWN\nframe 6\nkey up VOLUME_DOWN\n"
+  "frame 8\ntouch began 1 512 450\nframe 9\ntouch ended 1 512 450\n")
+
+# The logic ships encrypted (neither Lua text nor a bare zip) and unpacks to its source.
+file(READ "${BUNDLE}/data/scripts/gamelogic.lua" head LIMIT 2)
+if(head STREQUAL "--" OR head STREQUAL "PK")
+  message(FATAL_ERROR "the bundle's gamelogic.lua is not encrypted")
+endif()
+execute_process(COMMAND "${BUNDLEPACK}" unpack "${BUNDLE}/data/scripts/gamelogic.lua"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE unpacked)
+file(READ "${SOURCE}/data/scripts/gamelogic.lua" source)
+if(NOT rc EQUAL 0 OR NOT unpacked STREQUAL source)
+  message(FATAL_ERROR "the bundle's gamelogic.lua does not unpack to the sample's source")
+endif()
+
+unset(ENV{LC_ALL})
+unset(ENV{LC_MESSAGES})
+unset(ENV{LANG})
+foreach(run a b de)
+  # Each run starts without saved settings.
+  set(ENV{XDG_DATA_HOME} "${OUT}/data-${run}")
+  if(run STREQUAL "de")
+    set(ENV{LANGUAGE} "de_DE")
+  else()
+    set(ENV{LANGUAGE} "en_US")
+  endif()
+  execute_process(COMMAND "${PROGRAM}" --frames 12 --offline --input "${OUT}/volume.input"
+      --screenshot "${OUT}/${run}.png"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "plumora exited with ${rc}:\n${out}\n${err}")
   endif()
-  if(NOT out MATCHES "3 frames of 10 sprites: 30 quads batched in 3 batches")
-    message(FATAL_ERROR "unexpected statistics:\n${out}")
-  endif()
-  file(READ "${OUT}/${run}.png" magic LIMIT 8 HEX)
-  if(NOT magic STREQUAL "89504e470d0a1a0a")
-    message(FATAL_ERROR "no PNG screenshot written (${magic})")
+  if(NOT out MATCHES "screenshot of frame 12 written")
+    message(FATAL_ERROR "no screenshot reported:\n${out}\n${err}")
   endif()
 endforeach()
 file(SHA256 "${OUT}/a.png" first)
 file(SHA256 "${OUT}/b.png" second)
+file(SHA256 "${OUT}/de.png" german)
 if(NOT first STREQUAL second)
   message(FATAL_ERROR "two headless runs drew different frames")
 endif()
+if(german STREQUAL first)
+  message(FATAL_ERROR "the German run drew the English menu")
+endif()
 
-# The default run in a folder of its own: plumora-screenshot.png after its frames.
+# The menu's pixels: background, badge, first button, the ninth volume segment lit
+# and the tenth dark (0.9 after one step down from 1.0).
+# The surface may keep fewer than 8 bits a channel: a tolerance of 8.
+execute_process(COMMAND "${PROBE}" "${OUT}/a.png" 8 "10,10=121c2e" "512,100=e76f51" "330,330=2a9d8f"
+    "652,618=f4d35e" "692,618=3d4a5c"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE probed ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT probed MATCHES "^1024x768\n")
+  message(FATAL_ERROR "the menu's pixels do not match (screenshot 1024x768 expected):\n${probed}${err}")
+endif()
+
+# The volume the key left, saved encrypted in the data folder.
+file(GLOB_RECURSE saves "${OUT}/data-a/*settings.lua")
+list(LENGTH saves count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one settings.lua under ${OUT}/data-a, found: ${saves}")
+endif()
+execute_process(COMMAND "${OPENSSL}" enc -d -aes-256-cbc -K "${save_key}" -iv 00000000000000000000000000000000
+    -in "${saves}" RESULT_VARIABLE rc OUTPUT_VARIABLE settings ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the settings do not decrypt with the save key: ${err}")
+endif()
+if(NOT settings MATCHES "volume *= *0\\.(9|8999)")
+  message(FATAL_ERROR "no lowered volume in the saved settings:\n${settings}")
+endif()
+
+# The default run in a folder of its own: plumora-screenshot.png after its frames,
+# with launch inputs.
+set(ENV{XDG_DATA_HOME} "${OUT}/data-default")
 file(MAKE_DIRECTORY "${OUT}/default")
-execute_process(COMMAND "${PROGRAM}" --frames 2 --sprites 1 --device phone
+execute_process(COMMAND "${PROGRAM}" --frames 3 --offline --device phone
     --open-url "plumora://level/2" --source-app org.example.mail
     --remote-notification "{\"aps\":{\"alert\":\"hello\"}}"
   WORKING_DIRECTORY "${OUT}/default" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "plumora with launch inputs exited with ${rc}:\n${out}\n${err}")
 endif()
-foreach(expected "opened from \"org.example.mail\"" "opened with URL plumora://level/2"
-                 "launched by remote notification" "\"alert\": \"hello\"" "2 frames of 1 sprites")
+foreach(expected "handleAppSpecificLaunchingOptions..." "payload: {" "\"alert\": \"hello\"")
   string(FIND "${out}" "${expected}" at)
   if(at LESS 0)
     message(FATAL_ERROR "missing \"${expected}\" in:\n${out}")
@@ -48,10 +108,15 @@ if(NOT EXISTS "${OUT}/default/plumora-screenshot.png")
   message(FATAL_ERROR "no default screenshot")
 endif()
 
+file(WRITE "${OUT}/bad.input" "frame 2\nkey down NO_SUCH_KEY\n")
 foreach(bad "--frames;nope" "--device;watch" "--frames" "--colour;red" "--source-app;x"
-            "--remote-notification;[1]" "--remote-notification;{oops")
-  execute_process(COMMAND "${PROGRAM}" ${bad} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+            "--remote-notification;[1]" "--remote-notification;{oops" "--input;${OUT}/missing.input"
+            "--input;${OUT}/bad.input")
+  execute_process(COMMAND "${PROGRAM}" ${bad} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
   if(NOT rc EQUAL 2)
     message(FATAL_ERROR "options ${bad} gave exit code ${rc}, expected 2")
   endif()
 endforeach()
+if(NOT err MATCHES "bad.input:2: unknown key NO_SUCH_KEY")
+  message(FATAL_ERROR "the bad input script's line is not named: ${err}")
+endif()

@@ -1,22 +1,27 @@
 // The engine's main program: starts the engine as the platform does (main thread
 // named, autorelease pool, stdout log listener) and hands control to the
-// application loop with AppController as the delegate, on the sample. With a
+// application loop with AppController as the delegate and the game's
+// application class Plumora, on the bundle's game (the sample by default). With a
 // display it runs in a window until closed; without one it runs headless for a
-// bounded number of frames and writes a screenshot of the last one.
+// bounded number of frames, fed the events of an input script when one is given,
+// and writes a screenshot of the last frame.
 //
-//   plumora [--bundle DIR] [--frames N] [--sprites N] [--screenshot FILE.png]
+//   plumora [--bundle DIR] [--frames N] [--screenshot FILE.png] [--input FILE]
 //           [--device tablet|phone] [--system-version X.Y]
 //           [--open-url URL [--source-app ID]] [--remote-notification JSON]
+//           [--cloud-url http://HOST:PORT] [--offline]
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <GameLua/services/CloudSettings.h>
 #include <alerts/AlertPresenter.h>
 #include <alerts/SdlAlertPresenter.h>
 #include <device/DeviceProfile.h>
 #include <framework/ApplicationMain.h>
-#include <framework/headless/HeadlessHost.h>
 #include <framework/sdl/SdlHost.h>
 #include <lang/AutoreleasePool.h>
 #include <lang/Log.h>
@@ -25,8 +30,9 @@
 #include <loggers/StdoutLogger.h>
 #include <notifications/PayloadJSON.h>
 
+#include "InputScript.h"
 #include "Options.h"
-#include "SampleApp.h"
+#include "ScriptedHost.h"
 
 #ifndef PLUMORA_DEFAULT_BUNDLE
 #define PLUMORA_DEFAULT_BUNDLE "data/"
@@ -63,6 +69,12 @@ int main(int argc, char** argv) {
     options.bundle = PLUMORA_DEFAULT_BUNDLE;
     if (!app::parseOptions(argc, argv, options)) return 2;
 
+    // The game's cloud start-up reads these when it makes its cloud objects.
+    services::CloudSettings cloud;
+    if (!options.cloudURL.empty()) cloud.url = options.cloudURL;
+    cloud.offline = options.offline;
+    services::setCloudSettings(cloud);
+
     platform::DeviceProfile device;
     platform::DeviceProfile::byName(options.device, &device);
     device.systemVersion = options.systemVersion;
@@ -80,12 +92,27 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::vector<app::InputEvent> input;
+    if (!options.input.empty()) {
+        std::ifstream file(options.input);
+        std::string error;
+        if (!file) {
+            std::fprintf(stderr, "%s: cannot read --input %s\n", argv[0], options.input.c_str());
+            return 2;
+        }
+        if (!app::parseInputScript(file, input, error)) {
+            std::fprintf(stderr, "%s: %s:%s\n", argv[0], options.input.c_str(), error.c_str());
+            return 2;
+        }
+    }
+
     const bool window = displayPresent();
+    if (window && (!options.input.empty() || options.screenshotGiven)) {
+        std::fprintf(stderr, "%s: --input and --screenshot need a headless run (no display)\n", argv[0]);
+        return 2;
+    }
     run.maxFrames = options.frames >= 0 ? options.frames : (window ? -1 : HEADLESS_FRAMES);
-    app::SampleSettings& sample = app::sampleSettings();
-    sample.sprites = options.sprites;
-    sample.screenshot = options.screenshotGiven ? options.screenshot : (window ? "" : HEADLESS_SCREENSHOT);
-    sample.screenshotFrame = run.maxFrames;
+    const std::string screenshot = options.screenshotGiven ? options.screenshot : HEADLESS_SCREENSHOT;
 
     try {
         std::unique_ptr<framework::Host> host;
@@ -95,7 +122,7 @@ int main(int argc, char** argv) {
             host.reset(new framework::SdlHost());
             platform::setAlertPresenter(&windowAlerts);
         } else {
-            host.reset(new framework::HeadlessHost());
+            host.reset(new app::ScriptedHost(std::move(input), run.maxFrames, screenshot));
         }
         const int status = framework::runApplication(*host, run);
         platform::setAlertPresenter(nullptr);

@@ -1,14 +1,38 @@
 #!/usr/bin/env bash
-# Sets up, builds the release flavour and runs the engine's main program on the
-# sample: in a window when a display is present (DISPLAY or WAYLAND_DISPLAY),
+# Sets up, builds the release flavour and plays the sample game through the
+# engine's main program (Plumora): in a window when a display is present (DISPLAY or WAYLAND_DISPLAY),
 # otherwise headless (EGL surfaceless, 120 frames, plumora-screenshot.png).
+# The local cloud (cloudsim) runs beside it on a free port and is stopped by its
+# pid when the program ends, also on failure. Both share the client secret
+# PLUMORA_CLOUD_CLIENT_SECRET (one made for this run when unset).
 # Arguments go to the program.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$ROOT/scripts/setup.sh"
-bash "$ROOT/scripts/build.sh" release plumora
+bash "$ROOT/scripts/build.sh" release plumora cloudsim_server
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   export EGL_PLATFORM="${EGL_PLATFORM:-surfaceless}" SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
   export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 fi
-exec "$ROOT/build/release/app/plumora" "$@"
+
+if [ -z "${PLUMORA_CLOUD_CLIENT_SECRET:-}" ]; then
+  PLUMORA_CLOUD_CLIENT_SECRET="$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+fi
+export PLUMORA_CLOUD_CLIENT_SECRET
+cloudsim_out="$(mktemp)"
+# --lifetime: a safety net should this script be killed before its trap runs.
+"$ROOT/build/release/tools/cloudsim/cloudsim" --lifetime 3600 >"$cloudsim_out" 2>&1 &
+cloudsim_pid=$!
+trap 'kill "$cloudsim_pid" 2>/dev/null || true; wait "$cloudsim_pid" 2>/dev/null || true; rm -f "$cloudsim_out"' EXIT
+port=""
+for _ in $(seq 100); do
+  port="$(sed -n 's/^cloudsim listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$cloudsim_out")"
+  if [ -n "$port" ] || ! kill -0 "$cloudsim_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "run.sh: cloudsim did not start:" >&2
+  cat "$cloudsim_out" >&2
+  exit 1
+fi
+"$ROOT/build/release/app/plumora" --cloud-url "http://127.0.0.1:$port" "$@"

@@ -65,6 +65,8 @@ public:
     GameLua* getGameLua() const { return gameLua.ptr(); }
     game::LuaResources* getLuaResources() const { return luaResources.ptr(); }
     int getState() const { return state; }
+    // A URL opened before the start-up ran, waiting for it; empty once handed over.
+    const std::string& getPendingURL() const { return pendingURL; }
 
 private:
     void initialize(gr::Context* context);

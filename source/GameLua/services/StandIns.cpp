@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include <GameLua/services/DeviceCloudConfiguration.h>
 #include <lang/EventProcessor.h>
 
 const std::string& CloudConfiguration::identityServiceName() {
@@ -138,6 +139,8 @@ StandInServices::~StandInServices() = default;
 std::unique_ptr<CloudConfiguration> StandInServices::makeCloudConfiguration(GameLua*,
                                                                             const CloudConfiguration::Parameters& p) {
     record.cloudParameters = p;
+    const CloudSettings* settings = script.cloud ? &*script.cloud : cloudSettings();
+    if (settings) return std::make_unique<DeviceCloudConfiguration>(p, *settings);
     return std::make_unique<StandInCloud>(*this);
 }
 

@@ -2,13 +2,17 @@
 // exist: deterministic, recording what the game asks of them, scriptable by
 // tests. A logged-out identity; the cloud configuration is never fetched, the
 // server time fails as offline (kind 1) and Game Center is absent unless scripted.
+// Once cloud settings are given (the script's, else the program's), the cloud
+// configuration is the real one: a device login against the settings' URL.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <GameLua/services/CloudSettings.h>
 #include <GameLua/services/ServiceFactory.h>
 
 namespace services {
@@ -18,6 +22,7 @@ public:
     // What the next objects do.
     struct Script {
         bool cloudFetched = false;       // pollCloudConfiguration's answer
+        std::optional<CloudSettings> cloud;  // set: the device login (before cloudSettings())
         bool loggedIn = false;           // the identity's and the account's login state
         std::map<std::string, std::string> profile;
         bool serverTimeSucceeds = false;

@@ -1,0 +1,34 @@
+// The events of an --input file: one per line, each delivered just before a
+// numbered frame of a headless run.
+//   frame N                               later lines go before frame N (from 1; the start)
+//   touch began|moved|ended|cancelled F X Y [F X Y...]   fingers F at points X, Y
+//   key down|up NAME                      NAME as the key tables name it (VOLUME_UP, A, ...)
+//   wheel DELTA                           whole wheel steps, negative away from the user
+//   activate 1|0                          the program gains or loses the focus
+// Blank lines and lines starting with "#" are skipped. Frames must not go back.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include <framework/KeyType.h>
+#include <framework/headless/HeadlessHost.h>
+
+namespace app {
+
+struct InputEvent {
+    enum Kind { TOUCH, KEY, WHEEL, ACTIVATE } kind = TOUCH;
+    long frame = 1;
+    framework::HeadlessHost::TouchPhase phase = framework::HeadlessHost::TOUCH_BEGAN;
+    std::vector<framework::HeadlessHost::FingerState> fingers;
+    framework::KeyType key = framework::KEY_NONE;
+    bool down = false;      // KEY: pressed; ACTIVATE: active
+    int delta = 0;          // WHEEL
+};
+
+// The events in file order. A line that does not parse fails the whole script:
+// false, with error set to "LINE: what is wrong".
+bool parseInputScript(std::istream& in, std::vector<InputEvent>& events, std::string& error);
+
+}  // namespace app

@@ -1,0 +1,64 @@
+#include "ScriptedHost.h"
+
+#include <utility>
+
+#include <framework/App.h>
+#include <framework/AppController.h>
+#include <gr/Context.h>
+#include <lang/Log.h>
+#include <lang/EventProcessor.h>
+
+namespace app {
+
+ScriptedHost::ScriptedHost(std::vector<InputEvent> events, long screenshotFrame, std::string screenshot)
+    : events_(std::move(events)), screenshotFrame_(screenshotFrame), screenshot_(std::move(screenshot)) {}
+
+void ScriptedHost::pumpEvents(framework::AppController& delegate) {
+    delegate_ = &delegate;
+    const long coming = delegate.framesRun() + 1;
+    // In script order: what waits in the host's queue goes out before a key or wheel step.
+    while (next_ < events_.size() && events_[next_].frame <= coming) deliver(delegate, events_[next_++]);
+    HeadlessHost::pumpEvents(delegate);
+}
+
+void ScriptedHost::deliver(framework::AppController& delegate, const InputEvent& e) {
+    framework::App* app = delegate.app();
+    lang::event::EventProcessor& events = lang::event::EventProcessor::getDefault();
+    switch (e.kind) {
+    case InputEvent::TOUCH: injectTouches(e.phase, e.fingers); break;
+    case InputEvent::ACTIVATE: injectFocus(e.down); break;
+    case InputEvent::KEY:
+        HeadlessHost::pumpEvents(delegate);
+        if (!app) break;
+        if (e.down) {
+            app->keyDown(e.key);
+            app->setKeyState(e.key, true);
+            events.dispatch(framework::App::EVENT_KEY_DOWN, e.key);
+        } else {
+            app->keyUp(e.key);
+            app->setKeyState(e.key, false);
+            events.dispatch(framework::App::EVENT_KEY_UP, e.key);
+        }
+        break;
+    case InputEvent::WHEEL:
+        HeadlessHost::pumpEvents(delegate);
+        if (!app) break;
+        app->mouseWheel(e.delta);
+        events.dispatch(framework::App::EVENT_MOUSE_WHEEL, e.delta);
+        break;
+    }
+}
+
+void ScriptedHost::presentLayer() {
+    // The frame being presented is the one after those counted so far.
+    if (!written_ && delegate_ && screenshotFrame_ > 0 && !screenshot_.empty() &&
+        delegate_->framesRun() + 1 == screenshotFrame_ && delegate_->context()) {
+        delegate_->context()->saveScreenshot(screenshot_);
+        written_ = true;
+        lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::INFO, "screenshot of frame %ld written to %s",
+                       screenshotFrame_, screenshot_.c_str());
+    }
+    HeadlessHost::presentLayer();
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// The headless host of the main program: before each frame it delivers the input
+// script's events due then (touches and focus through the host's injection, keys
+// and wheel steps to the application as the platform's view would), and it writes
+// the screenshot of one frame as that frame is presented. Main thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <framework/headless/HeadlessHost.h>
+
+#include "InputScript.h"
+
+namespace app {
+
+class ScriptedHost : public framework::HeadlessHost {
+public:
+    // screenshotFrame: the frame (from 1) whose picture goes to screenshot; 0 or an
+    // empty file name: none.
+    ScriptedHost(std::vector<InputEvent> events, long screenshotFrame, std::string screenshot);
+
+    void pumpEvents(framework::AppController& delegate) override;
+    void presentLayer() override;
+
+    bool screenshotWritten() const { return written_; }
+
+private:
+    void deliver(framework::AppController& delegate, const InputEvent& e);
+
+    std::vector<InputEvent> events_;
+    size_t next_ = 0;
+    long screenshotFrame_;
+    std::string screenshot_;
+    framework::AppController* delegate_ = nullptr;
+    bool written_ = false;
+};
+
+}  // namespace app
