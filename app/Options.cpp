@@ -64,10 +64,6 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.bundle = v;
         } else if (!std::strcmp(a, "--frames")) {
             ok = parseCount(v, 100000000, o.frames);
-        } else if (!std::strcmp(a, "--sprites")) {
-            long n = 0;
-            ok = parseCount(v, 1000000, n);
-            o.sprites = static_cast<int>(n);
         } else if (!std::strcmp(a, "--input")) {
             o.input = v;
             ok = !o.input.empty();

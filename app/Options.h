@@ -10,7 +10,6 @@ struct Options {
     long frames = -1;             // -1: not given
     // Accepted and checked for older command lines; nothing reads it since the sample
     // became a game (no sprite swirl).
-    int sprites = 1000;
     std::string screenshot;       // empty: the mode's default
     bool screenshotGiven = false;
     std::string device = "tablet";
