@@ -13,6 +13,7 @@
 #include <game/TextGroupSet.h>
 #include <gr/Context.h>
 #include <lang/Clock.h>
+#include <lang/Log.h>
 #include <lua/LuaState.h>
 #include <pf/DeviceInfo.h>
 #include <pf/Locale.h>
@@ -156,7 +157,15 @@ void Plumora::chooseLanguage() {
             break;
         }
     }
-    resources.loadLocale("TEXTS_BASIC", chosen);
+    // Texts without English: the set's first language rather than a failed start-up.
+    if (!languages.empty() && std::find(languages.begin(), languages.end(), chosen) == languages.end())
+        chosen = languages.front();
+    if (languages.empty() && resources.getTextGroupSet("TEXTS_BASIC")) {
+        lang::log::log("", "source/GameLua", "chooseLanguage", __LINE__, lang::log::WARNING,
+                       "TEXTS_BASIC holds no language; no texts loaded");
+    } else {
+        resources.loadLocale("TEXTS_BASIC", chosen);
+    }
     resources.useLocale(chosen);
 }
 

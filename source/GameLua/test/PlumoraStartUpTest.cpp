@@ -75,6 +75,7 @@ TEST_F(PlumoraStartUpTest, TheTextLanguageIsTheFirstPreferredOneTheTextsHold) {
         {nullptr, {"en_EN", "zh_CN"}, "en_EN"},
         {"fr_FR:de_DE:en_GB", {"en_EN", "de_DE"}, "de_DE"},  // the walk stops at the first held
         {"en_GB:de_DE", {"de_DE", "en_EN"}, "en_EN"},        // the user's order, not the file's
+        {"ja_JP", {"de_DE", "zh_CN"}, "de_DE"},              // no English held: the set's first
     };
     const EnvGuard all("LC_ALL", "C"), messages("LC_MESSAGES", nullptr), lang("LANG", nullptr);
     for (const Case& c : cases) {
