@@ -13,3 +13,7 @@ add_library(box2d STATIC ${box2d_sources})
 target_include_directories(box2d SYSTEM BEFORE PUBLIC "${PLUMORA_BOX2D_SRC}/include")
 target_include_directories(box2d PRIVATE "${PLUMORA_BOX2D_SRC}/src")
 target_compile_options(box2d PRIVATE -w)
+# b2Joint::Destroy reads the joint's type after running its (virtual, empty)
+# destructor, which the vptr check reports on every joint destroyed.
+set_source_files_properties("${PLUMORA_BOX2D_SRC}/src/dynamics/b2_joint.cpp" PROPERTIES COMPILE_OPTIONS
+                            -fno-sanitize=vptr)

@@ -157,16 +157,8 @@ bool GameLua::isObjectInJoint(const std::string& name) const {
     return false;
 }
 
-// The notification bridge and the damage model are not built yet: until then
-// these members do nothing.
+// The notification bridge is not built yet: until then these members do nothing.
 void GameLua::removeAllLocalNotifications() {}
 void GameLua::onLocalNotification(const std::string&) {}
 void GameLua::onRemoteNotification(const std::string&) {}
 void GameLua::onDeviceTokenReceived(const std::string&) {}
-void GameLua::BeginContact(b2Contact*) {}
-void GameLua::EndContact(b2Contact*) {}
-void GameLua::PreSolve(b2Contact*, const b2Manifold*) {}
-void GameLua::PostSolve(b2Contact*, const b2ContactImpulse*) {}
-bool GameLua::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
-    return b2ContactFilter::ShouldCollide(fixtureA, fixtureB);
-}

@@ -5,7 +5,10 @@
 // thread only; held through lang::Ptr by the application.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,13 +118,95 @@ public:
     void stopAppUpdates();
     void startAppUpdates();
 
+    // --- game objects (GameLuaObjects.cpp, natives/ObjectNatives.cpp)
+    void createBox(const std::string& name, const std::string& sprite, float x, float y, float width, float height,
+                   float density, float friction, float restitution, bool collisionEnabled, bool controllable,
+                   float zOrder);
+    int createBlock(lua::LuaState* state);
+    void createCircle(const std::string& name, const std::string& sprite, float x, float y, float radius,
+                      float density, float friction, float restitution, bool collisionEnabled, bool controllable,
+                      float zOrder);
+    void createPolygon(const std::string& name, const std::string& sprite, float x, float y, float width,
+                       float height, float density, float friction, float restitution, bool collisionEnabled,
+                       bool controllable, float zOrder);
+    void clearVertices();
+    void addVertex(float x, float y);
+    void removeObject(const std::string& name);
+    void setPosition(const std::string& name, float x, float y);
+    void setRotation(const std::string& name, float angle);
+    void setZOrder(const std::string& name, float zOrder);
+    void setVelocity(const std::string& name, float vx, float vy);
+    void setAngularVelocity(const std::string& name, float w);
+    float getAngularVelocity(const std::string& name);
+    float getVelocity(const std::string& name);
+    int getLinearVelocity(lua::LuaState* state);
+    void setLinearDamping(const std::string& name, float damping);
+    void setAngularDamping(const std::string& name, float damping);
+    float getLinearDamping(const std::string& name);
+    void applyImpulse(const std::string& name, float x, float y, float pointX, float pointY);
+    void applyForce(const std::string& name, float x, float y, float pointX, float pointY);
+    void setStatic(const std::string& name, bool isStatic);
+    void setSleeping(const std::string& name, bool sleeping);
+    void setBulletEnabled(const std::string& name, bool enabled);
+    void setCollisionEnabled(const std::string& name, bool enabled);
+    void setMaterial(const std::string& name, const std::string& material);
+    void setObjectParameter(const std::string& name, float id, float value);
+    void setPhysicsEnabled(bool enabled);
+    bool isPhysicsEnabled();
+    void setEditing(bool nowEditing);
+    bool isEditing();
+    void setTopLeft(float x, float y);
+    void setWorldScale(float scale);
+    void setMaxWorldScale(float scale);
+    void setMinWorldScale(float scale);
+    void setPhysicsSimulationScale(float factor);
+    // The record of a live object, or null.
+    GameObject* findObject(const std::string& name) const;
+    // Runs fn now, or, while the world is inside its step (a contact callback),
+    // after the step in call order; true when it was queued.
+    bool deferWhileLocked(std::function<void()> fn);
+    // Runs the calls queued during the last step (the frame, after each step).
+    void runPostStepQueue();
+    // One world step of dt seconds, then the queued calls; a Lua error of a
+    // contact callback of this step is raised here, after the step.
+    void stepWorld(float dt);
+
+    // --- joints (GameLuaJoints.cpp, natives/JointNatives.cpp)
+    int createJoint(lua::LuaState* state);
+    int createJoints(lua::LuaState* state);
+    void destroyJoint(const std::string& name);
+    void destroyAllJoints(bool keepLanternLights, bool startDestroyTimers);
+    int setJointParameters(lua::LuaState* state);
+    float getJointReactionForce(const std::string& name);
+    void checkJointLimits(const std::string& name);
+    void setTransformWithJoint(const std::string& nameA, const std::string& nameB, float x, float y, float angle,
+                               float offsetX, float offsetY, float relativeAngle);
+    void removeJointsFromObject(const std::string& name, bool keepDestroyLinks);
+    void activateAndRemoveDestroyJoints(const std::string& name);
+
+    // --- world queries and coordinates (natives/QueryNatives.cpp)
+    float getAngle(const std::string& name);
+    int getIntersectingObjects(lua::LuaState* state);
+    int getRayCastedObjects(lua::LuaState* state);
+    int getWorldPoint(lua::LuaState* state);
+    int getLocalPoint(lua::LuaState* state);
+    int setGameParameters(lua::LuaState* state);
+    void printGlobals();
+
+    // --- levels (GameLuaLevels.cpp)
+    void loadLevel(const std::string& levelName);
+    void saveLevel(const std::string& levelName);
+    bool checkForLuaFile(const std::string& fileName);
+    // Destroys every object, joint and link of the level (bodies included).
+    void clearLevel();
+
     // --- members of bridges not built yet; they do nothing
     void removeAllLocalNotifications();
     void onLocalNotification(const std::string& eventName) override;
     void onRemoteNotification(const std::string& payload) override;
     void onDeviceTokenReceived(const std::string& token) override;
 
-    // --- contact callbacks (the damage model is not built yet)
+    // --- contact filter, damage model and awning bounce (GameLuaContacts.cpp)
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
@@ -156,6 +241,8 @@ public:
     std::map<std::string, GameObject*> characterObjects;
     std::vector<JointRecord> joints;
     std::vector<JointRecord> destroyLinks;
+    std::vector<std::function<void()>> postStepQueue;  // world changes asked for inside a step
+    std::exception_ptr pendingContactError;            // the first Lua error of the running step
     lua::LuaTable objectsTable, clippedTextTable, blockTable;
     lua::LuaTable deadBlocks;
     float physicsSimulationScale = 1.0f;
@@ -201,4 +288,17 @@ private:
     void applyCloudConfiguration();
     // Saves of construction and destruction: failures are logged, never thrown.
     void saveQuietly(const char* fileName, const char* tableName);
+    // Object creation: the record under name (an older object of that name is
+    // removed first), its Lua table, its layer.
+    GameObject& registerObject(const std::string& name, b2Body* body, lua::LuaTable& table, float x, float y,
+                               float zOrder, bool collisionEnabled, bool controllable);
+    void dropObject(const std::string& name, bool runDestroyLinks);
+    void createBlockFrom(const lua::LuaTable& spec);
+    void playerPlayerContact(GameObject& a, GameObject& b);
+    void playerBlockContact(b2Contact* contact, GameObject& player, GameObject& target);
+    void blockBlockContact(GameObject& a, GameObject& b);
+    bool hitBlock(GameObject& o, float impact, float mult, float& damage);
+    // points: the world anchors of a distance joint of coordType 1.
+    void createJointFrom(const lua::LuaTable& def, const std::array<float, 4>& points);
+    lua::LuaTable worldTable();
 };

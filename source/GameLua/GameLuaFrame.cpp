@@ -96,7 +96,7 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
 
     const float step = factor * STEP;
     while (physicsTimeAccumulator >= STEP) {
-        world->Step(step, 10, 10);
+        stepWorld(step);
         physicsTimeAccumulator -= STEP;
         call("removeBlocks");
         for (auto& entry : objectsByName) {

@@ -8,8 +8,21 @@
 #include <lua/LuaTable.h>
 
 class b2Body;
+namespace game {
+class Sprite;
+class CompoSprite;
+}  // namespace game
 
 struct GameObject {
+    // The layer of a z order: truncated toward zero, saturated to the int range
+    // (a NaN is layer 0).
+    static int layerOf(float zOrder) {
+        if (!(zOrder == zOrder)) return 0;
+        if (zOrder >= 2147483520.0f) return 2147483520;
+        if (zOrder <= -2147483520.0f) return -2147483520;
+        return static_cast<int>(zOrder);
+    }
+
     struct Snapshot {
         float x = 0, y = 0, angle = 0;
     };
@@ -17,6 +30,24 @@ struct GameObject {
     std::string name;
     b2Body* body = nullptr;  // owned by the world
     lua::LuaTable table;     // objects.world[name]
+
+    // What the drawing shows (not owned; the resources keep them).
+    std::string spriteName;
+    game::Sprite* sprite = nullptr;
+    game::CompoSprite* compoSprite = nullptr;
+    bool isCompoSprite = false;
+    bool visible = true;
+    float zOrder = 0;  // draw-order key; its truncation names the layer (layerOf)
+
+    // Size given at creation, world units: radius -1 for all but circles.
+    float radius = -1, width = 0, height = 0;
+    bool isCircle = false;
+
+    // Contact rules read by the filter and the damage model.
+    bool collisionEnabled = true;
+    bool noCollisionShake = false;
+    bool noImmovableCollision = false;
+    bool noControllableCollision = false;
 
     // The last two physics samples; GameLua::moverBufferIndex selects the newest.
     Snapshot snapshots[2];

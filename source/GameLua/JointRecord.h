@@ -11,6 +11,9 @@ struct JointRecord {
     b2Joint* joint = nullptr;  // owned by the world; null for a destroy link
     // 2: the joint's Lua table keeps its own anchor coordinates (not refreshed).
     int coordType = 0;
+    // Distance joints: the spring as the scripts gave it (Hz, ratio); the joint
+    // itself holds the stiffness and damping derived from them.
+    float frequency = 0, dampingRatio = 0;
     float destroyTimer = 0;
     bool destroyTimerActive = false;
 };

@@ -22,6 +22,20 @@ std::unique_ptr<b2World> createWorld(const b2Vec2& gravity, b2ContactListener* l
 void setObject(b2Fixture* fixture, GameObject* object);
 GameObject* objectOf(const b2Fixture* fixture);
 
+// Builds shape from the outline as given: 3 to 8 finite points (either
+// winding), no two closer than the library's weld distance, strictly convex
+// with non-zero area. 2.4's Set takes a hull and welds close points (and asserts
+// on what is left); 2.1 took the points as they came. False, shape untouched,
+// when the outline fails a check.
+bool setPolygon(b2PolygonShape& shape, const b2Vec2* points, int count);
+
+// A distance joint's spring as frequency (Hz) and damping ratio: above 0 Hz a
+// soft spring (stiffness and damping from the two bodies' masses, no length
+// limits); at 0 Hz or below a rigid rod of the joint's length. The definition
+// needs its bodies and length set first.
+void setDistanceSpring(b2DistanceJointDef& def, float frequency, float dampingRatio);
+void setDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRatio);
+
 // The angle of the body's transform: atan2 of the rotation's first column, in (-pi, pi].
 float transformAngle(const b2Body& body);
 

@@ -28,5 +28,8 @@ extern const char* const NATIVE_NAMES[171];
 void addWindowNatives(NativeBindings& rows);
 void addFileNatives(NativeBindings& rows);
 void addServiceNatives(NativeBindings& rows);
+void addObjectNatives(NativeBindings& rows);
+void addJointNatives(NativeBindings& rows);
+void addQueryNatives(NativeBindings& rows);
 
 }  // namespace gamelua

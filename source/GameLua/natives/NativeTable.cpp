@@ -69,6 +69,9 @@ void GameLua::registerNatives() {
     gamelua::addWindowNatives(rows);
     gamelua::addFileNatives(rows);
     gamelua::addServiceNatives(rows);
+    gamelua::addObjectNatives(rows);
+    gamelua::addJointNatives(rows);
+    gamelua::addQueryNatives(rows);
     lua::LuaState* state = getState();
     lua_State* L = state->getLuaState();
     for (const char* name : gamelua::NATIVE_NAMES) {

@@ -42,7 +42,7 @@ TEST_F(Natives, ArgumentsAreCheckedStrictlyAndExtrasIgnored) {
         {"setBGColor('12', 0, 0)", "Excepted type NUMBER at stack position 1 but found STRING"},
         {"setBGColor(1, 2)", "Excepted type NUMBER at stack position 3 but found INVALID"},
         {"saveLuaFile('a.lua', 'settings', 1)", "Excepted type BOOLEAN at stack position 3 but found NUMBER"},
-        {"createBox('a')", "Native createBox is not built yet"},
+        {"xpromo_isStickerLoaded('a')", "Native xpromo_isStickerLoaded is not built yet"},
         {"payment_getCatalog()", "Native payment_getCatalog is not built yet"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,179 @@
+// Fuzz target (structure-aware): the bytes decode into a short program of the
+// level-building natives (createBox, createBlock, createCircle, createPolygon,
+// addVertex, createJoint(s), setJointParameters, setObjectParameter,
+// removeObject) with odd values (0-20 points, repeated and collinear points,
+// NaN, infinities, huge numbers, missing ends, unknown kinds and parameter ids);
+// each call runs on its own in a game object, then 30 steps run with the
+// contact filter and the damage model. Only engine exceptions may come out: no
+// physics assert, no sanitizer report, no hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <GameLua/GameApp.h>
+#include <GameLua/GameLua.h>
+#include <framework/OSInterface.h>
+#include <game/Resources.h>
+#include <game/test/RecordingContext.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/AppFolders.h>
+#include <lang/Exception.h>
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+
+namespace {
+
+class FuzzOS : public framework::OSInterface {
+public:
+    std::string getBasePath() override { return "/nonexistent/"; }
+    void setResolution(int, int) override {}
+    void setOrientation(gr::Context::OrientationType) override {}
+    void setScreenSaverEnabled(bool) override {}
+    void startUpdate() override {}
+    void stopUpdate() override {}
+    void setFullScreen(bool) override {}
+    bool isFullScreen() override { return true; }
+    bool captureMouse(bool) override { return true; }
+    bool isMouseCaptured() override { return false; }
+};
+
+class FuzzApp : public GameApp {
+public:
+    explicit FuzzApp(framework::OSInterface* os) : GameApp(os, "data") {}
+    void update(gr::Context*, int, float) override {}
+};
+
+// Reads the input as a stream of choices; past its end every choice is 0.
+class Bytes {
+public:
+    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool done() const { return at_ >= size_; }
+    unsigned next() { return at_ < size_ ? data_[at_++] : 0u; }
+    std::string number() {
+        static const char* const ODD[] = {"0",     "1",    "-1",    "0.5",   "2",     "10",   "100",  "3.3",
+                                          "1e30",  "-1e30", "0/0",  "1/0",   "-1/0",  "1e-7", "1e18", "-0.02",
+                                          "0.024", "5",    "-7.25", "1e38",  "0.1",   "40",   "-40",  "1000"};
+        const unsigned b = next();
+        if (b < sizeof ODD / sizeof *ODD) return ODD[b];
+        return std::to_string(static_cast<int>(b) - 160);  // small whole numbers
+    }
+    std::string name() {
+        static const char* const NAMES[] = {"'a'", "'b'", "'c'", "'d'", "'ground'", "'ghost'", "''", "nil"};
+        return NAMES[next() % 8];
+    }
+    std::string boolean() { return next() % 2 ? "true" : "false"; }
+    std::string points() {
+        const unsigned n = next() % 21;
+        std::string out = "{";
+        for (unsigned i = 0; i < n; ++i) out += "{x = " + number() + ", y = " + number() + "},";
+        return out + "}";
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+std::string call(Bytes& in) {
+    switch (in.next() % 12) {
+        case 0:
+            return "createBox(" + in.name() + ", '', " + in.number() + ", " + in.number() + ", " + in.number() +
+                   ", " + in.number() + ", " + in.number() + ", 0.5, 0.1, " + in.boolean() + ", " + in.boolean() +
+                   ", " + in.number() + ")";
+        case 1:
+            return "createBlock({name = " + in.name() + ", x = " + in.number() + ", y = " + in.number() +
+                   ", w = " + in.number() + ", h = " + in.number() + ", collision = " + in.boolean() +
+                   ", controllable = " + in.boolean() + ", z_order = " + in.number() +
+                   ", block = {materials = {m = {density = " + in.number() + "}}, shapes = {s = " + in.points() +
+                   ", t = " + in.points() + "}, fixtures = {{shape = 's', material = 'm'}, {shape = '" +
+                   (in.next() % 2 ? "t" : "u") + "', material = 'm'}}}})";
+        case 2:
+            return "createCircle(" + in.name() + ", '', " + in.number() + ", " + in.number() + ", " + in.number() +
+                   ", " + in.number() + ", 0.5, 0.1, " + in.boolean() + ", " + in.boolean() + ", " + in.number() +
+                   ")";
+        case 3:
+            return "createPolygon(" + in.name() + ", '', " + in.number() + ", " + in.number() + ", 1, 1, " +
+                   in.number() + ", 0.5, 0.1, " + in.boolean() + ", " + in.boolean() + ", " + in.number() + ")";
+        case 4: return "addVertex(" + in.number() + ", " + in.number() + ")";
+        case 5: return "clearVertices()";
+        case 6:
+        case 7: {
+            const std::string def = "{type = " + in.number() + ", name = " + in.name() + ", end1 = " + in.name() +
+                                    ", end2 = " + in.name() + ", coordType = " + in.number() + ", x1 = " +
+                                    in.number() + ", y1 = " + in.number() + ", x2 = " + in.number() +
+                                    ", y2 = " + in.number() + ", frequency = " + in.number() + ", dampingRatio = " +
+                                    in.number() + ", lowerLimit = " + in.number() + ", upperLimit = " +
+                                    in.number() + ", motorSpeed = " + in.number() + ", worldAxisX = " +
+                                    in.number() + ", worldAxisY = " + in.number() + ", limit = " + in.boolean() +
+                                    ", motor = " + in.boolean() + ", destroyTimer = " + in.number() + "}";
+            if (in.next() % 2) return "createJoints({" + def + "})";
+            return "createJoint(" + in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() +
+                   ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " +
+                   in.number() + ", " + def + ")";
+        }
+        case 8:
+            return "setJointParameters({name = " + in.name() + ", frequency = " + in.number() +
+                   ", dampingRatio = " + in.number() + ", motorSpeed = " + in.number() + ", maxTorque = " +
+                   in.number() + ", lowerLimit = " + in.number() + ", upperLimit = " + in.number() +
+                   ", limit = " + in.boolean() + ", motor = " + in.boolean() + "})";
+        case 9:
+            return "setObjectParameter(" + in.name() + ", " + in.number() + ", " + in.number() + ")";
+        case 10: return "removeObject(" + in.name() + ")";
+        default:
+            return "setVelocity(" + in.name() + ", " + in.number() + ", " + in.number() + ") setPosition(" +
+                   in.name() + ", " + in.number() + ", " + in.number() + ")";
+    }
+}
+
+void run(lua::LuaState& state, GameLua& game, const std::string& code) {
+    io::ByteArrayInputStream in(code.data(), code.size());
+    try {
+        state.execute(&in, "=fuzz", &game);
+    } catch (const lang::Exception&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool folders = [] {
+        char pattern[] = "/tmp/level-table-fuzz-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (!dir) return false;
+        io::setAppDataPath(std::string(dir) + "/");
+        return true;
+    }();
+    if (!folders) return 0;
+    FuzzOS os;
+    FuzzApp app(&os);
+    lang::Ptr<gametest::RecordingContext> context(new gametest::RecordingContext());
+    game::Resources resources(context.ptr());
+    lang::Ptr<lua::LuaState> state(new lua::LuaState());
+    {
+        lang::Ptr<GameLua> game(new GameLua(&app, GameLuaSetup(), &resources, state.ptr(), context.ptr()));
+        game->set("blockTable", game->blockTable);
+        run(*state, *game,
+            "objects.world = {} objects.joints = {} deadBlocks = {} scoreTable = {blocks = {score = 0}}\n"
+            "blockTable.damageFactors = {vorn = {damageMultiplier = {}, velocityMultiplier = {}}}\n"
+            "function vornCollision(a, b) removeObject(b) end\n"
+            "function blockCollision(a, b) setStatic(a, true) end");
+        game->deadBlocks = game->get<lua::LuaTable>("deadBlocks");
+        Bytes in(data, size);
+        for (int i = 0; i < 40 && !in.done(); ++i) {
+            run(*state, *game, call(in));
+            // Player objects need their damage kind; strengths make blocks break.
+            run(*state, *game,
+                "for k, t in _G.pairs(objects.world) do t.damageFactors = 'vorn' t.strength = t.strength or 3 end");
+        }
+        for (int step = 0; step < 30; ++step) {
+            try {
+                game->stepWorld(1.0f / 30);
+            } catch (const lang::Exception&) {
+            }
+        }
+    }
+    return 0;
+}
