@@ -23,11 +23,10 @@
 
 #include <BundleWriter.h>
 #include <GameLua/EncryptedFiles.h>
-#include <GameLua/GameApp.h>
 #include <GameLua/GameLua.h>
+#include <GameLua/test/BareGameApp.h>
 #include <GameLua/detail/ChunkRunner.h>
 #include <RecordingContext.h>
-#include <framework/OSInterface.h>
 #include <game/Resources.h>
 #include <io/AppFolders.h>
 #include <io/ByteArrayInputStream.h>
@@ -235,26 +234,6 @@ BENCHMARK(PackedGameLogic_peer)->Name("PackedGameLogic/peer")->Unit(benchmark::k
 
 // --- an empty frame
 
-class BenchOS : public framework::OSInterface {
-public:
-    std::string getBasePath() override { return "/"; }
-    void setResolution(int, int) override {}
-    void setOrientation(gr::Context::OrientationType) override {}
-    void setScreenSaverEnabled(bool) override {}
-    void startUpdate() override {}
-    void stopUpdate() override {}
-    void setFullScreen(bool) override {}
-    bool isFullScreen() override { return true; }
-    bool captureMouse(bool) override { return true; }
-    bool isMouseCaptured() override { return false; }
-};
-
-class BenchApp : public GameApp {
-public:
-    explicit BenchApp(framework::OSInterface* os) : GameApp(os, "data") {}
-    void update(gr::Context*, int, float) override {}
-};
-
 const char EMPTY_LOGIC[] =
     "function update(scaledDt, dt) end function draw() end function updateLevelEffects() end\n"
     "function removeBlocks() end function sendEvent() end releaseBuild = true\n";
@@ -263,8 +242,8 @@ void EmptyFrame_ours(benchmark::State& bs) {
     char pattern[] = "/tmp/gamecore-frame-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     io::setAppDataPath(folder + "/");
-    BenchOS os;
-    BenchApp app(&os);
+    gametest::NullOS os;
+    gametest::BareGameApp app(&os);
     gametest::RecordingContext context;
     game::Resources resources(&context);
     lang::Ptr<lua::LuaState> state(new lua::LuaState());

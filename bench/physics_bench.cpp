@@ -14,36 +14,15 @@
 #include <string>
 #include <vector>
 
-#include <GameLua/GameApp.h>
 #include <GameLua/GameLua.h>
+#include <GameLua/test/BareGameApp.h>
 #include <RecordingContext.h>
-#include <framework/OSInterface.h>
 #include <game/Resources.h>
 #include <io/AppFolders.h>
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaState.h>
 
 namespace {
-
-class BenchOS : public framework::OSInterface {
-public:
-    std::string getBasePath() override { return "/"; }
-    void setResolution(int, int) override {}
-    void setOrientation(gr::Context::OrientationType) override {}
-    void setScreenSaverEnabled(bool) override {}
-    void startUpdate() override {}
-    void stopUpdate() override {}
-    void setFullScreen(bool) override {}
-    bool isFullScreen() override { return true; }
-    bool captureMouse(bool) override { return true; }
-    bool isMouseCaptured() override { return false; }
-};
-
-class BenchApp : public GameApp {
-public:
-    explicit BenchApp(framework::OSInterface* os) : GameApp(os, "data") {}
-    void update(gr::Context*, int, float) override {}
-};
 
 const char LOGIC[] =
     "function update(scaledDt, dt) end function draw() end function updateLevelEffects() end\n"
@@ -87,8 +66,8 @@ struct Game {
         state->execute(&in, "=bench", game.ptr());
     }
     std::string folder;
-    BenchOS os;
-    BenchApp app{&os};
+    gametest::NullOS os;
+    gametest::BareGameApp app{&os};
     lang::Ptr<gametest::RecordingContext> context{new gametest::RecordingContext()};
     game::Resources resources{context.ptr()};
     lang::Ptr<lua::LuaState> state{new lua::LuaState()};

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <GameLua/GameApp.h>
 #include <GameLua/GameLua.h>
-#include <framework/OSInterface.h>
+#include <GameLua/test/BareGameApp.h>
 #include <game/Resources.h>
 #include <game/test/RecordingContext.h>
 #include <io/ByteArrayInputStream.h>
@@ -24,26 +23,6 @@
 #include <lua/LuaState.h>
 
 namespace {
-
-class FuzzOS : public framework::OSInterface {
-public:
-    std::string getBasePath() override { return "/nonexistent/"; }
-    void setResolution(int, int) override {}
-    void setOrientation(gr::Context::OrientationType) override {}
-    void setScreenSaverEnabled(bool) override {}
-    void startUpdate() override {}
-    void stopUpdate() override {}
-    void setFullScreen(bool) override {}
-    bool isFullScreen() override { return true; }
-    bool captureMouse(bool) override { return true; }
-    bool isMouseCaptured() override { return false; }
-};
-
-class FuzzApp : public GameApp {
-public:
-    explicit FuzzApp(framework::OSInterface* os) : GameApp(os, "data") {}
-    void update(gr::Context*, int, float) override {}
-};
 
 // Reads the input as a stream of choices; past its end every choice is 0.
 class Bytes {
@@ -147,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     if (!folders) return 0;
-    FuzzOS os;
-    FuzzApp app(&os);
+    gametest::NullOS os("/nonexistent/");
+    gametest::BareGameApp app(&os);
     lang::Ptr<gametest::RecordingContext> context(new gametest::RecordingContext());
     game::Resources resources(context.ptr());
     lang::Ptr<lua::LuaState> state(new lua::LuaState());

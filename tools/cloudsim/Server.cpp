@@ -1,6 +1,7 @@
 // The server frame: dispatch through the journal and the fault injector to the
 // routed handlers, the control endpoints, and the state file.
 #include <cloudsim/IdentityService.h>
+#include <cloudsim/SessionServices.h>
 #include <cloudsim/Server.h>
 
 #include <core/LogMask.h>
@@ -39,6 +40,7 @@ struct Server::Impl {
     util::JSON state{util::JSON::Type::Object};
 
     std::unique_ptr<IdentityService> identity;
+    std::unique_ptr<SessionServices> sessions;
 
     void loadState() {
         if (options.stateFile.empty()) return;
@@ -117,11 +119,22 @@ struct Server::Impl {
         }
     }
 
+    // ".../apps/<id>/..." with the application id as "{app}", for application-scoped routes.
+    static std::string appPattern(const std::string& path) {
+        const size_t at = path.find("/apps/");
+        if (at == std::string::npos) return path;
+        const size_t start = at + 6, end = path.find('/', start);
+        if (end == std::string::npos) return path;
+        return path.substr(0, start) + "{app}" + path.substr(end);
+    }
+
     void route(Exchange& x) {
         Handler handler;
         {
             std::lock_guard<std::mutex> g(lock);
-            auto it = routes.find({x.method == "HEAD" ? "GET" : x.method, x.path});
+            const std::string method = x.method == "HEAD" ? "GET" : x.method;
+            auto it = routes.find({method, x.path});
+            if (it == routes.end()) it = routes.find({method, appPattern(x.path)});
             if (it != routes.end()) handler = it->second;
         }
         if (!handler) {
@@ -214,6 +227,7 @@ Server::Server(const Options& options) : impl_(new Impl) {
     d.options = options;
     d.loadState();
     d.identity.reset(new IdentityService(*this));
+    d.sessions.reset(new SessionServices(*this));
     d.http.set_keep_alive_timeout(1);
     d.http.set_read_timeout(5, 0);
     auto dispatch = [&d](const httplib::Request& req, httplib::Response& res) { d.dispatch(req, res); };
@@ -294,6 +308,7 @@ void Server::setSection(const std::string& name, const util::JSON& value) {
 }
 
 IdentityService& Server::identity() { return *impl_->identity; }
+SessionServices& Server::sessions() { return *impl_->sessions; }
 const Server::Options& Server::options() const { return impl_->options; }
 
 }  // namespace cloudsim

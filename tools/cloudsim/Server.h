@@ -34,6 +34,7 @@ struct Exchange {
 using Handler = std::function<void(Exchange&)>;
 
 class IdentityService;
+class SessionServices;
 
 class Server {
 public:
@@ -70,6 +71,7 @@ public:
     void setSection(const std::string& name, const util::JSON& value);
 
     IdentityService& identity();
+    SessionServices& sessions();
     const Options& options() const;
 
     struct Impl;

@@ -16,6 +16,7 @@
 #include <BundleWriter.h>
 #include <GameLua/GameApp.h>
 #include <GameLua/GameLua.h>
+#include <GameLua/test/BareGameApp.h>
 #include <GameLua/detail/Keys.h>
 #include <GameLua/services/StandIns.h>
 #include <RecordingContext.h>
@@ -64,27 +65,14 @@ const char RECORDING_LOGIC[] =
     "  record('sendEvent', id, text)\n"
     "end\n";
 
-class RecordingOS : public framework::OSInterface {
+// Records the resolutions the game asks for.
+class RecordingOS : public gametest::NullOS {
 public:
-    std::string basePath;
     std::vector<std::pair<int, int>> resolutions;
-    std::string getBasePath() override { return basePath; }
     void setResolution(int width, int height) override { resolutions.emplace_back(width, height); }
-    void setOrientation(gr::Context::OrientationType) override {}
-    void setScreenSaverEnabled(bool) override {}
-    void startUpdate() override {}
-    void stopUpdate() override {}
-    void setFullScreen(bool) override {}
-    bool isFullScreen() override { return true; }
-    bool captureMouse(bool) override { return true; }
-    bool isMouseCaptured() override { return false; }
 };
 
-class TestApp : public GameApp {
-public:
-    explicit TestApp(framework::OSInterface* os) : GameApp(os, "data") {}
-    void update(gr::Context*, int, float) override {}
-};
+using TestApp = gametest::BareGameApp;
 
 struct GameLuaTest : ::testing::Test {
     void SetUp() override {

@@ -1,0 +1,203 @@
+#include <core/AsyncHttpClient.h>
+
+#include <exception>
+
+#include <core/CloudNetworkAccessProxyAsync.h>
+#include <core/DefaultTimeout.h>
+#include <core/Log.h>
+#include <core/LogMask.h>
+#include <identity/IdentityBase.h>
+
+namespace qvs {
+namespace core {
+
+namespace {
+
+const char* const kFile = "core/AsyncHttpClient";
+
+const char* methodName(int method) {
+    static const char* const names[] = {"DEL", "GET", "POST", "PUT"};
+    return names[method];
+}
+
+std::string bodyForLog(const Request& request) {
+    for (const std::string& line : request.getHeaders())
+        if (line.find("Content-Encoding:") != std::string::npos) return "**** Binary payload ****";
+    return maskSecrets(request.getBody());
+}
+
+// The request for the identity with its header lines (they carry the current token).
+Request compose(const ServiceRequest& serviceRequest, IdentitySessionBase& identity) {
+    Request request = serviceRequest.createRequest(identity);
+    for (const std::string& line : identity.getHeaders()) request.addHeader(line);
+    return request;
+}
+
+void logRequest(const char* tag, int method, int id, const Request& request, bool onRelogin) {
+    const std::string url = maskSecrets(request.getUrl());
+    const char* kind = onRelogin ? ", on relogin" : "";
+    if (method == AsyncHttpClient::PUT || method == AsyncHttpClient::POST)
+        qvs::log(tag, kFile, "logRequest", __LINE__, "Request (ID: %d%s): %s %s Data:%s", id, kind,
+                 methodName(method), url.c_str(), bodyForLog(request).c_str());
+    else
+        qvs::log(tag, kFile, "logRequest", __LINE__, "Request (ID: %d%s): %s %s", id, kind, methodName(method),
+                 url.c_str());
+}
+
+void logHeaders(const char* tag, int id, const Request& request) {
+    for (const std::string& line : request.getHeaders())
+        qvs::log(tag, kFile, "logHeaders", __LINE__, "(Request ID: %d) Header: %s", id, maskSecrets(line).c_str());
+}
+
+}  // namespace
+
+const char* const AsyncHttpClient::IDENTITY_GONE = "identity is gone";
+const char* const AsyncHttpClient::RELOGIN_FAILED = "re-login failed";
+
+// One per service request; travels with the first submission.
+struct AsyncHttpClient::ResponseHandler {
+    AsyncHttpClient* client;
+    net::HttpTaskQueue* queue;
+    bool tokenWasEmpty;
+    Identity identity;
+    ServiceRequest request;
+    bool silent;
+    std::string tag;
+    int id;
+    Method method;
+    OnSuccess onSuccess;
+    OnError onError;
+
+    void operator()(const net::HttpResponse&& response) const {
+        if (response.statusCode != 401 && !tokenWasEmpty) {
+            onSuccess(std::move(response));
+            return;
+        }
+        std::shared_ptr<IdentitySessionBase> held = identity.lock();
+        if (!held) {
+            onError(net::HttpError(401, IDENTITY_GONE));
+            return;
+        }
+        try {
+            if (!client->relogin(*held, tokenWasEmpty)) {
+                onError(net::HttpError(401, RELOGIN_FAILED));
+                return;
+            }
+            Request again = compose(request, *held);
+            if (!silent) logRequest(tag.c_str(), method, id, again, true);
+            client->submit(method, *queue, again, effectiveTimeout(again.getTimeout()), onSuccess, onError, id,
+                           tag.c_str());
+        } catch (const std::exception&) {
+            onSuccess(std::move(response));
+        }
+    }
+};
+
+AsyncHttpClient::AsyncHttpClient() : proxy_(new CloudNetworkAccessProxyAsync) {}
+
+AsyncHttpClient& AsyncHttpClient::getInstance() {
+    static AsyncHttpClient client;
+    return client;
+}
+
+bool AsyncHttpClient::checkAccessTokenNotEmpty(const std::shared_ptr<IdentitySessionBase>& identity) {
+    // The identity service and session kinds add their rows here when they exist.
+    return !identity->getAccessToken().empty();
+}
+
+bool AsyncHttpClient::relogin(IdentitySessionBase& identity, bool tokenWasEmpty) {
+    if (auto* base = dynamic_cast<IdentityBase*>(&identity)) {
+        if (tokenWasEmpty) {
+            base->getAccessToken(false);  // logs in, as an empty token counts as expired
+        } else {
+            base->invalidateAccessToken();
+            base->login();
+        }
+        return true;
+    }
+    return false;
+}
+
+void AsyncHttpClient::submit(Method method, net::HttpTaskQueue& queue, const Request& request, int timeout,
+                             const OnSuccess& onSuccess, const OnError& onError, int id, const char* tag) {
+    const std::string url = request.getUrl();
+    const auto& headers = request.getHeaders();
+    switch (method) {
+        case DEL: proxy_->del(queue, url, headers, timeout, onSuccess, onError, id, tag); break;
+        case GET: proxy_->get(queue, url, headers, timeout, onSuccess, onError, id, tag); break;
+        case POST: proxy_->post(queue, url, headers, request.getBody(), timeout, onSuccess, onError, id, tag); break;
+        case PUT: proxy_->put(queue, url, headers, request.getBody(), timeout, onSuccess, onError, id, tag); break;
+    }
+}
+
+void AsyncHttpClient::send(Method method, Identity identity, const ServiceRequest& serviceRequest,
+                           net::HttpTaskQueue& queue, const OnSuccess& onSuccess, const OnError& onError,
+                           bool silent, const char* tag) {
+    const int id = ++nextId_;
+    std::shared_ptr<IdentitySessionBase> held = identity.lock();
+    if (!held) {
+        onError(net::HttpError(401, IDENTITY_GONE));
+        return;
+    }
+    const bool tokenPresent = checkAccessTokenNotEmpty(held);
+    Request request = compose(serviceRequest, *held);
+    const int timeout = effectiveTimeout(request.getTimeout());
+    if (!silent) {
+        logRequest(tag, method, id, request, false);
+        logHeaders(tag, id, request);
+    }
+    ResponseHandler handler{this,   &queue, !tokenPresent, identity,  serviceRequest,
+                            silent, tag ? tag : "", id,    method,    onSuccess,
+                            onError};
+    submit(method, queue, request, timeout, handler, onError, id, tag);
+}
+
+void AsyncHttpClient::sendReady(ReadyMethod method, const char* name, const Request& request, net::HttpTaskQueue& queue,
+                                const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag) {
+    const int id = ++nextId_;
+    const int timeout = effectiveTimeout(request.getTimeout());
+    if (!silent) {
+        qvs::log(tag, kFile, "sendReady", __LINE__, "Request (ID: %d): %s %s Data:%s", id, name,
+                 maskSecrets(request.getUrl()).c_str(), bodyForLog(request).c_str());
+        logHeaders(tag, id, request);
+    }
+    const std::string url = request.getUrl();
+    if (method == READY_POST)
+        proxy_->post(queue, url, request.getHeaders(), request.getBody(), timeout, onSuccess, onError, id, tag);
+    else if (method == READY_GET)
+        proxy_->get(queue, url, request.getHeaders(), timeout, onSuccess, onError, id, tag);
+    else
+        proxy_->head(queue, url, request.getHeaders(), timeout, onSuccess, onError, id, tag);
+}
+
+void AsyncHttpClient::put(Identity identity, const ServiceRequest& request, net::HttpTaskQueue& queue,
+                          const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag) {
+    send(PUT, std::move(identity), request, queue, onSuccess, onError, silent, tag);
+}
+void AsyncHttpClient::post(Identity identity, const ServiceRequest& request, net::HttpTaskQueue& queue,
+                           const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag) {
+    send(POST, std::move(identity), request, queue, onSuccess, onError, silent, tag);
+}
+void AsyncHttpClient::get(Identity identity, const ServiceRequest& request, net::HttpTaskQueue& queue,
+                          const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag) {
+    send(GET, std::move(identity), request, queue, onSuccess, onError, silent, tag);
+}
+void AsyncHttpClient::del(Identity identity, const ServiceRequest& request, net::HttpTaskQueue& queue,
+                          const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag) {
+    send(DEL, std::move(identity), request, queue, onSuccess, onError, silent, tag);
+}
+void AsyncHttpClient::post(const Request& request, net::HttpTaskQueue& queue, const OnSuccess& onSuccess,
+                           const OnError& onError, bool silent, const char* tag) {
+    sendReady(READY_POST, "POST", request, queue, onSuccess, onError, silent, tag);
+}
+void AsyncHttpClient::get(const Request& request, net::HttpTaskQueue& queue, const OnSuccess& onSuccess,
+                          const OnError& onError, bool silent, const char* tag) {
+    sendReady(READY_GET, "GET", request, queue, onSuccess, onError, silent, tag);
+}
+void AsyncHttpClient::head(const Request& request, net::HttpTaskQueue& queue, const OnSuccess& onSuccess,
+                           const OnError& onError, bool silent, const char* tag) {
+    sendReady(READY_HEAD, "HEAD", request, queue, onSuccess, onError, silent, tag);
+}
+
+}  // namespace core
+}  // namespace qvs

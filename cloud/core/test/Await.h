@@ -1,0 +1,46 @@
+// Test helpers for threaded code: a gate a job waits at, and a bounded wait for a
+// condition that another thread makes true.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace cloudtest {
+
+// True once cond holds; false after timeoutMs (the test then fails instead of hanging).
+inline bool awaitTrue(const std::function<bool()>& cond, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+class Gate {
+public:
+    void open() {
+        std::lock_guard<std::mutex> g(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    // True when opened within timeoutMs.
+    bool pass(int timeoutMs = 5000) {
+        std::unique_lock<std::mutex> g(m_);
+        return cv_.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return open_; });
+    }
+    bool isOpen() {
+        std::lock_guard<std::mutex> g(m_);
+        return open_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+}  // namespace cloudtest

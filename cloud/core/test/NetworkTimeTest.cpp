@@ -1,0 +1,150 @@
+// The network time against cloudsim: the signature check, refused answers,
+// transport failures, the padded key and empty callbacks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <cloudsim/SessionServices.h>
+#include <core/NetworkTime.h>
+#include <core/detail/NetworkTimeImpl.h>
+#include <core/test/Await.h>
+#include <identity/test/CloudFixture.h>
+#include <lang/EventProcessor.h>
+
+namespace {
+
+using cloudsim::SessionServices;
+
+const char* const PATH = "/session/1/apps/app/time";
+const unsigned long long T = 4102444800ULL;
+
+struct Result {
+    int calls = 0;
+    bool timed = false;
+    unsigned long long time = 0;
+    int code = 0;
+    std::string message;
+    qvs::NetworkTime::OnTime onTime() {
+        return [this](unsigned long long t) {
+            ++calls;
+            timed = true;
+            time = t;
+        };
+    }
+    qvs::NetworkTime::OnError onError() {
+        return [this](int c, const std::string& m) {
+            ++calls;
+            code = c;
+            message = m;
+        };
+    }
+};
+
+bool pumpUntil(const std::function<bool()>& done) {
+    return cloudtest::awaitTrue([&] {
+        lang::event::processEvents(0.0f);
+        return done();
+    });
+}
+
+class NetworkTimeService : public cloudtest::CloudFixture {
+protected:
+    void SetUp() override {
+        CloudFixture::SetUp();
+        session.reset(identity.release());
+        session->login();
+        server.sessions().setTime(T);
+    }
+    std::string answer(unsigned long long t, const std::string& signature) {
+        return "{\"time\": " + std::to_string(t) + ", \"signature\": \"" + signature + "\"}";
+    }
+    std::shared_ptr<qvs::WexelDeviceIdentity> session;
+};
+
+TEST_F(NetworkTimeService, Answers) {
+    const std::string good = SessionServices::timeSignature(cloudtest::SECRET, T);
+    // A time whose signature uses the URL-safe letters, to try the standard alphabet on.
+    unsigned long long u = T;
+    std::string safe;
+    for (;; ++u) {
+        safe = SessionServices::timeSignature(cloudtest::SECRET, u);
+        if (safe.find_first_of("-_") != std::string::npos) break;
+    }
+    std::string standard = safe;
+    for (char& c : standard) c = c == '-' ? '+' : c == '_' ? '/' : c;
+
+    const struct {
+        const char* name;
+        int status;        // 0: the server's own answer; -2: a reset connection
+        std::string body;
+        int code;          // 0: onTime with T
+        const char* message;
+    } cases[] = {
+        {"good signature", 0, "", 0, ""},
+        {"trailing padding", 200, answer(T, good + "="), 400, "Signature didn't match"},
+        {"standard alphabet", 200, answer(u, standard), 400, "Signature didn't match"},
+        {"wrong key", 200, answer(T, SessionServices::timeSignature("another secret", T)), 400,
+         "Signature didn't match"},
+        {"404", 404, "{\"error\": \"nope\"}", 500, "Failed to get network time: {\"error\": \"nope\"}"},
+        {"not JSON", 200, "time=5", 500, nullptr},
+        {"time missing", 200, "{\"signature\": \"" + good + "\"}", 500, nullptr},
+        {"time a string", 200, "{\"time\": \"4102444800\", \"signature\": \"" + good + "\"}", 500, nullptr},
+        {"transport failure", -2, "", -1, nullptr},
+    };
+    qvs::NetworkTime nt(session);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.status > 0) reply(PATH, c.status, c.body);
+        if (c.status == -2) fault(PATH, cloudsim::Fault::RESET);
+        Result r;
+        nt.sync(r.onTime(), r.onError());
+        ASSERT_TRUE(pumpUntil([&] { return r.calls > 0; }));
+        EXPECT_EQ(r.calls, 1);
+        if (c.code == 0) {
+            EXPECT_TRUE(r.timed);
+            EXPECT_EQ(r.time, T);
+        } else {
+            EXPECT_FALSE(r.timed);
+            EXPECT_EQ(r.code, c.code);
+            if (c.message)
+                EXPECT_EQ(r.message, c.message);
+            else
+                EXPECT_FALSE(r.message.empty());
+        }
+    }
+}
+
+TEST_F(NetworkTimeService, EmptyCallbacksSilenceTheirRoad) {
+    qvs::NetworkTime nt(session);
+    Result silent;
+    nt.sync(nullptr, silent.onError());  // verified, but nobody to tell
+    ASSERT_TRUE(cloudtest::awaitTrue([&] { return server.count(PATH) == 1; }));
+    reply(PATH, 404, "{}");
+    nt.sync(silent.onTime(), nullptr);
+    // Answers are handled one after another on the worker: once a later one has
+    // reached the main thread, the two above have been handled.
+    Result last;
+    nt.sync(last.onTime(), last.onError());
+    ASSERT_TRUE(pumpUntil([&] { return last.calls > 0; }));
+    lang::event::processEvents(0.0f);
+    EXPECT_EQ(server.count(PATH), 3u);
+    EXPECT_EQ(silent.calls, 0);
+}
+
+TEST(NetworkTimeKey, PaddedToThirtyTwoAndCheckedAgainstAnIndependentSigner) {
+    const std::string secret20 = "abcdefghij0123456789";
+    EXPECT_EQ(qvs::detail::networkTimeSigningKey(secret20), secret20 + "############");
+    const std::string long40(40, 'k');
+    EXPECT_EQ(qvs::detail::networkTimeSigningKey(long40), long40);
+    const std::string sig = SessionServices::timeSignature(secret20, 17);
+    auto r = qvs::detail::checkNetworkTimeAnswer(200, "{\"time\": 17, \"signature\": \"" + sig + "\"}",
+                                                  qvs::detail::networkTimeSigningKey(secret20));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.time, 17u);
+    // The unpadded secret is not the key.
+    r = qvs::detail::checkNetworkTimeAnswer(200, "{\"time\": 17, \"signature\": \"" + sig + "\"}", secret20);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, 400);
+}
+
+}  // namespace
