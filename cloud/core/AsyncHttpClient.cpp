@@ -6,7 +6,6 @@
 #include <core/DefaultTimeout.h>
 #include <core/Log.h>
 #include <core/LogMask.h>
-#include <identity/IdentityBase.h>
 
 namespace qvs {
 namespace core {
@@ -106,16 +105,7 @@ bool AsyncHttpClient::checkAccessTokenNotEmpty(const std::shared_ptr<IdentitySes
 }
 
 bool AsyncHttpClient::relogin(IdentitySessionBase& identity, bool tokenWasEmpty) {
-    if (auto* base = dynamic_cast<IdentityBase*>(&identity)) {
-        if (tokenWasEmpty) {
-            base->getAccessToken(false);  // logs in, as an empty token counts as expired
-        } else {
-            base->invalidateAccessToken();
-            base->login();
-        }
-        return true;
-    }
-    return false;
+    return identity.loginAfterRefusal(tokenWasEmpty);
 }
 
 void AsyncHttpClient::submit(Method method, net::HttpTaskQueue& queue, const Request& request, int timeout,

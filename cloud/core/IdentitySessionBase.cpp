@@ -25,4 +25,6 @@ std::string IdentitySessionBase::getVariablesJson() {
     return variables_->json;
 }
 
+bool IdentitySessionBase::loginAfterRefusal(bool) { return false; }
+
 }  // namespace qvs

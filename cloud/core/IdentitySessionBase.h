@@ -27,6 +27,12 @@ public:
     virtual std::string getAccessToken() = 0;
     virtual const IdentitySessionParameters& getServerUrl() const = 0;
 
+    // After the server refused this session's token (or the token was empty
+    // when sent): obtains a fresh one for one re-send and answers true, or
+    // answers false when this kind of session cannot log in again. Runs on the
+    // service's worker thread; a failed login throws qvs::Exception.
+    virtual bool loginAfterRefusal(bool tokenWasEmpty);
+
     // The compact JSON text of the variables map ("{}" while it is empty). Any thread.
     std::string getVariablesJson();
 

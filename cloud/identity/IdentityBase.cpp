@@ -96,4 +96,14 @@ Tokens IdentityBase::getTokens() {
     return state_->tokens;
 }
 
+bool IdentityBase::loginAfterRefusal(bool tokenWasEmpty) {
+    if (tokenWasEmpty) {
+        getAccessToken(false);
+    } else {
+        invalidateAccessToken();
+        login();
+    }
+    return true;
+}
+
 }  // namespace qvs

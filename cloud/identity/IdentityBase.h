@@ -44,6 +44,10 @@ public:
     virtual void setTokens(const Tokens& tokens);
     virtual void clearRefreshToken();
 
+    // An empty token logs in through getAccessToken(false) (an empty token
+    // counts as expired); a refused one is invalidated and logs in again.
+    bool loginAfterRefusal(bool tokenWasEmpty) override;
+
     // A copy of the token set (tests and diagnostics).
     Tokens getTokens();
 

@@ -60,12 +60,11 @@ std::vector<uint8_t> fileKey() {
         lang::log::log(TAG, __FILE__, "fileKey", __LINE__, lang::log::ERROR,
                        "%s is not 64 hexadecimal digits; the built-in keychain key is used", Keychain::KEY_VARIABLE);
     }
-    key.clear();
     const uint8_t parts[4][8] = {{0x3B, 0x91, 0x0E, 0xC7, 0x55, 0xA2, 0x6D, 0x18},
                                  {0xF4, 0x2A, 0x87, 0x39, 0xD0, 0x6B, 0xE1, 0x4C},
                                  {0x92, 0x07, 0xBE, 0x73, 0x1F, 0xC8, 0x5A, 0xE6},
                                  {0x0D, 0x64, 0xA9, 0x3E, 0xF7, 0x81, 0x2C, 0xB5}};
-    for (const auto& part : parts) key.insert(key.end(), part, part + 8);
+    key.assign(&parts[0][0], &parts[0][0] + sizeof parts);
     return key;
 }
 
