@@ -51,6 +51,16 @@ b2BodyDef bodyDef(b2BodyType type, float x, float y) {
     return def;
 }
 
+// One fixture of the given material on the body.
+void addFixture(b2Body& body, const b2Shape& shape, float density, float friction, float restitution) {
+    b2FixtureDef fixture;
+    fixture.shape = &shape;
+    fixture.density = density;
+    fixture.friction = friction;
+    fixture.restitution = restitution;
+    body.CreateFixture(&fixture);
+}
+
 // The keys every kind shares; "mass" once the fixtures exist.
 void fillCommonKeys(lua::LuaTable& t, const std::string& name, const std::string& sprite, const char* type, float x,
                     float y, float zOrder, bool collisionEnabled, const b2Body& body) {
@@ -136,12 +146,7 @@ void GameLua::createBox(const std::string& name, const std::string& sprite, floa
 
     const b2BodyDef def = bodyDef(density == 0 || density == 100 ? b2_staticBody : b2_dynamicBody, x, y);
     b2Body* body = this->world->CreateBody(&def);
-    b2FixtureDef fixture;
-    fixture.shape = &shape;
-    fixture.density = density;
-    fixture.friction = friction;
-    fixture.restitution = restitution;
-    body->CreateFixture(&fixture);
+    addFixture(*body, shape, density, friction, restitution);
 
     lua::LuaTable t(getState());
     fillCommonKeys(t, name, sprite, "box", x, y, zOrder, collisionEnabled, *body);
@@ -175,12 +180,7 @@ void GameLua::createCircle(const std::string& name, const std::string& sprite, f
     b2Body* body = this->world->CreateBody(&def);
     b2CircleShape shape;
     shape.m_radius = radius;
-    b2FixtureDef fixture;
-    fixture.shape = &shape;
-    fixture.density = density;
-    fixture.friction = friction;
-    fixture.restitution = restitution;
-    body->CreateFixture(&fixture);
+    addFixture(*body, shape, density, friction, restitution);
 
     lua::LuaTable t(getState());
     fillCommonKeys(t, name, sprite, "circle", x, y, zOrder, collisionEnabled, *body);
@@ -216,12 +216,7 @@ void GameLua::createPolygon(const std::string& name, const std::string& sprite, 
     b2BodyDef def = bodyDef(density == 0 ? b2_staticBody : b2_dynamicBody, x, y);
     if (controllable) def.angularDamping = 2.0f;
     b2Body* body = this->world->CreateBody(&def);
-    b2FixtureDef fixture;
-    fixture.shape = &shape;
-    fixture.density = density;
-    fixture.friction = friction;
-    fixture.restitution = restitution;
-    body->CreateFixture(&fixture);
+    addFixture(*body, shape, density, friction, restitution);
 
     lua::LuaTable t(getState());
     fillCommonKeys(t, name, sprite, "polygon", x, y, zOrder, collisionEnabled, *body);
@@ -287,14 +282,7 @@ void GameLua::createBlockFrom(const lua::LuaTable& spec) {
 
     const b2BodyDef def = bodyDef(b2_dynamicBody, x, y);
     b2Body* body = this->world->CreateBody(&def);
-    for (const Part& part : parts) {
-        b2FixtureDef fixture;
-        fixture.shape = &part.shape;
-        fixture.density = part.density;
-        fixture.friction = part.friction;
-        fixture.restitution = part.restitution;
-        body->CreateFixture(&fixture);
-    }
+    for (const Part& part : parts) addFixture(*body, part.shape, part.density, part.friction, part.restitution);
 
     lua::LuaTable t(getState());
     fillCommonKeys(t, name, sprite, "box", x, y, zOrder, collision, *body);
