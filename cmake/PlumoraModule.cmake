@@ -18,6 +18,11 @@ set(PLUMORA_TEST_ENV
   "ALSOFT_DRIVERS=null"
   "LIBGL_ALWAYS_SOFTWARE=1"
   "PLUMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+# Programs run by script tests (the main program) have no test main to say it:
+# under the race detector, the software GL driver renders without its threads.
+if(PLUMORA_TSAN)
+  list(APPEND PLUMORA_TEST_ENV "LP_NUM_THREADS=0")
+endif()
 
 function(plumora_test name)
   if(NOT PLUMORA_TESTS)

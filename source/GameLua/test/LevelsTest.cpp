@@ -115,7 +115,8 @@ TEST_F(Levels, WorldAfterALoad) {
     run("createBox('o', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 1)");
     game->deterministicPhysics = true;
     run("loadLevel('levels/level1')");
-    EXPECT_NE(game->world.get(), before);
+    // A fresh world: the old one's body, gravity and force setting are gone (its
+    // address may be reused by the new one, so the pointer proves nothing).
     EXPECT_EQ(game->world->GetBodyCount(), 0);
     EXPECT_EQ(game->world->GetJointCount(), 0);
     EXPECT_EQ(game->world->GetGravity(), b2Vec2(0, 20));
