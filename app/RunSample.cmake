@@ -2,8 +2,9 @@
 # wrote: an input script presses a volume key, the screenshot shows the menu (its
 # pixels sampled) with one volume segment dark, the saved settings (decrypted
 # with the save key) hold the lowered volume, two runs draw the same bytes and a
-# German run other ones; the bundle's logic is packed; then launch inputs, and bad
-# options and input scripts refused.
+# German run other ones; the bundle's logic is packed; then launch inputs, level 1
+# played (blocks destroyed, a score above 0), and bad options and input scripts
+# refused.
 # PROGRAM: plumora; PROBE: plumora_png_probe; OPENSSL: openssl; BUNDLEPACK: bundlepack;
 # BUNDLE: the assembled bundle; SOURCE: the sample's source folder; OUT: a scratch folder.
 file(REMOVE_RECURSE "${OUT}")
@@ -106,6 +107,42 @@ foreach(expected "handleAppSpecificLaunchingOptions..." "payload: {" "\"alert\":
 endforeach()
 if(NOT EXISTS "${OUT}/default/plumora-screenshot.png")
   message(FATAL_ERROR "no default screenshot")
+endif()
+
+# Level 1 played: a tap on "Play", a tap that launches the ball, then the result the
+# game saved (encrypted) after removing the blocks the ball broke.
+set(ENV{XDG_DATA_HOME} "${OUT}/data-level1")
+set(ENV{LANGUAGE} "en_US")
+file(WRITE "${OUT}/level1.input"
+  "frame 3\ntouch began 1 512 330\nframe 4\ntouch ended 1 512 330\n"
+  "frame 8\ntouch began 1 100 100\nframe 9\ntouch ended 1 100 100\n")
+execute_process(COMMAND "${PROGRAM}" --frames 200 --offline --input "${OUT}/level1.input"
+    --screenshot "${OUT}/level1.png"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "plumora playing level 1 exited with ${rc}:\n${out}\n${err}")
+endif()
+if(out MATCHES "Loading level" OR err MATCHES "Loading level")
+  message(FATAL_ERROR "level 1 did not load:\n${out}\n${err}")
+endif()
+file(GLOB_RECURSE results "${OUT}/data-level1/*levelscore.lua")
+list(LENGTH results count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one levelscore.lua under ${OUT}/data-level1, found: ${results}\n${out}\n${err}")
+endif()
+execute_process(COMMAND "${OPENSSL}" enc -d -aes-256-cbc -K "${save_key}" -iv 00000000000000000000000000000000
+    -in "${results}" RESULT_VARIABLE rc OUTPUT_VARIABLE result ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the level result does not decrypt with the save key: ${err}")
+endif()
+string(REGEX MATCH "level *= *([0-9]+)" found "${result}")
+set(level "${CMAKE_MATCH_1}")
+string(REGEX MATCH "destroyed *= *([0-9]+)" found "${result}")
+set(destroyed "${CMAKE_MATCH_1}")
+string(REGEX MATCH "score *= *([0-9]+)" found "${result}")
+set(score "${CMAKE_MATCH_1}")
+if(NOT level STREQUAL "1" OR destroyed STREQUAL "" OR destroyed LESS 1 OR score STREQUAL "" OR score LESS 1)
+  message(FATAL_ERROR "level 1 should end with blocks destroyed and a score above 0:\n${result}")
 endif()
 
 file(WRITE "${OUT}/bad.input" "frame 2\nkey down NO_SUCH_KEY\n")
