@@ -24,15 +24,16 @@ cloudsim_out="$(mktemp)"
 "$ROOT/build/release/tools/cloudsim/cloudsim" --lifetime 3600 >"$cloudsim_out" 2>&1 &
 cloudsim_pid=$!
 trap 'kill "$cloudsim_pid" 2>/dev/null || true; wait "$cloudsim_pid" 2>/dev/null || true; rm -f "$cloudsim_out"' EXIT
-port=""
+# The address cloudsim bound (its first line: "cloudsim listening on HOST:PORT").
+address=""
 for _ in $(seq 100); do
-  port="$(sed -n 's/^cloudsim listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$cloudsim_out")"
-  if [ -n "$port" ] || ! kill -0 "$cloudsim_pid" 2>/dev/null; then break; fi
+  address="$(sed -n 's/^cloudsim listening on \([^ ]*:[0-9][0-9]*\)$/\1/p' "$cloudsim_out")"
+  if [ -n "$address" ] || ! kill -0 "$cloudsim_pid" 2>/dev/null; then break; fi
   sleep 0.1
 done
-if [ -z "$port" ]; then
+if [ -z "$address" ]; then
   echo "run.sh: cloudsim did not start:" >&2
   cat "$cloudsim_out" >&2
   exit 1
 fi
-"$ROOT/build/release/app/plumora" --cloud-url "http://127.0.0.1:$port" "$@"
+"$ROOT/build/release/app/plumora" --cloud-url "http://$address" "$@"

@@ -8,6 +8,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SCRIPT="$ROOT/scripts/apt-src-list.sh"
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
+# The configurations name hosts made up for this run (under the reserved .test
+# domain), so no real mirror appears anywhere in the test.
+DOMAIN="m$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n').test"
+PROXY="proxy.$DOMAIN:3142"
 failures=0
 
 fail() {
@@ -36,65 +40,65 @@ new_case() {
 
 # --- deb822 sources naming another mirror: only its bookworm main URIs are taken
 new_case mirror
-cat > "$TMP/mirror/etc/sources.list.d/debian.sources" <<'EOF'
+cat > "$TMP/mirror/etc/sources.list.d/debian.sources" <<EOF
 Types: deb
 # a comment inside the stanza
-URIs: http://mirror.example.org/debian
+URIs: http://mirror.$DOMAIN/debian
 Suites: bookworm bookworm-updates
 Components: main contrib
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://security.example.org/debian-security
+URIs: http://security.$DOMAIN/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://disabled.example.org/debian
+URIs: http://disabled.$DOMAIN/debian
 Suites: bookworm
 Components: main
 Enabled: no
 EOF
-cat > "$TMP/mirror/etc/sources.list.d/old.sources.disabled" <<'EOF'
+cat > "$TMP/mirror/etc/sources.list.d/old.sources.disabled" <<EOF
 Types: deb
-URIs: http://ignored.example.org/debian
+URIs: http://ignored.$DOMAIN/debian
 Suites: bookworm
 Components: main
 EOF
-echo "deb http://contrib-only.example.org/debian bookworm contrib" > "$TMP/mirror/etc/sources.list.d/extra.list"
+echo "deb http://contrib-only.$DOMAIN/debian bookworm contrib" > "$TMP/mirror/etc/sources.list.d/extra.list"
 before="$(cd "$TMP/mirror/etc" && find . -type f -exec sha256sum {} + | sort)"
 run_case mirror || fail "mirror: exit status $?"
 expect_list mirror "Types: deb-src
-URIs: http://mirror.example.org/debian
+URIs: http://mirror.$DOMAIN/debian
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
 hosts="$(grep -o 'https\?://[^/ ]*' "$TMP/mirror/work/sources.list.d/src.sources" | sort -u)"
-[ "$hosts" = "http://mirror.example.org" ] || fail "mirror: hosts named: $hosts"
+[ "$hosts" = "http://mirror.$DOMAIN" ] || fail "mirror: hosts named: $hosts"
 [ -d "$TMP/mirror/work/lists/partial" ] || fail "mirror: no lists folder"
 after="$(cd "$TMP/mirror/etc" && find . -type f -exec sha256sum {} + | sort)"
 [ "$before" = "$after" ] || fail "mirror: the apt configuration was changed"
 
 # --- one-line entries: options, comments, a proxy, deb-src lines, duplicates
 new_case oneline
-cat > "$TMP/oneline/etc/sources.list" <<'EOF'
-# deb http://commented.example.org/debian bookworm main
-deb [arch=amd64 signed-by=/etc/apt/keyrings/local.gpg] http://10.0.0.5:3142/debian bookworm main non-free-firmware # proxy
-deb-src http://src.example.org/debian bookworm main
-  deb http://10.0.0.5:3142/debian bookworm main
+cat > "$TMP/oneline/etc/sources.list" <<EOF
+# deb http://commented.$DOMAIN/debian bookworm main
+deb [arch=amd64 signed-by=/etc/apt/keyrings/local.gpg] http://$PROXY/debian bookworm main non-free-firmware # proxy
+deb-src http://src.$DOMAIN/debian bookworm main
+  deb http://$PROXY/debian bookworm main
 deb [ trusted=yes ] file:/srv/archive bookworm main
-deb http://other-suite.example.org/debian bookworm-backports main
+deb http://other-suite.$DOMAIN/debian bookworm-backports main
 EOF
 run_case oneline || fail "oneline: exit status $?"
 expect_list oneline "Types: deb-src
-URIs: http://10.0.0.5:3142/debian
+URIs: http://$PROXY/debian
 Suites: bookworm
 Components: main
 Signed-By: /etc/apt/keyrings/local.gpg
 
 Types: deb-src
-URIs: http://src.example.org/debian
+URIs: http://src.$DOMAIN/debian
 Suites: bookworm
 Components: main
 
@@ -106,10 +110,10 @@ Trusted: yes"
 
 # --- a deb822 stanza with several URIs and an inline key, field names in any case
 new_case inline
-cat > "$TMP/inline/etc/sources.list.d/local.sources" <<'EOF'
+cat > "$TMP/inline/etc/sources.list.d/local.sources" <<EOF
 types: deb deb-src
-uris: http://a.example.org/debian
- http://b.example.org/debian
+uris: http://a.$DOMAIN/debian
+ http://b.$DOMAIN/debian
 suites: bookworm
 components: main
 signed-by:
@@ -124,14 +128,14 @@ key=" -----BEGIN PGP PUBLIC KEY BLOCK-----
  mQINBGPL0BUBEADmW5NdOOHwPIJlgPu6JDcKw/NZJPR8lsD9K7UgrF6Ud
  -----END PGP PUBLIC KEY BLOCK-----"
 expect_list inline "Types: deb-src
-URIs: http://a.example.org/debian
+URIs: http://a.$DOMAIN/debian
 Suites: bookworm
 Components: main
 Signed-By:
 $key
 
 Types: deb-src
-URIs: http://b.example.org/debian
+URIs: http://b.$DOMAIN/debian
 Suites: bookworm
 Components: main
 Signed-By:
@@ -144,15 +148,15 @@ write_change() {
   printf 'Types: deb\nURIs: %s\nSuites: bookworm\nComponents: main\n' "$1" \
     > "$TMP/change/etc/sources.list.d/debian.sources"
 }
-write_change http://first.example.org/debian
+write_change http://first.$DOMAIN/debian
 run_case change || fail "change: first run failed"
 touch "$TMP/change/work/lists/.updated" "$TMP/change/work/lists/first_Sources"
 run_case change || fail "change: second run failed"
 [ -f "$TMP/change/work/lists/.updated" ] || fail "change: indexes dropped although nothing changed"
-write_change http://second.example.org/debian
+write_change http://second.$DOMAIN/debian
 run_case change || fail "change: third run failed"
 expect_list change "Types: deb-src
-URIs: http://second.example.org/debian
+URIs: http://second.$DOMAIN/debian
 Suites: bookworm
 Components: main"
 [ ! -e "$TMP/change/work/lists/.updated" ] && [ ! -e "$TMP/change/work/lists/first_Sources" ] ||
@@ -161,7 +165,7 @@ Components: main"
 
 # --- no source for the suite: a failure that says so, no list written
 new_case none
-echo "deb http://deb.example.org/debian trixie main" > "$TMP/none/etc/sources.list"
+echo "deb http://deb.$DOMAIN/debian trixie main" > "$TMP/none/etc/sources.list"
 if run_case none; then fail "none: succeeded without a source"; fi
 grep -q "no apt source for the bookworm suite's main component" "$TMP/none/stderr" ||
   fail "none: message: $(cat "$TMP/none/stderr")"

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <lang/EventProcessor.h>
+
 namespace cloudtest {
 
 // True once cond holds; false after timeoutMs (the test then fails instead of hanging).
@@ -18,6 +20,17 @@ inline bool awaitTrue(const std::function<bool()>& cond, int timeoutMs = 5000) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
+}
+
+// awaitTrue while pumping the main thread's events: for results that services
+// post to the main thread.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    return awaitTrue(
+        [&] {
+            lang::event::processEvents(0.0f);
+            return done();
+        },
+        timeoutMs);
 }
 
 class Gate {

@@ -14,18 +14,13 @@
 
 namespace {
 
+using cloudtest::pumpUntil;
+
 using cloudtest::awaitTrue;
 
 const char* const PATH = "/configuration/1.0/sessions/my";
 
 // Pumps the main thread until done holds (bounded).
-bool pumpUntil(const std::function<bool()>& done) {
-    return awaitTrue([&] {
-        lang::event::processEvents(0.0f);
-        return done();
-    });
-}
-
 class ConfigurationService : public cloudtest::CloudFixture {
 protected:
     void SetUp() override {

@@ -13,6 +13,8 @@
 
 namespace {
 
+using cloudtest::pumpUntil;
+
 using cloudsim::SessionServices;
 
 const char* const PATH = "/session/1/apps/app/time";
@@ -39,13 +41,6 @@ struct Result {
         };
     }
 };
-
-bool pumpUntil(const std::function<bool()>& done) {
-    return cloudtest::awaitTrue([&] {
-        lang::event::processEvents(0.0f);
-        return done();
-    });
-}
 
 class NetworkTimeService : public cloudtest::CloudFixture {
 protected:

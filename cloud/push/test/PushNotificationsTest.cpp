@@ -13,6 +13,8 @@
 
 namespace {
 
+using cloudtest::pumpUntil;
+
 const char* const REGISTER = "/push2/1/apps/app/devices/register";
 const char* const UNREGISTER = "/push2/1/apps/app/devices/unregister";
 
@@ -35,13 +37,6 @@ struct Result {
         };
     }
 };
-
-bool pumpUntil(const std::function<bool()>& done) {
-    return cloudtest::awaitTrue([&] {
-        lang::event::processEvents(0.0f);
-        return done();
-    });
-}
 
 class Push : public cloudtest::CloudFixture {
 protected:
