@@ -3,7 +3,11 @@
 
 #include <exception>
 
+#include <GameLua/DynamicHandler.h>
 #include <GameLua/GameApp.h>
+#include <GameLua/MaskedImage.h>
+#include <GameLua/Particles.h>
+#include <GameLua/ThemeLayer.h>
 #include <GameLua/detail/Box2DPort.h>
 #include <GameLua/detail/Keys.h>
 #include <gr/Context.h>
@@ -112,6 +116,7 @@ GameLua::GameLua(GameApp* gameApp, const GameLuaSetup& setup, game::Resources* r
     pf::RemoteNotifications::registerForNotifications(!disabled);
 
     gameTimerStart = static_cast<uint64_t>(lang::currentTimeMillis());
+    particles = std::make_unique<Particles>(state, this, resources);
 }
 
 GameLua::~GameLua() {
@@ -119,6 +124,7 @@ GameLua::~GameLua() {
     RemoteForwarder::instance().detach(this);
     saveQuietly("bi_data.lua", "bi_data");
     saveQuietly("settings.lua", "settings");
+    maskedImages.clear();
     for (auto& entry : objectsByName) delete entry.second;
     objectsByName.clear();
     world.reset();

@@ -29,6 +29,10 @@
 #include <pf/lua/WebViewLuaInterface.h>
 
 class GameApp;
+class DynamicHandler;
+class MaskedImage;
+class Particles;
+struct ThemeLayer;
 namespace game {
 class Resources;
 }
@@ -229,10 +233,15 @@ public:
     game::Resources* resources;
     lua::LuaTable keyPressedTable, keyReleasedTable, keyHoldTable, cursorTable;
     bool deterministicPhysics = false;
+    std::unique_ptr<Particles> particles;  // made at the end of construction
     bool inGameParticlesEnabled = true;
     lua::LuaTable multitouchSweepTable, multitouchZoomTable;
     uint32_t backgroundColor = 0xFFFFFFFFu;
     int32_t moverBufferIndex = 0;
+    float skyColor[3] = {0, 0, 0};     // theme sky colour r, g, b
+    float groundColor[3] = {0, 0, 0};  // theme ground colour r, g, b
+    std::vector<ThemeLayer> backgroundLayers;
+    std::vector<ThemeLayer> foregroundLayers;
     std::vector<b2Vec2> vertexBuffer;
     std::unique_ptr<b2World> world;
     std::map<std::string, GameObject*> objectsByName;  // owns the records
@@ -254,6 +263,12 @@ public:
     float physicsTimeAccumulator = 0;
     float worldScale = 1.0f;
     float impactDivisor = 10.0f;
+    // Trail points and puffs in world pixels; slots 0..2 and 3..5 are the two groups.
+    std::array<std::vector<std::array<float, 2>>, 6> trajectoryPoints;
+    std::array<std::vector<std::array<float, 2>>, 6> trajectoryPuffs;
+    int trajectoryGroup = 0;  // first slot of the current group (0 or 3)
+    // Masked images by sprite sheet (its id) and texture sheet name.
+    std::map<uint32_t, std::map<std::string, lang::Ptr<MaskedImage>>> maskedImages;
     int32_t levelLimits[3] = {0, 0, 0};  // left, right, top
     std::vector<uint8_t> saveFileKey;
     std::vector<uint8_t> bundleKey;
@@ -264,6 +279,7 @@ public:
     lang::Ptr<pf::RemoteNotifications> remoteNotifications;
     std::string deviceToken;
     pf::WebViewLuaInterface webViewLuaInterface;  // the scripts' "WebView"
+    lang::Ptr<DynamicHandler> dynamicHandler;
     bool active = true;
     std::unique_ptr<CloudConfiguration> cloudConfiguration;
     char clientSecret[33] = {};
