@@ -4,8 +4,10 @@
 
 #include <core/CloudNetworkAccessProxyAsync.h>
 #include <core/DefaultTimeout.h>
+#include <core/Exception.h>
 #include <core/Log.h>
 #include <core/LogMask.h>
+#include <lang/Log.h>
 
 namespace qvs {
 namespace core {
@@ -100,8 +102,13 @@ AsyncHttpClient& AsyncHttpClient::getInstance() {
 }
 
 bool AsyncHttpClient::checkAccessTokenNotEmpty(const std::shared_ptr<IdentitySessionBase>& identity) {
-    // The identity service and session kinds add their rows here when they exist.
-    return !identity->getAccessToken().empty();
+    if (!identity->peekAccessToken().empty()) return true;
+    if (identity->whenAccessTokenMissing(false) == IdentitySessionBase::NO_TOKENS) {
+        lang::log::log("AsyncHttpClient", kFile, "checkAccessTokenNotEmpty", __LINE__, lang::log::WARNING,
+                       "Failed to send http request: access and refresh tokens are empty.");
+        throw Exception("AsyncHttpClient: access and refresh tokens are empty");
+    }
+    return false;
 }
 
 bool AsyncHttpClient::relogin(IdentitySessionBase& identity, bool tokenWasEmpty) {

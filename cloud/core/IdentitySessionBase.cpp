@@ -27,4 +27,8 @@ std::string IdentitySessionBase::getVariablesJson() {
 
 bool IdentitySessionBase::loginAfterRefusal(bool) { return false; }
 
+IdentitySessionBase::MissingTokenRule IdentitySessionBase::whenAccessTokenMissing(bool) { return LOGIN_FIRST; }
+
+std::string IdentitySessionBase::peekAccessToken() { return getAccessToken(); }
+
 }  // namespace qvs

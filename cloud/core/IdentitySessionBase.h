@@ -33,6 +33,17 @@ public:
     // service's worker thread; a failed login throws qvs::Exception.
     virtual bool loginAfterRefusal(bool tokenWasEmpty);
 
+    // What a client does with a request of this session while it holds no
+    // access token: LOGIN_FIRST logs in (loginAfterRefusal) and then sends;
+    // NO_TOKENS and NO_ACCESS_TOKEN refuse the request before anything is
+    // sent ("access and refresh tokens are empty", "access token is empty").
+    // synchronous tells the blocking client (true) from the asynchronous one.
+    enum MissingTokenRule { LOGIN_FIRST, NO_TOKENS, NO_ACCESS_TOKEN };
+    virtual MissingTokenRule whenAccessTokenMissing(bool synchronous);
+    // The access token the asynchronous client checks before sending; unlike
+    // getAccessToken it never logs in. By default getAccessToken.
+    virtual std::string peekAccessToken();
+
     // The compact JSON text of the variables map ("{}" while it is empty). Any thread.
     std::string getVariablesJson();
 

@@ -2,14 +2,26 @@
 
 #include <core/Exception.h>
 #include <identity/IdentityBase.h>
+#include <lang/Log.h>
 
 namespace qvs {
 
 HttpCloudClient::HttpCloudClient() : client_(HttpClient::getInstance()) {}
 
 bool HttpCloudClient::checkAccessTokenNotEmpty(IdentitySessionBase& session) {
-    // The identity service, level-2 identity and session kinds add their checks here.
-    return !session.getAccessToken().empty();
+    if (!session.getAccessToken().empty()) return true;
+    switch (session.whenAccessTokenMissing(true)) {
+        case IdentitySessionBase::NO_TOKENS:
+            lang::log::log("HttpCloudClient", "identity/HttpCloudClient", "checkAccessTokenNotEmpty", __LINE__,
+                           lang::log::WARNING, "Failed to send http request: access and refresh tokens are empty.");
+            throw Exception("HttpCloudClient: access and refresh tokens are empty");
+        case IdentitySessionBase::NO_ACCESS_TOKEN:
+            lang::log::log("HttpCloudClient", "identity/HttpCloudClient", "checkAccessTokenNotEmpty", __LINE__,
+                           lang::log::WARNING, "Failed to send http request: access token is empty.");
+            throw Exception("HttpCloudClient: access token is empty");
+        case IdentitySessionBase::LOGIN_FIRST: break;
+    }
+    return false;
 }
 
 Request HttpCloudClient::buildRequest(IdentitySessionBase& session, const Request& request) {
@@ -24,7 +36,7 @@ bool HttpCloudClient::relogin(IdentitySessionBase& session) {
         identity->login();
         return true;
     }
-    return false;
+    return session.loginAfterRefusal(false);
 }
 
 net::HttpResponse HttpCloudClient::post(IdentitySessionBase& session, const ServiceRequest& serviceRequest,

@@ -1,6 +1,7 @@
 // The server frame: dispatch through the journal and the fault injector to the
 // routed handlers, the control endpoints, and the state file.
 #include <cloudsim/IdentityService.h>
+#include <cloudsim/SessionRefreshService.h>
 #include <cloudsim/SessionServices.h>
 #include <cloudsim/Server.h>
 
@@ -41,6 +42,7 @@ struct Server::Impl {
 
     std::unique_ptr<IdentityService> identity;
     std::unique_ptr<SessionServices> sessions;
+    std::unique_ptr<SessionRefreshService> refresh;
 
     void loadState() {
         if (options.stateFile.empty()) return;
@@ -228,6 +230,7 @@ Server::Server(const Options& options) : impl_(new Impl) {
     d.loadState();
     d.identity.reset(new IdentityService(*this));
     d.sessions.reset(new SessionServices(*this));
+    d.refresh.reset(new SessionRefreshService(*this));
     d.http.set_keep_alive_timeout(1);
     d.http.set_read_timeout(5, 0);
     auto dispatch = [&d](const httplib::Request& req, httplib::Response& res) { d.dispatch(req, res); };
@@ -309,6 +312,7 @@ void Server::setSection(const std::string& name, const util::JSON& value) {
 
 IdentityService& Server::identity() { return *impl_->identity; }
 SessionServices& Server::sessions() { return *impl_->sessions; }
+SessionRefreshService& Server::refresh() { return *impl_->refresh; }
 const Server::Options& Server::options() const { return impl_->options; }
 
 }  // namespace cloudsim

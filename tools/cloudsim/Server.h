@@ -35,6 +35,7 @@ using Handler = std::function<void(Exchange&)>;
 
 class IdentityService;
 class SessionServices;
+class SessionRefreshService;
 
 class Server {
 public:
@@ -72,6 +73,7 @@ public:
 
     IdentityService& identity();
     SessionServices& sessions();
+    SessionRefreshService& refresh();
     const Options& options() const;
 
     struct Impl;

@@ -2,12 +2,14 @@
 
 #include <cloudsim/IdentityService.h>
 #include <cloudsim/Server.h>
+#include <cloudsim/SessionRefreshService.h>
 #include <core/SignatureScheme.h>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <ctime>
+#include <strings.h>
 
 namespace cloudsim {
 
@@ -22,10 +24,13 @@ SessionServices::SessionServices(Server& server) : server_(server) {
 bool SessionServices::authorised(Exchange& x) const {
     bool hasToken = false, hasSegment = false;
     for (const auto& h : x.headers) {
-        hasToken = hasToken || h.first == "X-Access-Token";
-        hasSegment = hasSegment || h.first == "Wexel-Sgs";
+        hasToken = hasToken || strcasecmp(h.first.c_str(), "X-Access-Token") == 0;
+        hasSegment = hasSegment || strcasecmp(h.first.c_str(), "Wexel-Sgs") == 0;
     }
-    if (hasToken && hasSegment && server_.identity().isValidAccessToken(x.header("X-Access-Token"))) return true;
+    const std::string token = x.header("X-Access-Token");
+    if (hasToken && hasSegment && server_.identity().isValidAccessToken(token)) return true;
+    // A refreshed session's token comes without a segment line.
+    if (hasToken && !hasSegment && server_.refresh().isSessionToken(token)) return true;
     x.status = 401;
     x.responseBody = "{\"error\":\"unauthorized\"}";
     return false;
