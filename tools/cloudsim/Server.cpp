@@ -231,6 +231,10 @@ Server::Server(const Options& options) : impl_(new Impl) {
     d.identity.reset(new IdentityService(*this));
     d.sessions.reset(new SessionServices(*this));
     d.refresh.reset(new SessionRefreshService(*this));
+    if (options.threads > 0) {
+        const size_t threads = static_cast<size_t>(options.threads);
+        d.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    }
     d.http.set_keep_alive_timeout(1);
     d.http.set_read_timeout(5, 0);
     auto dispatch = [&d](const httplib::Request& req, httplib::Response& res) { d.dispatch(req, res); };

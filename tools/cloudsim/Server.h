@@ -44,6 +44,7 @@ public:
         std::string secret;         // the client secret the signatures are checked with
         std::string stateFile;      // "" keeps the state in memory only
         double stallLimitSeconds = 60;
+        int threads = 0;            // worker threads, one per open connection; 0: the library's default
     };
 
     explicit Server(const Options& options);

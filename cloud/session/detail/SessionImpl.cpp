@@ -32,6 +32,37 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
+namespace detail {
+
+bool parseTokenAnswer(const std::string& body, std::string& token, int32_t& expiresIn, std::string& error) {
+    try {
+        const util::JSON answer = util::JSON::parse(body);
+        const std::string& text = answer.getString("accessToken");
+        const util::JSON& seconds = answer.get("accessTokenExpiresIn");
+        seconds.checkType(util::JSON::Type::Number);
+        // Wraps like the 32-bit read it is; a value past the range is the server's fault.
+        expiresIn = static_cast<int32_t>(static_cast<uint32_t>(seconds.asNumber().intValue));
+        token = text;
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+bool asksForDebugLogging(const std::string& body) {
+    try {
+        const util::JSON answer = util::JSON::parse(body);
+        if (answer.type() != util::JSON::Type::Object) return false;
+        const util::JSON* flag = answer.tryGet("sdkDebugLoggingEnabled");
+        return flag && flag->type() == util::JSON::Type::Bool && flag->asBool();
+    } catch (const std::exception&) {
+        return false;  // not JSON: ignored
+    }
+}
+
+}  // namespace detail
+
 SessionImpl::SessionImpl(const IdentitySessionParameters& parameters, const std::string& refreshToken,
                          const Session::AccessTokenSource& source)
     : service_(new core::AsyncServiceBase("Session")),
@@ -90,13 +121,7 @@ Session::ErrorCode SessionImpl::errorCodeOf(int status) {
 }
 
 void SessionImpl::checkDebugLogging(const std::string& body) {
-    try {
-        const util::JSON answer = util::JSON::parse(body);
-        const util::JSON* flag = answer.tryGet("sdkDebugLoggingEnabled");
-        if (!flag || flag->type() != util::JSON::Type::Bool || !flag->asBool()) return;
-    } catch (const std::exception&) {
-        return;  // not JSON, or not an object: ignored
-    }
+    if (!detail::asksForDebugLogging(body)) return;
     ServerLogger::getInstance().setIdentity(std::weak_ptr<IdentitySessionBase>(self_.lock()));
     Guard g(tokenLock_);
     serverLogging_ = true;
@@ -139,21 +164,14 @@ void SessionImpl::refresh(std::string refreshToken, const IdentitySessionParamet
 }
 
 bool SessionImpl::storeTokenAnswer(const std::string& body, std::string& error, AccessToken* stored) {
-    try {
-        const util::JSON answer = util::JSON::parse(body);
-        const std::string& token = answer.getString("accessToken");
-        const util::JSON& expiresIn = answer.get("accessTokenExpiresIn");
-        expiresIn.checkType(util::JSON::Type::Number);
-        const int32_t seconds = static_cast<int32_t>(expiresIn.asNumber().intValue);
-        Guard g(tokenLock_);
-        expiry_ = lang::currentTimeMillis() + static_cast<int64_t>(seconds) * 1000;
-        accessToken_ = token;
-        if (stored) *stored = AccessToken(accessToken_, expiry_);
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
+    std::string token;
+    int32_t seconds = 0;
+    if (!detail::parseTokenAnswer(body, token, seconds, error)) return false;
+    Guard g(tokenLock_);
+    expiry_ = lang::currentTimeMillis() + static_cast<int64_t>(seconds) * 1000;
+    accessToken_ = token;
+    if (stored) *stored = AccessToken(accessToken_, expiry_);
+    return true;
 }
 
 void SessionImpl::refreshAccessToken(const OnToken& onToken, const OnCode& onError) {

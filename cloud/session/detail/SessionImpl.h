@@ -14,6 +14,16 @@
 
 namespace qvs {
 
+namespace detail {
+
+// A token answer ({"accessToken": string, "accessTokenExpiresIn": number of
+// seconds, read as a signed 32-bit count}); false with the reason when unreadable.
+bool parseTokenAnswer(const std::string& body, std::string& token, int32_t& expiresIn, std::string& error);
+// True when the answer is a JSON object whose "sdkDebugLoggingEnabled" is true.
+bool asksForDebugLogging(const std::string& body);
+
+}  // namespace detail
+
 class SessionImpl {
 public:
     using OnBody = std::function<void(const std::string& body)>;
