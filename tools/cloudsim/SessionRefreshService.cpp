@@ -1,11 +1,10 @@
 #include <cloudsim/SessionRefreshService.h>
 
 #include <cloudsim/Server.h>
-#include <core/SignatureScheme.h>
+#include <cloudsim/SessionServices.h>
 #include <util/JSON.h>
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -78,21 +77,7 @@ bool SessionRefreshService::isSessionToken(const std::string& token) const {
 }
 
 std::string SessionRefreshService::expectedSignature(const std::string& secret, const std::string& env) {
-    std::string key = secret;
-    while (key.size() < qvs::signature::SIGNING_KEY_LENGTH) key += qvs::signature::KEY_FILLER;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(env.data()),
-         env.size(), digest, &length);
-    unsigned char text[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-    const int n = EVP_EncodeBlock(text, digest, static_cast<int>(length));
-    std::string out(reinterpret_cast<char*>(text), static_cast<size_t>(n));
-    for (char& c : out) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    while (!out.empty() && out.back() == '=') out.pop_back();
-    return out;
+    return SessionServices::sign(secret, env);
 }
 
 std::string SessionRefreshService::decodeEnv(const std::string& env) {

@@ -44,10 +44,9 @@ void SessionServices::configuration(Exchange& x) {
     x.responseBody = answer.toString();
 }
 
-std::string SessionServices::timeSignature(const std::string& secret, unsigned long long time) {
+std::string SessionServices::sign(const std::string& secret, const std::string& message) {
     std::string key = secret;
     while (key.size() < qvs::signature::SIGNING_KEY_LENGTH) key += qvs::signature::KEY_FILLER;
-    const std::string message = std::to_string(time);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
@@ -61,6 +60,10 @@ std::string SessionServices::timeSignature(const std::string& secret, unsigned l
     }
     while (!out.empty() && out.back() == '=') out.pop_back();
     return out;
+}
+
+std::string SessionServices::timeSignature(const std::string& secret, unsigned long long time) {
+    return sign(secret, std::to_string(time));
 }
 
 void SessionServices::setTime(unsigned long long seconds) {

@@ -23,6 +23,9 @@ public:
     void setTime(unsigned long long seconds);
     // The signature the client must accept for a time (OpenSSL, independent of the client).
     static std::string timeSignature(const std::string& secret, unsigned long long time);
+    // HMAC-SHA256 of message keyed by the secret padded to 32 characters, in
+    // URL-safe Base64 without "=".
+    static std::string sign(const std::string& secret, const std::string& message);
 
     // Bodies of the log uploads received, in order.
     std::vector<std::string> logBatches() const;
