@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <core/CloudLogSink.h>
 #include <core/CloudNetworkAccessProxyAsync.h>
 #include <core/DefaultTimeout.h>
 #include <core/Exception.h>
@@ -35,6 +36,7 @@ Request compose(const ServiceRequest& serviceRequest, IdentitySessionBase& ident
 }
 
 void logRequest(const char* tag, int method, int id, const Request& request, bool onRelogin) {
+    if (!isCloudLogWanted()) return;  // masking is a pass over every text
     const std::string url = maskSecrets(request.getUrl());
     const char* kind = onRelogin ? ", on relogin" : "";
     if (method == AsyncHttpClient::PUT || method == AsyncHttpClient::POST)
@@ -46,6 +48,7 @@ void logRequest(const char* tag, int method, int id, const Request& request, boo
 }
 
 void logHeaders(const char* tag, int id, const Request& request) {
+    if (!isCloudLogWanted()) return;
     for (const std::string& line : request.getHeaders())
         qvs::log(tag, kFile, "logHeaders", __LINE__, "(Request ID: %d) Header: %s", id, maskSecrets(line).c_str());
 }
@@ -153,7 +156,7 @@ void AsyncHttpClient::sendReady(ReadyMethod method, const char* name, const Requ
                                 const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag) {
     const int id = ++nextId_;
     const int timeout = effectiveTimeout(request.getTimeout());
-    if (!silent) {
+    if (!silent && isCloudLogWanted()) {
         qvs::log(tag, kFile, "sendReady", __LINE__, "Request (ID: %d): %s %s Data:%s", id, name,
                  maskSecrets(request.getUrl()).c_str(), bodyForLog(request).c_str());
         logHeaders(tag, id, request);

@@ -14,4 +14,14 @@ using CloudLogSink = void (*)(const lang::log::Record& record);
 CloudLogSink setCloudLogSink(CloudLogSink sink);
 CloudLogSink cloudLogSink();
 
+// A sink that takes records only some of the time (the server log uploader, while
+// logging is on) names a test of that; while it is the installed sink and the
+// test says no, records are dropped before they are formatted. One such pair.
+using CloudLogWanted = bool (*)();
+void setCloudLogFilter(CloudLogSink sink, CloudLogWanted wanted);
+
+// True when a cloud log line would be kept now: callers check it before they
+// build costly arguments (masked bodies and headers). Any thread.
+bool isCloudLogWanted();
+
 }  // namespace qvs

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <core/CloudLogSink.h>
 #include <core/Log.h>
 #include <core/LogMask.h>
 
@@ -64,8 +65,9 @@ void CloudNetworkAccessProxyAsync::submitHttpTaskWithoutBody(net::AsyncHttpReque
     for (const std::string& line : headers) request.addHeader(line);
     const std::string logTag = tag ? tag : "";
     request.setOnComplete([onSuccess, requestId, logTag](net::HttpResponse&& response) {
-        qvs::log(logTag, kFile, "onComplete", __LINE__, "HTTP Response (request ID: %d): %d %s\n", requestId,
-                 response.statusCode, maskSecrets(response.body).c_str());
+        if (isCloudLogWanted())
+            qvs::log(logTag, kFile, "onComplete", __LINE__, "HTTP Response (request ID: %d): %d %s\n", requestId,
+                     response.statusCode, maskSecrets(response.body).c_str());
         onSuccess(std::move(response));
     });
     request.setOnFail([onError, requestId, logTag](net::HttpError&& error) {

@@ -21,7 +21,7 @@ constexpr const char* TAG = "HttpClient";
 constexpr const char* FILE = "core/HttpClient";
 
 // Masking costs a pass over every text: skipped while no one takes the lines.
-bool logging() { return core::isEngineLogEnabled() || cloudLogSink() != nullptr; }
+bool logging() { return isCloudLogWanted(); }
 
 void logHeaders(const char* method, const Request& request) {
     for (const std::string& line : request.getHeaders())

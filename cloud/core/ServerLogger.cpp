@@ -25,7 +25,8 @@ const char* levelName(int level) {
 }
 
 // The cloud log hands its records to the uploader from start-up on.
-const bool kSinkInstalled = (setCloudLogSink(&ServerLogger::logRecord), true);
+const bool kSinkInstalled = (setCloudLogSink(&ServerLogger::logRecord),
+                             setCloudLogFilter(&ServerLogger::logRecord, &ServerLogger::isEnabled), true);
 
 }  // namespace
 

@@ -218,3 +218,17 @@ TEST(ServerLoggerFirstUse, ExpiredIdentityLeavesItOff) {
 }
 
 }  // namespace
+
+// While the uploader is the sink and logging is off, cloud log lines are not
+// wanted (callers skip masking bodies); a test's own sink always wants them.
+TEST_F(ServerLogging, CloudLogLinesAreWantedOnlyWhileSomeoneTakesThem) {
+    EXPECT_FALSE(ServerLogger::isEnabled());
+    EXPECT_FALSE(qvs::isCloudLogWanted());
+    ServerLogger::getInstance().setIdentity(session);
+    EXPECT_TRUE(qvs::isCloudLogWanted());
+    ServerLogger::getInstance().clearIdentity(nullptr);
+    EXPECT_FALSE(qvs::isCloudLogWanted());
+    const qvs::CloudLogSink uploader = qvs::setCloudLogSink([](const lang::log::Record&) {});
+    EXPECT_TRUE(qvs::isCloudLogWanted());
+    qvs::setCloudLogSink(uploader);
+}
