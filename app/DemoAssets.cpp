@@ -1,5 +1,6 @@
 // Writes the sample game's generated data into the data folder of an assembled
-// bundle: the menu's shapes as a sprite sheet (menu.png and its JSON), a bitmap
+// bundle: the menu's shapes as a sprite sheet (menu.png and its JSON), the
+// texture of the level's stone blocks (pattern.png and its JSON), a bitmap
 // font of the title (its glyph image rendered from DejaVu Sans Bold with FreeType
 // and its ".font.json"), the text group file of the menu's texts and a short
 // click as a WAV file. Run at build time:
@@ -128,10 +129,11 @@ struct Frame {
     int x, y, w, h;
 };
 
-// The button, the volume bar's two segment states and the round badge of the title.
+// The button, the volume bar's two segment states, the round badge of the title
+// and the sling scope's dot.
 void writeMenuSheet(const std::string& folder) {
     const Frame frames[] = {{"button", 0, 0, 400, 96}, {"bar_on", 400, 0, 32, 56}, {"bar_off", 440, 0, 32, 56},
-                            {"badge", 0, 100, 128, 128}};
+                            {"badge", 0, 100, 128, 128}, {"SLINGSCOPE_DOT", 480, 0, 16, 16}};
     Canvas c(512, 256);
     const Frame& b = frames[0];
     c.shape(b.x, b.y, b.w, b.h, 0xFF2A9D8F, [&](float x, float y) { return roundedRect(x, y, b.w, b.h, 24); });
@@ -141,6 +143,9 @@ void writeMenuSheet(const std::string& folder) {
             [&](float x, float y) { return roundedRect(x, y, 32, 56, 6); });
     c.shape(frames[3].x, frames[3].y, frames[3].w, frames[3].h, 0xFFE76F51, [](float x, float y) {
         return 64.5f - std::hypot(x - 64.f, y - 64.f);
+    });
+    c.shape(frames[4].x, frames[4].y, frames[4].w, frames[4].h, 0xFFFFFFFF, [](float x, float y) {
+        return 8.5f - std::hypot(x - 8.f, y - 8.f);
     });
     writePNG(folder + "/menu.png", c.rgba, c.width, c.height);
     std::ofstream json(folder + "/menu.json");
@@ -153,6 +158,18 @@ void writeMenuSheet(const std::string& folder) {
     }
     json << "\n ]}\n";
     if (!json) throw std::runtime_error("cannot write " + folder + "/menu.json");
+}
+
+// The texture the level's stone blocks show through their sprite: one colour,
+// 64 x 64, with the sheet's single frame covering it.
+void writePatternSheet(const std::string& folder) {
+    Canvas c(64, 64);
+    c.shape(0, 0, 64, 64, 0xFF8E44AD, [](float, float) { return 1.f; });
+    writePNG(folder + "/pattern.png", c.rgba, c.width, c.height);
+    std::ofstream json(folder + "/pattern.json");
+    json << "{\"meta\": {\"app\": \"Dresselt\", \"image\": \"pattern.png\"},\n \"frames\": [\n"
+            "  {\"filename\": \"pattern\", \"frame\": {\"x\": 0, \"y\": 0, \"w\": 64, \"h\": 64}}\n ]}\n";
+    if (!json) throw std::runtime_error("cannot write " + folder + "/pattern.json");
 }
 
 // --- the text group file: big-endian sizes, strings with an int16 length
@@ -276,6 +293,7 @@ int main(int argc, char** argv) {
         for (const char* sub : {"", "/fonts", "/images", "/audio", "/localization"}) mkdir((data + sub).c_str(), 0755);
         writeFont(data + "/fonts");
         writeMenuSheet(data + "/images");
+        writePatternSheet(data + "/images");
         writeTexts(data + "/localization", argv[2]);
         writeClick(data + "/audio");
     } catch (const std::exception& e) {

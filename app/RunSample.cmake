@@ -3,8 +3,8 @@
 # pixels sampled) with one volume segment dark, the saved settings (decrypted
 # with the save key) hold the lowered volume, two runs draw the same bytes and a
 # German run other ones; the bundle's logic is packed; then launch inputs, level 1
-# played (blocks destroyed, a score above 0), and bad options and input scripts
-# refused.
+# played (blocks destroyed, a score above 0), level 1 drawn while aiming, and bad
+# options and input scripts refused.
 # PROGRAM: plumora; PROBE: plumora_png_probe; OPENSSL: openssl; BUNDLEPACK: bundlepack;
 # BUNDLE: the assembled bundle; SOURCE: the sample's source folder; OUT: a scratch folder.
 file(REMOVE_RECURSE "${OUT}")
@@ -141,6 +141,31 @@ string(REGEX MATCH "score *= *([0-9]+)" found "${result}")
 set(score "${CMAKE_MATCH_1}")
 if(NOT level STREQUAL "1" OR destroyed STREQUAL "" OR destroyed LESS 1 OR score STREQUAL "" OR score LESS 1)
   message(FATAL_ERROR "level 1 should end with blocks destroyed and a score above 0:\n${result}")
+endif()
+
+# Level 1 drawn by the game before the launch: the objects at their projected
+# positions (20 pixels per metre, camera at the origin), a stone block through the
+# pattern texture, and the sling scope's first dot on the waiting ball.
+set(ENV{XDG_DATA_HOME} "${OUT}/data-aim")
+file(WRITE "${OUT}/aim.input" "frame 3\ntouch began 1 512 330\nframe 4\ntouch ended 1 512 330\n")
+execute_process(COMMAND "${PROGRAM}" --frames 8 --offline --input "${OUT}/aim.input" --screenshot "${OUT}/aim.png"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "plumora aiming in level 1 exited with ${rc}:\n${out}\n${err}")
+endif()
+# post1 (30, 32) m: the lit segment; cube1 (40, 33) m: the pattern; the ball
+# (6, 33.4) m under the dot.
+execute_process(COMMAND "${PROBE}" "${OUT}/aim.png" 8 "600,630=f4d35e" "800,660=8e44ad" "120,668=ffffff"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE probed ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the level's objects are not where the game draws them:\n${probed}${err}")
+endif()
+# The level's theme around the objects: the meadow's sky colour at the top, a hill
+# of its background layer, its ground band at the bottom.
+execute_process(COMMAND "${PROBE}" "${OUT}/aim.png" 8 "10,10=70aad6" "384,584=e76f51" "512,764=5c803c"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE probed ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the level's theme is not drawn:\n${probed}${err}")
 endif()
 
 file(WRITE "${OUT}/bad.input" "frame 2\nkey down NO_SUCH_KEY\n")

@@ -5,6 +5,10 @@
 //   chunk) beside OpenSSL EVP + minizip from memory + luaL_loadbuffer;
 // - an empty game-object frame (update and draw of empty scripts, physics on)
 //   beside the two bare Lua calls it makes.
+// - loadDATFileToTable of a 4,096-sprite sheet file beside a DataInputStream walk
+//   filling the same table through the raw Lua API;
+// - the dynamic sprite-sheet handler loading and releasing 50 requirements beside
+//   the same queue, load and release calls made on the resource object directly.
 #include "BenchReport.h"
 
 #include <sys/stat.h>
@@ -22,14 +26,18 @@
 #include <openssl/evp.h>
 
 #include <BundleWriter.h>
+#include <FixtureWriter.h>
 #include <GameLua/EncryptedFiles.h>
+#include <GameLua/DynamicHandler.h>
 #include <GameLua/GameLua.h>
 #include <GameLua/test/BareGameApp.h>
 #include <GameLua/detail/ChunkRunner.h>
 #include <RecordingContext.h>
 #include <game/Resources.h>
 #include <io/AppFolders.h>
+#include <io/BundleInputStream.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/DataInputStream.h>
 #include <io/InputStream.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
@@ -277,6 +285,136 @@ void EmptyFrame_peer(benchmark::State& bs) {
 }
 BENCHMARK(EmptyFrame_ours)->Name("EmptyFrame/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(EmptyFrame_peer)->Name("EmptyFrame/peer")->Unit(benchmark::kMicrosecond);
+
+// --- data files and the sprite-sheet handler: a game object over a temporary bundle
+
+constexpr int SHEET_SPRITES = 4096;
+constexpr int REQUIREMENTS = 50;
+
+struct BundleGame {
+    BundleGame() {
+        char pattern[] = "/tmp/gamecore-data-XXXXXX";
+        folder = mkdtemp(pattern);
+        io::setAppDataPath(folder + "/");
+        io::setBundlePath(folder + "/");
+        for (const char* d : {"/data", "/images", "/images/ipad"}) mkdir((folder + d).c_str(), 0777);
+        std::vector<gametest::SpriteRecord> sprites;
+        for (int i = 0; i < SHEET_SPRITES; ++i)
+            sprites.push_back({"sprite" + std::to_string(i), i % 64, i / 64, 8 + i % 9, 8 + i % 7, i % 5, i % 3});
+        write("/data/sheet.dat", gametest::chunkFile("VX4T", {gametest::sprtChunk("sheet.png", sprites)}));
+        write("/images/ipad/p.png", "png");
+        for (int i = 0; i < REQUIREMENTS; ++i)
+            write("/images/ipad/r" + std::to_string(i) + ".dat",
+                  gametest::chunkFile("VX4T", {gametest::sprtChunk("p.png", {{"s" + std::to_string(i), 0, 0, 4, 4, 2, 2}})}));
+        os.basePath = folder + "/";
+        GameLuaSetup setup;
+        setup.imagePath = "images";
+        game = new GameLua(&app, setup, &resources, state.ptr(), &context);
+    }
+    ~BundleGame() {
+        game = nullptr;
+        state = nullptr;
+        std::string command = "rm -rf '" + folder + "'";  // a folder this process made under /tmp
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", folder.c_str());
+    }
+    void write(const std::string& path, const std::string& bytes) const {
+        std::ofstream(folder + path, std::ios::binary) << bytes;
+    }
+    void run(const std::string& code) {
+        io::ByteArrayInputStream in(code.data(), code.size());
+        state->execute(&in, "=bench", game.ptr());
+    }
+
+    std::string folder;
+    gametest::NullOS os;
+    gametest::BareGameApp app{&os};
+    gametest::RecordingContext context;
+    game::Resources resources{&context};
+    lang::Ptr<lua::LuaState> state{new lua::LuaState()};
+    lang::Ptr<GameLua> game;
+};
+
+void DatFileToTable_ours(benchmark::State& bs) {
+    BundleGame g;
+    for (auto _ : bs) g.game->loadDATFileToTable("sheet.dat", "sizes");
+    bs.SetItemsProcessed(bs.iterations() * SHEET_SPRITES);
+}
+
+void setNumber(lua_State* L, const char* key, float value) {
+    lua_pushstring(L, key);
+    lua_pushnumber(L, value);
+    lua_rawset(L, -3);
+}
+
+void DatFileToTable_peer(benchmark::State& bs) {
+    BundleGame g;
+    lua_State* L = g.state->getLuaState();
+    const std::string path = g.app.getResourcePath("sheet.dat");
+    for (auto _ : bs) {
+        lang::Ptr<io::InputStream> file(new io::BundleInputStream(path));
+        io::DataInputStream in(file.ptr());
+        in.readInt();  // magic
+        in.readInt();  // size
+        lua_newtable(L);
+        while (file->available() > 0) {
+            in.readInt();  // id
+            in.readInt();  // length
+            in.readShort();
+            in.readUTF();
+            const int count = in.readShort();
+            for (int i = 0; i < count; ++i) {
+                const std::string name = in.readUTF();
+                in.readShort();
+                in.readShort();
+                const float w = in.readShort(), h = in.readShort(), px = in.readShort(), py = in.readShort();
+                lua_pushlstring(L, name.data(), name.size());
+                lua_createtable(L, 0, 4);
+                setNumber(L, "width", w);
+                setNumber(L, "height", h);
+                setNumber(L, "pivotX", px);
+                setNumber(L, "pivotY", py);
+                lua_rawset(L, -3);
+            }
+        }
+        g.game->push();
+        lua_pushstring(L, "sizes");
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+        lua_pop(L, 2);
+    }
+    bs.SetItemsProcessed(bs.iterations() * SHEET_SPRITES);
+}
+BENCHMARK(DatFileToTable_ours)->Name("DatFileToTable/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DatFileToTable_peer)->Name("DatFileToTable/peer")->Unit(benchmark::kMicrosecond);
+
+void HandlerRequirements_ours(benchmark::State& bs) {
+    BundleGame g;
+    std::string reqs = "names = {} local reqs = {}\n"
+                       "for i = 0, " + std::to_string(REQUIREMENTS - 1) + " do\n"
+                       "  names[#names + 1] = 'R' .. i reqs['R' .. i] = {sheets = {'r' .. i}}\n"
+                       "end\n"
+                       "createDynamicHandler('dyn') dyn.setselector(function() return 'ipad' end) dyn.addreq(reqs)\n"
+                       "function cycle() dyn.load(names) dyn.release(names) end";
+    g.run(reqs);
+    for (auto _ : bs) g.run("cycle()");
+    bs.SetItemsProcessed(bs.iterations() * REQUIREMENTS);
+}
+
+void HandlerRequirements_peer(benchmark::State& bs) {
+    BundleGame g;
+    std::vector<std::string> paths;
+    for (int i = 0; i < REQUIREMENTS; ++i) paths.push_back("images/ipad/r" + std::to_string(i) + ".dat");
+    g.run("function cycle() end");
+    for (auto _ : bs) {
+        g.run("cycle()");  // the same script entry as ours
+        for (const std::string& p : paths) g.resources.queueSpriteSheet(p);
+        g.resources.loadAllQueued();
+        for (const std::string& p : paths) g.resources.releaseSpriteSheet(p, false);
+    }
+    bs.SetItemsProcessed(bs.iterations() * REQUIREMENTS);
+}
+BENCHMARK(HandlerRequirements_ours)->Name("HandlerRequirements/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandlerRequirements_peer)->Name("HandlerRequirements/peer")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

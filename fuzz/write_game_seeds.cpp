@@ -43,6 +43,17 @@ int main(int argc, char** argv) {
                                              {{"wing", "2", 5, -6, 1.f, 1.f, 90.f, true, false},
                                               {"body", "", 0, 0, 2.f, 0.5f, -30.f, false, true}}}})}));
 
+    // loadDATFileToTable: sprite chunks around an unknown one, both composite layouts.
+    write(corpus, "dat_file_fuzz", "sprites", chunkFile("VX4T", {sprites, chunk("XTRA", "xyz"), sprites}));
+    write(corpus, "dat_file_fuzz", "vx4t-composites",
+          chunkFile("VX4T", {compChunk({hero, {"box", {{"box", 100, 50}}, {}}, {"none", {}, {}}}, 1),
+                             compChunk({hero}, 2), compChunk({hero}, 3)}));
+    write(corpus, "dat_file_fuzz", "wxel",
+          chunkFile("WXEL", {wxelCompChunk({{"bird",
+                                             {{"wing", "2", 5, -6, 1.f, 1.f, 90.f, true, false},
+                                              {"box", "", 0, 0, 2.f, 0.5f, -30.f, false, true}}}}),
+                             sprites}));
+
     write(corpus, "game_atlas_json_fuzz", "atlas",
           R"({"meta": {"app": "Dresselt", "image": "ui.png"}, "frames": [)"
           R"({"filename": "ui/play.png", "frame": {"x": 1, "y": 2, "w": 7, "h": 4}},)"

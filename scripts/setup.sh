@@ -18,7 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   rapidjson-dev nlohmann-json3-dev liblzma-dev
   clang libclang-rt-14-dev
-  7zip lame sox openssl
+  7zip lame sox openssl tzdata
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 

@@ -92,6 +92,11 @@ void ServerLogger::schedule() {
                                                       std::function<void()>([this] { flush(true); }));
 }
 
+size_t ServerLogger::pendingEntries() {
+    std::lock_guard<std::recursive_mutex> g(entriesMutex_);
+    return entries_.size();
+}
+
 void ServerLogger::flush(bool reschedule) {
     std::vector<util::JSON> taken;
     {

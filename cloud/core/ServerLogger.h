@@ -34,6 +34,8 @@ public:
     void onLog(const lang::log::Record& record) override;
     // Sends what is buffered; with reschedule, queues the next step in 5.0 s while on.
     void flush(bool reschedule);
+    // Records buffered for the next upload (tests wait on it).
+    size_t pendingEntries();
 
     ~ServerLogger() override;
 

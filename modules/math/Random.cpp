@@ -57,4 +57,8 @@ double randomDouble() {
     return global().nextDouble();
 }
 
+void seedRandom(uint32_t seed) {
+    global().seed(seed);
+}
+
 }  // namespace math

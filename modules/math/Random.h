@@ -29,5 +29,8 @@ private:
 // Draws from the process-wide generator (seeded with Random::DEFAULT_SEED).
 // Not locked: main thread only.
 double randomDouble();
+// Restarts the process-wide generator from seed, so that a run's draws repeat
+// (tests). Main thread only.
+void seedRandom(uint32_t seed);
 
 }  // namespace math

@@ -35,7 +35,8 @@ class Particles;
 struct ThemeLayer;
 namespace game {
 class Resources;
-}
+class SpriteSheet;
+}  // namespace game
 namespace gr {
 class Context;
 }
@@ -204,6 +205,83 @@ public:
     // Destroys every object, joint and link of the level (bodies included).
     void clearLevel();
 
+    // --- theme (GameLuaTheme.cpp, natives/ThemeNatives.cpp)
+    // Theme layer indices count the background layers first, then the foreground ones.
+    void setTheme(const std::string& themeName);
+    void updateBackgroundAndForegroundScrollingNative(float dt, bool force);
+    void drawBackgroundNative();
+    void drawLayer(float index);
+    void drawForegroundNative();
+    void createThemeSprite(const std::string& name, const std::string& spriteId, float x, float y, float scaleX,
+                           float scaleY, float angle, float layer, float rotationSpeed, bool mirrored);
+    void removeThemeSprite(const std::string& name, float layer);
+    void modifyThemeSprite(const std::string& name, float x, float y, float scaleX, float scaleY, float angle,
+                           float layer);
+    void setThemeSprite(const std::string& name, const std::string& spriteId, float layer);
+    void rotateThemeSprites(float dt);
+    // The layer at a theme layer index (truncated toward zero), or null when the
+    // index is negative, not finite or past the layers.
+    ThemeLayer* themeLayerAt(float index);
+
+    // --- drawing (GameLuaDrawing.cpp, natives/DrawNatives.cpp)
+    void drawGameNative();
+    // One object's sprite or composite sprite; drawGameNative has set its pivot.
+    void drawObjectSprite(GameObject& object, bool ignoreScale);
+    void drawTrails();
+    void drawSlingScopeNative(float vx, float vy);
+    void setSprite(const std::string& objectName, const std::string& spriteName);
+    void setTexture(const std::string& objectName, const std::string& sheetName);
+    void drawLine2D(float x1, float y1, float x2, float y2, float width, float r, float g, float b, float a);
+    void drawCompoSprite(const std::string& name, float x, float y, float scaleX, float scaleY);
+    void throwException(const std::string& text);
+    void setChannelCountLimit(int track, int maxSounds);
+    void toggleZoomSteps(float minZoom, float maxZoom, int steps);
+    void createDirectory(const std::string& path);
+    bool checkDirectory(const std::string& path);
+    void restoreSpriteReferences();
+    void startNewTrajectory();
+    // index 1..3 of the current group; a slot outside 0..5 is ignored.
+    void addToTrajectory(float index, float x, float y);
+    void addPuffToTrajectory(float index, float x, float y);
+    void drawRect(float r, float g, float b, float a, float x1, float y1, float x2, float y2, bool keepDrawState);
+    void drawTexturedRect(const std::string& spriteId, float x1, float y1, float x2, float y2, bool flag);
+    void drawMaskedSprite(float x, float y, const std::string& maskSheet, const std::string& spriteId, float scaleX,
+                          float scaleY);
+    int setRenderState(lua::LuaState* state);
+    // The batch of masked sprites of sheet and texture sheet name, made when
+    // missing; null when the sheet is gone.
+    MaskedImage* maskedImageFor(const game::SpriteSheet* sheet, const std::string& textureName);
+    // drawObjectSprite with the script global g_ingame_assets_are_sd read once per
+    // frame by the caller.
+    void drawObjectSprite(GameObject& object, bool ignoreScale, bool assetsAreSD);
+    bool assetsAreStandardDefinition();
+
+    // --- data files, calendar, sprite-sheet handler (GameLuaDataFile.cpp, natives/DataNatives.cpp,
+    // natives/TimeNatives.cpp)
+    void loadDATFileToTable(const std::string& fileName, const std::string& key);
+    void createDynamicHandler(const std::string& name);
+    lua::LuaTable getCurrentTime();
+    int getTimeDifference(lua::LuaState* state);
+    int getTimeDifferenceInSeconds(lua::LuaState* state);
+    int getTimeDifferenceInCalendarDays(const lua::LuaTable& a, const lua::LuaTable& b);
+    void resetTimer();
+    int getGameTimer(lua::LuaState* state);
+    int getGameTimerMillis(lua::LuaState* state);
+
+    // --- particles and text (Particles.cpp, GameLuaText.cpp)
+    // The menu list's drawing and motion; dt in seconds.
+    void drawMenuParticlesNative();
+    void updateMenuParticlesNative(float dt);
+    void setMenuParticlesScale(float scale);
+    void enableInGameParticlesNative(bool enabled);
+    // levelLimits = (left, right, top) truncated; the particle limits take left
+    // and right as given. The fourth number is not used.
+    void setLevelLimits(float left, float top, float right, float fourth);
+    void setParticleSystemLimits(float minX, float maxX);
+    // Breaks the text of key into lines narrower than maxWidth pixels (after
+    // g_ui_scale) and publishes them in clippedText.
+    void clipText(const std::string& textGroupSetName, const std::string& key, float maxWidth);
+
     // --- members of bridges not built yet; they do nothing
     void removeAllLocalNotifications();
     void onLocalNotification(const std::string& eventName) override;
@@ -267,8 +345,9 @@ public:
     std::array<std::vector<std::array<float, 2>>, 6> trajectoryPoints;
     std::array<std::vector<std::array<float, 2>>, 6> trajectoryPuffs;
     int trajectoryGroup = 0;  // first slot of the current group (0 or 3)
-    // Masked images by sprite sheet (its id) and texture sheet name.
-    std::map<uint32_t, std::map<std::string, lang::Ptr<MaskedImage>>> maskedImages;
+    // Masked images by sprite sheet (its key in the resources, so that the draw
+    // order of the batches is the same in every run) and texture sheet name.
+    std::map<std::string, std::map<std::string, lang::Ptr<MaskedImage>>> maskedImages;
     int32_t levelLimits[3] = {0, 0, 0};  // left, right, top
     std::vector<uint8_t> saveFileKey;
     std::vector<uint8_t> bundleKey;

@@ -8,6 +8,7 @@
 
 #include <GameLua/EncryptedFiles.h>
 #include <GameLua/GameApp.h>
+#include <GameLua/Particles.h>
 #include <GameLua/detail/Box2DPort.h>
 #include <GameLua/detail/ChunkRunner.h>
 #include <audio/AudioOutput.h>
@@ -85,7 +86,7 @@ void GameLua::update(float dt) {
 
     call("update", scaledDt, dt);
 
-    // The game particles, not built yet, update here while physics runs.
+    if (physicsEnabled && particles) particles->updateGameParticles(context, scaledDt);
 
     applyCloudConfiguration();
 }

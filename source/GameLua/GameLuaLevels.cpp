@@ -5,6 +5,8 @@
 
 #include <GameLua/EncryptedFiles.h>
 #include <GameLua/GameApp.h>
+#include <GameLua/MaskedImage.h>
+#include <GameLua/Particles.h>
 #include <GameLua/detail/Box2DPort.h>
 #include <GameLua/detail/LevelFile.h>
 #include <io/AppDataOutputStream.h>
@@ -130,6 +132,13 @@ void GameLua::loadLevel(const std::string& levelName) {
 
     gamelua::box2dport::setMaxTranslation(2.0f);
     clearLevel();
+    maskedImages.clear();
+    if (particles) {
+        particles->clearGameParticles();
+        particles->clearMenuParticles();
+    }
+    for (auto& points : trajectoryPoints) points.clear();
+    for (auto& puffs : trajectoryPuffs) puffs.clear();
     if (deterministicPhysics) {
         world.reset();
         world = gamelua::box2dport::createWorld(b2Vec2(0, 20), this, this);

@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include <game/CompoSprite.h>
+#include <game/Sprite.h>
+#include <gr/Image.h>
+#include <lang/Ptr.h>
 #include <lua/LuaTable.h>
 
 class b2Body;
-namespace game {
-class Sprite;
-class CompoSprite;
-}  // namespace game
 
 struct GameObject {
     // The layer of a z order: truncated toward zero, saturated to the int range
@@ -31,11 +31,17 @@ struct GameObject {
     b2Body* body = nullptr;  // owned by the world
     lua::LuaTable table;     // objects.world[name]
 
-    // What the drawing shows (not owned; the resources keep them).
+    // What the drawing shows. Counted, so a released sheet or set never leaves a
+    // dangling pointer: its sprites then draw nothing until setSprite or
+    // restoreSpriteReferences resolves the names again.
     std::string spriteName;
-    game::Sprite* sprite = nullptr;
-    game::CompoSprite* compoSprite = nullptr;
+    lang::Ptr<game::Sprite> sprite;
+    lang::Ptr<game::CompoSprite> compoSprite;
     bool isCompoSprite = false;
+    // The texture sheet of a masked object (setTexture) and that sheet's image;
+    // the object is drawn masked while texture is set.
+    std::string textureName;
+    lang::Ptr<gr::Image> texture;
     bool visible = true;
     float zOrder = 0;  // draw-order key; its truncation names the layer (layerOf)
 

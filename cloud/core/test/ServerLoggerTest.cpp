@@ -91,7 +91,9 @@ TEST_F(ServerLogging, TenthRecordSendsTheBatchNineWaitForTheCycle) {
     EXPECT_EQ(journal.back().header("X-Access-Token"), token);
 
     // Nine more wait for the cycle; the batch then also holds the first upload's
-    // response record, so all nine went out together.
+    // response record, so all nine went out together. (The record comes in when
+    // the client has read the answer, which may be after the server counted it.)
+    ASSERT_TRUE(awaitTrue([&] { return logger.pendingEntries() == 1; }));
     for (int i = 0; i < 9; ++i) record(lang::log::INFO, "Batch", "n" + std::to_string(i));
     ASSERT_TRUE(awaitTrue([&] {
         frames(5.0);

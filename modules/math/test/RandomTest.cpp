@@ -5,12 +5,24 @@
 
 namespace {
 
-// Must stay the only test in this binary that draws from the global generator, so
-// it sees the first values whatever order the tests run in.
+// The other test of the global generator leaves it freshly seeded, so this one
+// sees the first values whatever order the tests run in.
 TEST(RandomTest, GlobalGeneratorStartsWithKnownValues) {
     EXPECT_DOUBLE_EQ(0.8464619208653759, math::randomDouble());
     EXPECT_DOUBLE_EQ(0.27745286180198747, math::randomDouble());
     EXPECT_DOUBLE_EQ(0.14036374488074815, math::randomDouble());
+}
+
+TEST(RandomTest, SeedRandomRestartsTheGlobalGenerator) {
+    math::seedRandom(7);
+    const double a = math::randomDouble(), b = math::randomDouble();
+    math::seedRandom(7);
+    EXPECT_EQ(a, math::randomDouble());
+    EXPECT_EQ(b, math::randomDouble());
+    EXPECT_EQ(math::Random(7).nextDouble(), a);
+    math::seedRandom(math::Random::DEFAULT_SEED);
+    EXPECT_EQ(0.8464619208653759, math::randomDouble());
+    math::seedRandom(math::Random::DEFAULT_SEED);
 }
 
 TEST(RandomTest, DefaultSeedFirstWords) {

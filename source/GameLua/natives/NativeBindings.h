@@ -31,5 +31,11 @@ void addServiceNatives(NativeBindings& rows);
 void addObjectNatives(NativeBindings& rows);
 void addJointNatives(NativeBindings& rows);
 void addQueryNatives(NativeBindings& rows);
+void addDataNatives(NativeBindings& rows);
+void addTimeNatives(NativeBindings& rows);
+void addDrawNatives(NativeBindings& rows);
+void addThemeNatives(NativeBindings& rows);
+void addParticleNatives(NativeBindings& rows);
+void addTextNatives(NativeBindings& rows);
 
 }  // namespace gamelua

@@ -72,6 +72,12 @@ void GameLua::registerNatives() {
     gamelua::addObjectNatives(rows);
     gamelua::addJointNatives(rows);
     gamelua::addQueryNatives(rows);
+    gamelua::addDataNatives(rows);
+    gamelua::addTimeNatives(rows);
+    gamelua::addDrawNatives(rows);
+    gamelua::addThemeNatives(rows);
+    gamelua::addParticleNatives(rows);
+    gamelua::addTextNatives(rows);
     lua::LuaState* state = getState();
     lua_State* L = state->getLuaState();
     for (const char* name : gamelua::NATIVE_NAMES) {

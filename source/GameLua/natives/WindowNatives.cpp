@@ -6,6 +6,7 @@
 
 #include <GameLua/GameApp.h>
 #include <GameLua/GameLua.h>
+#include <GameLua/Particles.h>
 #include <GameLua/detail/Box2DPort.h>
 #include <apprater/AppRater.h>
 #include <framework/OSInterface.h>
@@ -116,10 +117,11 @@ void GameLua::setRetinaResolution(bool retina) {
     const int height = context->getHeight();
     if (retina) {
         app->getOSInterface()->setResolution(width, height);
+        particles->setMenuScale(2.0f);
     } else {
         app->getOSInterface()->setResolution(width / 2, height / 2);
+        particles->setMenuScale(1.0f);
     }
-    // The menu particles' scale (2.0 with retina, else 1.0) waits for the particles, not built yet.
     set("screenWidth", static_cast<float>(context->getWidth()));
     set("screenHeight", static_cast<float>(context->getHeight()));
 }

@@ -1,7 +1,9 @@
 -- The sample game's logic: a menu drawn through the resource object "res", with a
--- volume bar that follows the volume keys, and "Play", which loads level 1: a
--- touch launches the ball, broken blocks are removed and scored. The engine runs
--- this file in the game object's table; the standard library is reached through _G.
+-- volume bar that follows the volume keys, and "Play", which loads level 1: the
+-- engine draws its objects (stone blocks through the pattern texture) and, until
+-- a touch launches the ball, the sling scope; broken blocks are removed and
+-- scored. The engine runs this file in the game object's table; the standard
+-- library is reached through _G.
 local G = _G
 local res = G.res
 
@@ -46,6 +48,8 @@ function onActivateAnalyticsEvents() end
 function createStartUpAssets()
     setBGColor(18, 28, 46)
     res.createSpriteSheet('images/menu.json')
+    res.createSpriteSheet('images/pattern.json')
+    res.createSpriteSheet('images/theme.json')
     res.createBitmapFont('fonts/title.font.json')
     res.createSystemFont('menu', 'DejaVuSans', 36, 255, 255, 255, 255)
     res.createSystemFont('small', 'DejaVuSans', 22, 200, 210, 225, 255)
@@ -87,13 +91,14 @@ local function buildObject(entry, blocks, materials)
     end
     local name = entry.name
     if def.radius then
-        createCircle(name, '', entry.x, entry.y, def.radius, mat.density, mat.friction, mat.restitution,
+        createCircle(name, 'bar_off', entry.x, entry.y, def.radius, mat.density, mat.friction, mat.restitution,
             true, true, entry.z_order)
         objects.world[name].damageFactors = def.damageFactors
         level.ball = name
     else
-        createBox(name, '', entry.x, entry.y, def.width, def.height, mat.density, mat.friction, mat.restitution,
+        createBox(name, 'bar_on', entry.x, entry.y, def.width, def.height, mat.density, mat.friction, mat.restitution,
             true, false, entry.z_order)
+        if def.material == 'stone' then setTexture(name, 'pattern') end
         local t = objects.world[name]
         t.strength = def.strength
         t.defence = def.defence
@@ -118,6 +123,7 @@ function startLevel(number)
     end
     level = {number = number, blocks = {}, removed = {}, destroyed = 0, score = 0, launched = false,
              scale = loadedObjects.physicsToWorld or DEFAULT_SCALE}
+    if G.type(loadedObjects.theme) == 'string' then setTheme(loadedObjects.theme) end
     objects.world = {}
     objects.joints = {}
     local blocks, materials = blockTable.blocks, blockTable.materials
@@ -177,6 +183,7 @@ function update(scaledDt, dt)
         if t then touched(t.x, t.y) end
     end
     touchesBefore = count
+    if level then updateBackgroundAndForegroundScrollingNative(dt, false) end
     if playClick and clickLoaded then
         res.playAudio('click', volume())
     end
@@ -220,14 +227,20 @@ local function drawButton(index, key, y)
     res.drawString('', text, W / 2, y, 'VCENTER', 'HCENTER')
 end
 
--- The level: a segment sprite for each object but the ground, and the score.
+-- The level: the theme's sky, hills, grass and ground around the objects in z
+-- order, the sling scope while the ball waits, and the score. The object and
+-- theme drawing leave their last transform in the draw state: the camera's
+-- identity transform is set again after them.
 local function drawLevel()
-    local scale = level.scale
-    for _, name in G.ipairs(sortedKeys(objects.world)) do
-        local t = objects.world[name]
-        if name ~= 'ground' and not level.removed[name] and G.type(t) == 'table' and t.x and t.y then
-            res.drawSprite(name == level.ball and 'bar_off' or 'bar_on', t.x * scale, t.y * scale, 'VCENTER', 'HCENTER')
-        end
+    drawBackgroundNative()
+    drawGameNative()
+    drawForegroundNative()
+    setRenderState(0, 0, 1, 1, 0, 0, 0, 1)
+    local ball = level.ball and objects.world[level.ball]
+    if not level.launched and G.type(ball) == 'table' and ball.x and ball.y then
+        rubberBandPos = {x = ball.x, y = ball.y}
+        physicsToWorld = level.scale
+        drawSlingScopeNative(LAUNCH_VX, LAUNCH_VY)
     end
     res.useFont('small')
     res.drawString('', 'Level ' .. level.number .. '   Score ' .. (level.score + scoreTable.blocks.score),

@@ -1,0 +1,66 @@
+// Fuzz target: the input is a data file in the game's bundle, read by the native
+// loadDATFileToTable into a field of a game object whose "blockmetadata" holds
+// the sprite names the seeds use (one entry with odd values). The result, when
+// there is one, is walked. No sanitizer report, no hang; failures are silent.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <GameLua/GameLua.h>
+#include <GameLua/test/BareGameApp.h>
+#include <game/Resources.h>
+#include <game/test/RecordingContext.h>
+#include <io/AppFolders.h>
+#include <io/ByteArrayInputStream.h>
+#include <lang/Exception.h>
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+
+namespace {
+
+const char SCRIPT[] =
+    "blockmetadata = {box = {width = 10, height = 20, pivotX = 5, pivotY = 5},\n"
+    "  a = {width = 4, height = 4, pivotX = 2, pivotY = 2}, wing = {width = 30, height = 2, pivotX = -8, pivotY = 1},\n"
+    "  body = {width = 1e30, height = -7, pivotX = 0/0, pivotY = '3'}, head = {}}\n"
+    "sizes = 'unchanged'\n"
+    "loadDATFileToTable('f.dat', 'sizes')\n"
+    "if _G.type(sizes) == 'table' then\n"
+    "  local sum = 0\n"
+    "  for k, v in _G.pairs(sizes) do sum = sum + v.width + v.height + v.pivotX + v.pivotY end\n"
+    "end\n";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string root = [] {
+        char pattern[] = "/tmp/dat-file-fuzz-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (!dir) return std::string();
+        const std::string path = std::string(dir) + "/";
+        mkdir((path + "data").c_str(), 0777);
+        io::setAppDataPath(path);
+        io::setBundlePath(path);
+        return path;
+    }();
+    if (root.empty()) return 0;
+    std::ofstream(root + "data/f.dat", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    gametest::NullOS os(root);
+    gametest::BareGameApp app(&os);
+    lang::Ptr<gametest::RecordingContext> context(new gametest::RecordingContext());
+    game::Resources resources(context.ptr());
+    lang::Ptr<lua::LuaState> state(new lua::LuaState());
+    {
+        lang::Ptr<GameLua> game(new GameLua(&app, GameLuaSetup(), &resources, state.ptr(), context.ptr()));
+        io::ByteArrayInputStream in(SCRIPT, sizeof SCRIPT - 1);
+        try {
+            state->execute(&in, "=fuzz", game.ptr());
+        } catch (const lang::Exception&) {
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,146 @@
+// clipText: a localized text broken into lines that fit a width, published to
+// the scripts in clippedText (lines, widestLine).
+#include <GameLua/GameLua.h>
+#include <GameLua/detail/ClipText.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <game/IFont.h>
+#include <game/Resources.h>
+#include <lang/UTFConverter.h>
+
+namespace gamelua {
+namespace detail {
+
+namespace {
+
+constexpr uint32_t SPACE = 32, LINE_FEED = 10, HYPHEN = 45, ZERO_WIDTH_SPACE = 0x200B;
+
+class Breaker {
+public:
+    Breaker(game::Resources& resources, const std::string& text, float maxWidth, float scale)
+        : resources_(resources), text_(text), maxWidth_(maxWidth), scale_(scale), utf8_(lang::UTFConverter::UTF8) {}
+
+    ClippedLines run() {
+        // The word being read is text_[wordStart, pos) (and the hyphen at pos);
+        // character counts are kept alongside so that no string is counted again.
+        size_t pos = 0, wordStart = 0, wordChars = 0, lineChars = 0;
+        std::string line, candidate;
+        bool space = false;   // a space separates line and word
+        float lineWidth = 0;  // width of line, kept from its fit test
+        for (;;) {
+            uint32_t c = 0;
+            size_t length = 0;
+            bool end = pos >= text_.size();
+            if (!end) {
+                if (!decode(pos, length, c)) break;
+                end = c == 0;
+            }
+            if (end && wordChars == 0 && line.empty()) break;
+            if (!end && c != SPACE && c != ZERO_WIDTH_SPACE && c != LINE_FEED && c != HYPHEN) {
+                ++wordChars;
+                pos += length;
+                continue;
+            }
+            size_t wordBytes = pos - wordStart, chars = wordChars;
+            if (c == HYPHEN) ++wordBytes, ++chars;
+
+            candidate.assign(line);
+            if (space) candidate += ' ';
+            candidate.append(text_, wordStart, wordBytes);
+            const size_t candidateChars = lineChars + (space ? 1 : 0) + chars;
+            space = false;
+            const float candidateWidth = width(candidate, candidateChars);
+            if (candidateWidth < maxWidth_) {
+                line.swap(candidate);
+                lineChars = candidateChars;
+                lineWidth = candidateWidth;
+                wordChars = 0;
+                if (!end) pos += length;
+                wordStart = pos;
+                if (end || c == LINE_FEED) emit(line, lineChars, lineWidth);
+                else if (c == SPACE) space = true;
+            } else if (!line.empty()) {
+                // The word starts the next line: read it again from its start.
+                emit(line, lineChars, lineWidth);
+                wordChars = 0;
+                pos = wordStart;
+            } else {
+                // The word alone is too wide: its longest prefix that fits, at
+                // least one character, makes a line; the rest is read again.
+                const std::string word = text_.substr(wordStart, wordBytes);
+                size_t k = 1;
+                while (k < chars) {
+                    if (std::trunc(width(word, k)) > maxWidth_) {
+                        --k;
+                        break;
+                    }
+                    ++k;
+                }
+                k = std::max<size_t>(k, 1);
+                const size_t cut = advance(wordStart, k);
+                line.assign(text_, wordStart, cut - wordStart);
+                lineChars = k;
+                emit(line, lineChars, width(line, lineChars));
+                wordChars = 0;
+                pos = wordStart = cut;
+            }
+        }
+        return std::move(result_);
+    }
+
+private:
+    bool decode(size_t at, size_t& length, uint32_t& c) const {
+        const uint8_t* begin = reinterpret_cast<const uint8_t*>(text_.data()) + at;
+        const uint8_t* end = reinterpret_cast<const uint8_t*>(text_.data()) + text_.size();
+        return utf8_.decode(begin, end, &length, &c) && length > 0;
+    }
+    // The byte offset k characters after at (text decoded before, so valid).
+    size_t advance(size_t at, size_t k) const {
+        while (k-- > 0 && at < text_.size()) {
+            size_t length = 0;
+            uint32_t c;
+            if (!decode(at, length, c)) break;
+            at += length;
+        }
+        return at;
+    }
+    // Of the first characters of s (code points), in pixels after scaling.
+    float width(const std::string& s, size_t characters) {
+        const int count = static_cast<int>(std::min<size_t>(characters, game::IFont::WHOLE_TEXT));
+        return static_cast<float>(resources_.getStringWidth(s, 0, count)) * scale_;
+    }
+    void emit(std::string& line, size_t& lineChars, float lineWidth) {
+        result_.widestLine = std::max(result_.widestLine, std::ceil(lineWidth));
+        result_.lines.push_back(resources_.getFont()->getAvailableCharacters(line));
+        line.clear();
+        lineChars = 0;
+    }
+
+    game::Resources& resources_;
+    const std::string& text_;
+    const float maxWidth_, scale_;
+    const lang::UTFConverter utf8_;
+    ClippedLines result_;
+};
+
+}  // namespace
+
+ClippedLines clipLines(game::Resources& resources, const std::string& text, float maxWidth, float scale) {
+    return Breaker(resources, text, maxWidth, scale).run();
+}
+
+}  // namespace detail
+}  // namespace gamelua
+
+void GameLua::clipText(const std::string& textGroupSetName, const std::string& key, float maxWidth) {
+    const std::string text = resources->getString(textGroupSetName, key);
+    const float scale = isNumber("g_ui_scale") ? get<float>("g_ui_scale") : 1.0f;
+    const gamelua::detail::ClippedLines clipped = gamelua::detail::clipLines(*resources, text, maxWidth, scale);
+    lua::LuaTable lines(getState());
+    for (size_t i = 0; i < clipped.lines.size(); ++i) lines.set(static_cast<int>(i + 1), clipped.lines[i]);
+    clippedTextTable.set("widestLine", clipped.widestLine);
+    clippedTextTable.set("lines", lines);
+}

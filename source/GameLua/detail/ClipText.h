@@ -1,0 +1,30 @@
+// The line breaking behind the native clipText: a UTF-8 text broken at spaces,
+// zero-width spaces, hyphens and line feeds into lines narrower than a width in
+// the resources' current font, over-long words cut by characters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace game {
+class Resources;
+}
+
+namespace gamelua {
+namespace detail {
+
+struct ClippedLines {
+    // Only the characters the font can draw, in text order.
+    std::vector<std::string> lines;
+    // The widest line's width x scale, each line's width rounded up to whole pixels.
+    float widestLine = 0;
+};
+
+// Widths are the font's at scale 1 multiplied by scale; a line fits when that is
+// below maxWidth. A byte that is not UTF-8 ends the breaking (the lines so far
+// are kept). Throws the resources' exception when a width is needed and no font
+// is set.
+ClippedLines clipLines(game::Resources& resources, const std::string& text, float maxWidth, float scale);
+
+}  // namespace detail
+}  // namespace gamelua
