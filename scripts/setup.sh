@@ -2,6 +2,7 @@
 # Installs every build and test dependency (Debian 12) and fetches the source
 # packages we build ourselves (Lua 5.1.5, LZMA SDK 9.22) into .deps/.
 # Idempotent: a second run installs nothing new and keeps the unpacked sources.
+#   bash scripts/setup.sh [--bench]   (--bench: also what scripts/bench-scene.sh needs)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DEPS="$ROOT/.deps"
@@ -21,6 +22,8 @@ PACKAGES=(
   7zip lame sox openssl tzdata
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
+# --bench adds the scene benchmark's X server and its peer (scripts/bench-scene.sh).
+if [ "${1:-}" = "--bench" ]; then PACKAGES+=(xvfb xauth love); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

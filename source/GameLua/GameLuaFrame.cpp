@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <GameLua/EncryptedFiles.h>
+#include <GameLua/FrameTimingHook.h>
 #include <GameLua/GameApp.h>
 #include <GameLua/Particles.h>
 #include <GameLua/detail/Box2DPort.h>
@@ -96,8 +97,12 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
     call("updateLevelEffects", scaledDt);
 
     const float step = factor * STEP;
+    gamelua::FrameTimingHook::Scope timedLoop(gamelua::FrameTimingHook::PHYSICS);
     while (physicsTimeAccumulator >= STEP) {
-        stepWorld(step);
+        {
+            gamelua::FrameTimingHook::Scope timedStep(gamelua::FrameTimingHook::STEP);
+            stepWorld(step);
+        }
         physicsTimeAccumulator -= STEP;
         call("removeBlocks");
         for (auto& entry : objectsByName) {
@@ -122,6 +127,7 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
         }
     }
     world->ClearForces();
+    timedLoop.finish();
 
     const float alpha = physicsTimeAccumulator * STEPS_PER_SECOND;
     for (auto& entry : objectsByName) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include <GameLua/FrameTimingHook.h>
 #include <GameLua/GameLua.h>
 #include <GameLua/services/ServiceFactory.h>
 #include <game/LuaResources.h>
@@ -62,7 +63,10 @@ void Plumora::update(gr::Context* ctx, int flags, float dt) {
         initialize(ctx);
         return;
     }
-    if (flags & 2) updateFrame(ctx, std::min(dt, 0.1f));
+    if (flags & 2) {
+        gamelua::FrameTimingHook::Scope timed(gamelua::FrameTimingHook::UPDATE);
+        updateFrame(ctx, std::min(dt, 0.1f));
+    }
     if (flags & 1) renderFrame(ctx);
 }
 
@@ -239,9 +243,11 @@ void Plumora::stepVolume(float change) {
 
 void Plumora::renderFrame(gr::Context* ctx) {
     {
+        gamelua::FrameTimingHook::Scope timed(gamelua::FrameTimingHook::DRAW);
         gr::Context::SceneScope scene(ctx);
         ctx->clear(gameLua->getBackgroundColor(), true, true, true);
         gameLua->render();
     }
+    gamelua::FrameTimingHook::Scope timed(gamelua::FrameTimingHook::PRESENT);
     ctx->present();
 }
