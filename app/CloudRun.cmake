@@ -1,7 +1,8 @@
 # Runs the main program against the local cloud as the run command does: cloudsim
 # started on a free port (its pid kept, a short lifetime as the safety net), the
 # program pointed at it with --cloud-url, cloudsim stopped by its pid, also when
-# a check fails. Checks the device login with its segment, the offline switch, a
+# a check fails. Checks the account login with its segment, state and public
+# account id, a second run as the same account, the offline switch, a
 # cloud that refuses the login and one that does not answer, and that neither a
 # token nor the client secret reaches the program's output.
 file(REMOVE_RECURSE "${OUT}")
@@ -52,9 +53,11 @@ macro(start_cloudsim name)
   endif()
 endmacro()
 
-# Runs the program for a few frames with extra arguments; sets out.
+# Runs the program with extra arguments; sets out. The login and downloads run
+# on worker threads in real time while the frames run on a manual clock, so the
+# run is long enough (a few seconds) for a loaded machine.
 macro(run_program)
-  execute_process(COMMAND "${PROGRAM}" --frames 30 --screenshot "${OUT}/shot.png" ${ARGN}
+  execute_process(COMMAND "${PROGRAM}" --frames 400 --screenshot "${OUT}/shot.png" ${ARGN}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     fail("plumora ${ARGN} exited with ${rc}:\n${out}\n${err}")
@@ -69,10 +72,20 @@ macro(expect_line expected)
   endif()
 endmacro()
 
-# The login, then a run with the offline switch that sends nothing.
+# The login with the sample asset and content file of the state file, then a
+# run with the offline switch that sends nothing.
+file(WRITE "${OUT}/state.json" "{\"assets\": {\"sample_asset.txt\": {\"content\": \"a sample asset\"}, \"sample_content.txt\": {\"content\": \"sample content\"}}}")
 start_cloudsim(cloudsim --state "${OUT}/state.json")
 run_program(--cloud-url "http://127.0.0.1:${port}")
-expect_line("cloud: device logged in, segment \"3, 7\"")
+expect_line("cloud: account logged in, segment \"3, 7\", account state 0, public account id \"")
+string(REGEX MATCH "public account id \"([^\"]+)\"" found "${out}")
+set(public_id "${CMAKE_MATCH_1}")
+if(NOT public_id)
+  fail("no public account id in:\n${out}")
+endif()
+expect_line("cloud: asset sample_asset.txt ready")
+expect_line("cloud: content http://127.0.0.1:${port}/cdn/sample_content.txt ready (14 bytes)")
+expect_line("cloud: analytics 1 events queued")
 string(FIND "${out}" "${secret}" at)
 if(NOT at LESS 0)
   fail("the client secret was printed")
@@ -91,8 +104,30 @@ foreach(i RANGE ${last})
     fail("an access token was printed:\n${out}")
   endif()
 endforeach()
+# The next run logs in as the previous user.
+set(first_out "${out}")
+run_program(--cloud-url "http://127.0.0.1:${port}")
+expect_line("cloud: account logged in, segment \"3, 7\", account state 0, public account id \"${public_id}\"")
+string(APPEND out "${first_out}")
+file(READ "${OUT}/state.json" state)
+string(JSON refresh_tokens ERROR_VARIABLE no_refresh GET "${state}" accounts refreshTokens)
+if(no_refresh)
+  fail("cloudsim holds no refresh token: ${state}")
+endif()
+string(JSON held LENGTH "${refresh_tokens}")
+if(held GREATER 0)
+  math(EXPR last "${held} - 1")
+  foreach(i RANGE ${last})
+    string(JSON token MEMBER "${refresh_tokens}" ${i})
+    string(FIND "${out}" "${token}" at)
+    if(NOT at LESS 0)
+      fail("a refresh token was printed:\n${out}")
+    endif()
+  endforeach()
+endif()
 run_program(--cloud-url "http://127.0.0.1:${port}" --offline)
 expect_line("cloud: offline (offline setting)")
+expect_line("cloud: asset sample_asset.txt failed (offline setting)")
 file(READ "${OUT}/state.json" after)
 if(NOT after STREQUAL state)
   fail("the offline run reached cloudsim")
@@ -100,10 +135,10 @@ endif()
 stop_cloudsim()
 
 # A cloud that refuses every login, then none at all: offline, and the game plays on.
-file(WRITE "${OUT}/faults.json" "{\"path\": \"/identity/2.0/access\", \"kind\": \"status\", \"status\": 503}")
+file(WRITE "${OUT}/faults.json" "{\"path\": \"/session/1/apps/PlumoraFull/sessions\", \"kind\": \"status\", \"status\": 503}")
 start_cloudsim(refusing --faults "${OUT}/faults.json")
 run_program(--cloud-url "http://127.0.0.1:${port}")
-expect_line("cloud: offline (Login level 1 failure: 503; code 503)")
+expect_line("cloud: offline (Login failed: ; code 503)")
 stop_cloudsim()
 run_program(--cloud-url "http://127.0.0.1:${port}")
 expect_line("cloud: offline (HTTP Exception: HTTP request failed with code ")

@@ -20,10 +20,13 @@ if [ -z "${PLUMORA_CLOUD_CLIENT_SECRET:-}" ]; then
 fi
 export PLUMORA_CLOUD_CLIENT_SECRET
 cloudsim_out="$(mktemp)"
+# The state file: the sample asset and content file the game downloads.
+cloudsim_state="$(mktemp)"
+printf '%s' '{"assets": {"sample_asset.txt": {"content": "a sample asset"}, "sample_content.txt": {"content": "sample content"}}}' >"$cloudsim_state"
 # --lifetime: a safety net should this script be killed before its trap runs.
-"$ROOT/build/release/tools/cloudsim/cloudsim" --lifetime 3600 >"$cloudsim_out" 2>&1 &
+"$ROOT/build/release/tools/cloudsim/cloudsim" --lifetime 3600 --state "$cloudsim_state" >"$cloudsim_out" 2>&1 &
 cloudsim_pid=$!
-trap 'kill "$cloudsim_pid" 2>/dev/null || true; wait "$cloudsim_pid" 2>/dev/null || true; rm -f "$cloudsim_out"' EXIT
+trap 'kill "$cloudsim_pid" 2>/dev/null || true; wait "$cloudsim_pid" 2>/dev/null || true; rm -f "$cloudsim_out" "$cloudsim_state" "$cloudsim_state.tmp"' EXIT
 # The address cloudsim bound (its first line: "cloudsim listening on HOST:PORT").
 address=""
 for _ in $(seq 100); do

@@ -147,8 +147,10 @@ void EventProcessor::diagnostics(int state, const Identifier& eventName) {
 }
 
 EventProcessor& EventProcessor::getDefault() {
-    static EventProcessor processor("DefaultEventProcessor", "GlobalEvents");
-    return processor;
+    // Never destroyed: a worker that ends after main (a service finishing its
+    // disposal) may still post to it while the process's statics go away.
+    static EventProcessor* processor = new EventProcessor("DefaultEventProcessor", "GlobalEvents");
+    return *processor;
 }
 
 void processEvents(float dt) { EventProcessor::getDefault().process(dt); }

@@ -131,6 +131,13 @@ bool IdentityService::isValidAccessToken(const std::string& token) const {
     return tokens && tokens->has(token);
 }
 
+void IdentityService::acceptAccessToken(const std::string& token) {
+    std::lock_guard<std::mutex> g(lock_);
+    util::JSON section = server_.section("identity");
+    section["accessTokens"][token] = true;
+    server_.setSection("identity", section);
+}
+
 std::string IdentityService::expectedSignature(const std::string& secret, const std::string& saltHex,
                                                const std::string& clientId) {
     if (saltHex.size() != 40) return "";

@@ -26,6 +26,8 @@ public:
     void setSegment(const std::string& segment);
 
     bool isValidAccessToken(const std::string& token) const;
+    // Makes a token issued elsewhere (an account's) valid for the services here.
+    void acceptAccessToken(const std::string& token);
     // Tokens handed out so far; the installations seen.
     size_t issuedCount() const;
     util::JSON devices() const;

@@ -1,5 +1,8 @@
 // The server frame: dispatch through the journal and the fault injector to the
 // routed handlers, the control endpoints, and the state file.
+#include <cloudsim/AccountService.h>
+#include <cloudsim/AssetsService.h>
+#include <cloudsim/CommerceService.h>
 #include <cloudsim/IdentityService.h>
 #include <cloudsim/SessionRefreshService.h>
 #include <cloudsim/SessionServices.h>
@@ -10,6 +13,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -41,8 +45,11 @@ struct Server::Impl {
     util::JSON state{util::JSON::Type::Object};
 
     std::unique_ptr<IdentityService> identity;
+    std::unique_ptr<AccountService> accounts;
     std::unique_ptr<SessionServices> sessions;
+    std::unique_ptr<CommerceService> commerce;
     std::unique_ptr<SessionRefreshService> refresh;
+    std::unique_ptr<AssetsService> assets;
 
     void loadState() {
         if (options.stateFile.empty()) return;
@@ -157,6 +164,7 @@ struct Server::Impl {
         x.method = req.method;
         x.path = req.path;
         x.body = req.body;
+        for (const auto& q : req.params) x.query.emplace_back(q.first, q.second);
         for (const auto& h : req.headers) x.headers.emplace_back(h.first, h.second);
         if (x.path.rfind("/_cloudsim/", 0) == 0) {
             handleControl(x);
@@ -198,6 +206,7 @@ struct Server::Impl {
             const std::string full = x.responseBody.empty() ? std::string(64, ' ') : x.responseBody;
             const size_t keep = fault.kind == Fault::RESET ? 0 : std::min(fault.bytes, full.size() - 1);
             res.status = x.status;
+            for (const auto& h : x.responseHeaders) res.set_header(h.first, h.second);
             res.set_content_provider(full.size(), x.contentType,
                                      [full, keep](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset >= keep) return false;  // closes the connection
@@ -218,8 +227,28 @@ struct Server::Impl {
         answer(x, res);
     }
 
-    static void answer(const Exchange& x, httplib::Response& res) {
+    void answer(const Exchange& x, httplib::Response& res) {
         res.status = x.status;
+        for (const auto& h : x.responseHeaders) res.set_header(h.first, h.second);
+        if (x.stream) {
+            const std::string body = x.responseBody;
+            const size_t end = std::min(body.size(), x.streamCloseAfter);
+            const bool cut = end < body.size();
+            const size_t chunk = std::max<size_t>(1, x.streamChunk);
+            const int delayMs = x.streamDelayMs;
+            res.set_chunked_content_provider(x.contentType, [this, body, end, cut, chunk, delayMs](
+                                                                 size_t offset, httplib::DataSink& sink) {
+                if (offset >= end) {
+                    if (cut) return false;  // closes the connection mid-body
+                    sink.done();
+                    return true;
+                }
+                if (delayMs > 0 && waitStopping(delayMs / 1000.0)) return false;
+                sink.write(body.data() + offset, std::min(chunk, end - offset));
+                return true;
+            });
+            return;
+        }
         if (!x.responseBody.empty()) res.set_content(x.responseBody, x.contentType.c_str());
     }
 };
@@ -229,13 +258,19 @@ Server::Server(const Options& options) : impl_(new Impl) {
     d.options = options;
     d.loadState();
     d.identity.reset(new IdentityService(*this));
+    d.accounts.reset(new AccountService(*this));
     d.sessions.reset(new SessionServices(*this));
+    d.commerce.reset(new CommerceService(*this));
     d.refresh.reset(new SessionRefreshService(*this));
+    d.assets.reset(new AssetsService(*this));
     if (options.threads > 0) {
         const size_t threads = static_cast<size_t>(options.threads);
         d.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     }
     d.http.set_keep_alive_timeout(1);
+    // Headers and body leave in separate writes: without this, Nagle holds the body
+    // back for the client's delayed acknowledgement on a reused connection.
+    d.http.set_tcp_nodelay(true);
     d.http.set_read_timeout(5, 0);
     auto dispatch = [&d](const httplib::Request& req, httplib::Response& res) { d.dispatch(req, res); };
     d.http.Get(".*", dispatch);
@@ -315,8 +350,11 @@ void Server::setSection(const std::string& name, const util::JSON& value) {
 }
 
 IdentityService& Server::identity() { return *impl_->identity; }
+AccountService& Server::accounts() { return *impl_->accounts; }
 SessionServices& Server::sessions() { return *impl_->sessions; }
+CommerceService& Server::commerce() { return *impl_->commerce; }
 SessionRefreshService& Server::refresh() { return *impl_->refresh; }
+AssetsService& Server::assets() { return *impl_->assets; }
 const Server::Options& Server::options() const { return impl_->options; }
 
 }  // namespace cloudsim

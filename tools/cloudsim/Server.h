@@ -20,12 +20,21 @@ namespace cloudsim {
 struct Exchange {
     std::string method;
     std::string path;
+    std::vector<std::pair<std::string, std::string>> query;    // decoded, in order
     std::vector<std::pair<std::string, std::string>> headers;  // as received
     std::string body;
     // The answer.
     int status = 200;
     std::string responseBody;
     std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> responseHeaders;  // beyond the content type
+    // A streamed answer (the CDN): the body leaves in pieces of streamChunk bytes,
+    // streamDelayMs apart, without a length and untouched by the server's own Range
+    // handling; the connection closes once streamCloseAfter bytes are out.
+    bool stream = false;
+    size_t streamChunk = 16384;
+    int streamDelayMs = 0;
+    size_t streamCloseAfter = static_cast<size_t>(-1);
 
     // The value of a header (any letter case); "" when absent.
     std::string header(const std::string& name) const;
@@ -33,9 +42,12 @@ struct Exchange {
 
 using Handler = std::function<void(Exchange&)>;
 
+class CommerceService;
 class IdentityService;
+class AccountService;
 class SessionServices;
 class SessionRefreshService;
+class AssetsService;
 
 class Server {
 public:
@@ -73,8 +85,11 @@ public:
     void setSection(const std::string& name, const util::JSON& value);
 
     IdentityService& identity();
+    AccountService& accounts();
     SessionServices& sessions();
+    CommerceService& commerce();
     SessionRefreshService& refresh();
+    AssetsService& assets();
     const Options& options() const;
 
     struct Impl;

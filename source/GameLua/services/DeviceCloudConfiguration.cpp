@@ -4,9 +4,13 @@
 #include <optional>
 #include <utility>
 
+#include <GameLua/services/CloudDownloads.h>
+#include <analytics/SessionManager.h>
 #include <core/Exception.h>
 #include <core/LogMask.h>
-#include <identity/WexelDeviceIdentity.h>
+#include <identity/Identity.h>
+#include <identity/IdentityBase.h>
+#include <lang/Analytics.h>
 #include <lang/Clock.h>
 #include <lang/EventProcessor.h>
 #include <lang/Log.h>
@@ -15,14 +19,14 @@ namespace services {
 
 namespace {
 
-// The services' view of the device identity.
-class DeviceIdentityView : public Identity {
+// The services' view of the account identity.
+class AccountIdentityView : public Identity {
 public:
-    explicit DeviceIdentityView(std::shared_ptr<qvs::WexelDeviceIdentity> device) : device_(std::move(device)) {}
-    bool isLoggedIn() const override { return device_->isLoggedIn(); }
+    explicit AccountIdentityView(std::shared_ptr<qvs::Identity> account) : account_(std::move(account)) {}
+    bool isLoggedIn() const override { return account_->isLoggedIn(); }
 
 private:
-    std::shared_ptr<qvs::WexelDeviceIdentity> device_;
+    std::shared_ptr<qvs::Identity> account_;
 };
 
 std::string baseUrl(std::string url) {
@@ -30,32 +34,22 @@ std::string baseUrl(std::string url) {
     return url;
 }
 
-// What a fetch thread found out; copied to the main thread.
+// What a login found out, on the main thread.
 struct Outcome {
     enum Kind { LOGGED_IN, ALREADY_LOGGED_IN, FAILED } kind = FAILED;
     std::string segment;
+    int accountState = 2;
+    std::string publicAccountId;
     std::string error;  // masked
     int code = -1;
 };
 
-Outcome fetchOnce(qvs::WexelDeviceIdentity& device) {
+Outcome loggedIn(qvs::Identity& account, Outcome::Kind kind) {
     Outcome o;
-    try {
-        if (device.isLoggedIn()) {
-            o.kind = Outcome::ALREADY_LOGGED_IN;
-        } else {
-            device.login();
-            o.kind = Outcome::LOGGED_IN;
-        }
-        o.segment = device.getSegment();
-    } catch (const qvs::Exception& e) {
-        o.error = qvs::maskSecrets(e.what());
-        o.code = e.getCode();
-    } catch (const std::exception& e) {
-        // Not a cloud failure (the registry, the platform), yet no reason to end
-        // the game: the next fetch tries again.
-        o.error = qvs::maskSecrets(e.what());
-    }
+    o.kind = kind;
+    o.segment = account.getImpl()->getSegment();
+    o.accountState = account.getAccountState();
+    o.publicAccountId = account.getPublicAccountId();
     return o;
 }
 
@@ -72,8 +66,6 @@ struct DeviceCloudConfiguration::State {
     bool fetchInProgress = false;
     double lastFetchAttempt = 0;  // wall seconds of the last fetch's start
     bool closed = false;          // the configuration is gone: a late outcome is dropped
-    // Written by the fetch thread before it posts; read on the main thread when
-    // the post runs or after the thread was joined.
     std::optional<Outcome> pending;
 
     void deliverPending() {
@@ -84,7 +76,8 @@ struct DeviceCloudConfiguration::State {
         switch (o.kind) {
             case Outcome::LOGGED_IN:
                 lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::INFO,
-                               "cloud: device logged in, segment \"%s\"", o.segment.c_str());
+                               "cloud: account logged in, segment \"%s\", account state %d, public account id \"%s\"",
+                               o.segment.c_str(), o.accountState, o.publicAccountId.c_str());
                 fetched = true;
                 break;
             case Outcome::ALREADY_LOGGED_IN: fetched = true; break;
@@ -95,28 +88,48 @@ struct DeviceCloudConfiguration::State {
 
 DeviceCloudConfiguration::DeviceCloudConfiguration(const Parameters& p, const CloudSettings& settings)
     : offline_(settings.offline),
-      device_(std::make_shared<qvs::WexelDeviceIdentity>(baseUrl(settings.url), p.productId, p.clientVersion,
-                                                         p.clientSecret, "", p.distributionChannel, p.definition,
-                                                         "")),
-      identity_(std::make_shared<DeviceIdentityView>(device_)),
+      account_(std::make_shared<qvs::Identity>(qvs::IdentitySessionParameters{
+          baseUrl(settings.url), p.productId, p.clientVersion, p.clientSecret, "", p.distributionChannel,
+          p.definition, ""})),
+      identity_(std::make_shared<AccountIdentityView>(account_)),
       state_(std::make_shared<State>()) {
     if (offline_)
         lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::INFO, "cloud: offline (offline setting)");
+    startAnalytics();
+    if (offline_)
+        CloudDownloads::logUnavailable(baseUrl(settings.url), "offline setting");
+    else
+        downloads_ = std::make_unique<CloudDownloads>(account_, baseUrl(settings.url));
 }
 
-DeviceCloudConfiguration::~DeviceCloudConfiguration() {
-    // A login that ends as the game does is still reported.
-    if (thread_.joinable()) thread_.join();
-    state_->deliverPending();
-    state_->closed = true;
+void DeviceCloudConfiguration::startAnalytics() {
+    try {
+        analytics_ = std::make_unique<qvs::analytics::SessionManager>(account_);
+        analytics_->start();
+        lang::analytics::analyticsEvent("cloud_start", {{"offline", offline_ ? "true" : "false"}});
+        lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::INFO, "cloud: analytics %zu events queued",
+                       analytics_->queue().size());
+    } catch (const std::exception& e) {
+        // A service thread that cannot start costs the game its analytics only.
+        analytics_.reset();
+        lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::INFO, "cloud: analytics off (%s)",
+                       e.what());
+    }
 }
+
+DeviceCloudConfiguration::~DeviceCloudConfiguration() { state_->closed = true; }
 
 std::shared_ptr<Identity> DeviceCloudConfiguration::getIdentity() { return identity_; }
 
 bool DeviceCloudConfiguration::pollCloudConfiguration() {
     State& s = *state_;
-    if (s.fetched) return true;
+    if (s.fetched) {
+        if (downloads_) downloads_->start();
+        return true;
+    }
     if (offline_ || s.fetchInProgress) return false;
+    // A fetch has ended without a login.
+    if (downloads_ && s.lastFetchAttempt > 0) downloads_->noteUnavailable("not logged in");
     const double now = lang::clock::wallSeconds();
     if (now > s.lastFetchAttempt + RETRY_SECONDS) {
         s.lastFetchAttempt = now;
@@ -126,31 +139,36 @@ bool DeviceCloudConfiguration::pollCloudConfiguration() {
 }
 
 void DeviceCloudConfiguration::startFetch() {
-    // The previous fetch has delivered its outcome: its thread is at its end.
-    if (thread_.joinable()) thread_.join();
-    state_->fetchInProgress = true;
-    std::shared_ptr<qvs::WexelDeviceIdentity> device = device_;
     std::shared_ptr<State> state = state_;
-    try {
-        lang::Thread started(
-            [device, state]() {
-                lang::setCurrentThreadName("CloudConfigurationFetch");
-                state->pending = fetchOnce(*device);
-                lang::event::EventProcessor::getDefault().enqueueFunction(0, [state]() { state->deliverPending(); },
-                                                                          0);
-            },
-            true);
-        thread_.swap(started);
-    } catch (const std::exception& e) {
-        state_->fetchInProgress = false;
-        logOffline(e.what(), -1);
+    if (account_->isLoggedIn()) {
+        state->pending = loggedIn(*account_, Outcome::ALREADY_LOGGED_IN);
+        state->deliverPending();
+        return;
     }
+    state->fetchInProgress = true;
+    // The callbacks run on the main thread, and never once the identity is gone.
+    std::weak_ptr<qvs::Identity> account = account_;
+    account_->login(
+        qvs::Identity::LOGIN_DEVICE,
+        [state, account] {
+            if (auto held = account.lock()) {
+                state->pending = loggedIn(*held, Outcome::LOGGED_IN);
+                state->deliverPending();
+            }
+        },
+        [state](int code, const std::string& message) {
+            Outcome o;
+            o.error = qvs::maskSecrets(message);
+            o.code = code;
+            state->pending = o;
+            state->deliverPending();
+        });
 }
 
 void DeviceCloudConfiguration::clearFetched() { state_->fetched = false; }
 
 bool DeviceCloudConfiguration::isFetching() const { return state_->fetchInProgress; }
 
-qvs::WexelDeviceIdentity& DeviceCloudConfiguration::deviceIdentity() { return *device_; }
+qvs::Identity& DeviceCloudConfiguration::account() { return *account_; }
 
 }  // namespace services

@@ -1,10 +1,10 @@
-// The cloud configuration of a configured cloud: one device identity shared by
-// the game's cloud objects, and its first login on a fetch thread of its own, so
-// that frames never wait. A fetch starts from a poll at most once every
-// RETRY_SECONDS of wall time until one succeeds; its outcome reaches the main
-// thread through the default event processor, which logs it (tag "Cloud"):
-// "cloud: device logged in" with the segment, or "cloud: offline" with the
-// error. No token and no secret is ever logged. Offline, nothing is sent.
+// The cloud configuration of a configured cloud: the process's one qvs::Identity,
+// shared by the game's cloud objects, and its account login (method 0) on the
+// identity's own workers, so that frames never wait. A fetch starts from a poll
+// at most once every RETRY_SECONDS of wall time until one succeeds; its outcome
+// reaches the main thread, which logs it (tag "Cloud"): "cloud: account logged
+// in" with the segment, account state and public account id, or "cloud: offline"
+// with the error. No token and no secret is ever logged. Offline, nothing is sent.
 #pragma once
 
 #include <cstdint>
@@ -13,21 +13,24 @@
 
 #include <GameLua/services/CloudConfiguration.h>
 #include <GameLua/services/CloudSettings.h>
-#include <lang/Thread.h>
 
 namespace qvs {
-class WexelDeviceIdentity;
+class Identity;
+namespace analytics {
+class SessionManager;
+}
 }
 
 namespace services {
+
+class CloudDownloads;
 
 class DeviceCloudConfiguration : public CloudConfiguration {
 public:
     static constexpr int64_t RETRY_SECONDS = 60;
 
     DeviceCloudConfiguration(const Parameters& parameters, const CloudSettings& settings);
-    // Waits for a running fetch (bounded by the login's request timeout) and logs
-    // an outcome not yet delivered; a post still queued then does nothing.
+    // A login still running ends on the identity's workers and reports nothing.
     ~DeviceCloudConfiguration() override;
 
     std::shared_ptr<Identity> getIdentity() override;
@@ -37,18 +40,23 @@ public:
 
     // Main thread: true from a fetch's start until its outcome was delivered.
     bool isFetching() const;
-    qvs::WexelDeviceIdentity& deviceIdentity();
+    qvs::Identity& account();
 
     struct State;
 
 private:
     void startFetch();
+    void startAnalytics();
 
     const bool offline_;
-    std::shared_ptr<qvs::WexelDeviceIdentity> device_;
+    std::shared_ptr<qvs::Identity> account_;
     std::shared_ptr<Identity> identity_;
-    std::shared_ptr<State> state_;  // shared with the fetch thread and its post
-    lang::Thread thread_;           // the last fetch thread, joined before the next
+    std::shared_ptr<State> state_;  // shared with the login's callbacks
+    // The engine's analytics events over the account identity, queued from the
+    // constructor on; nothing sends them.
+    std::unique_ptr<qvs::analytics::SessionManager> analytics_;
+    // The sample asset and content downloads, started after the first login.
+    std::unique_ptr<CloudDownloads> downloads_;
 };
 
 }  // namespace services

@@ -1,7 +1,8 @@
-// The game's cloud configuration against the local cloud in-process: the device
-// login on its own thread with the outcome logged on the main thread, the
-// offline setting, a cloud that does not answer, injected faults with the retry
-// a minute later, and nothing secret in any captured log line.
+// The game's cloud configuration against the local cloud in-process: the account
+// login on the identity's workers with the outcome logged on the main thread,
+// the offline setting, a cloud that does not answer, injected faults with the
+// retry a minute later, a second run as the previous user, and nothing secret in
+// any captured log line.
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -9,13 +10,16 @@
 #include <vector>
 
 #include <GameLua/services/DeviceCloudConfiguration.h>
-#include <identity/LevelOneLogin.h>
+#include <identity/Identity.h>
+#include <identity/IdentityBase.h>
 #include <identity/test/CloudFixture.h>
 #include <lang/Clock.h>
 #include <lang/EventProcessor.h>
 #include <lang/Log.h>
 
 namespace {
+
+constexpr const char* SESSIONS = "/session/1/apps/PlumoraFull/sessions";
 
 // The engine's log records with the thread that wrote each (any thread).
 class ThreadLog : public lang::log::Listener {
@@ -34,11 +38,14 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         return lines_;
     }
-    // The "cloud: " lines.
+    // The "cloud: " lines but the analytics count (CloudAnalyticsTest checks it)
+    // and the sample downloads (CloudDownloadsTest checks them).
     std::vector<std::string> cloudLines() const {
         std::vector<std::string> out;
         for (const Line& l : lines())
-            if (l.message.rfind("cloud: ", 0) == 0) out.push_back(l.message);
+            if (l.message.rfind("cloud: ", 0) == 0 && l.message.rfind("cloud: analytics ", 0) != 0 &&
+                l.message.rfind("cloud: asset ", 0) != 0 && l.message.rfind("cloud: content ", 0) != 0)
+                out.push_back(l.message);
         return out;
     }
     std::string all() const {
@@ -72,12 +79,19 @@ protected:
         return true;
     }
 
+    // The last session login the server received.
+    cloudsim::Exchange lastLogin() const {
+        cloudsim::Exchange last;
+        for (const auto& x : server.journal())
+            if (x.path == SESSIONS) last = x;
+        return last;
+    }
+
     lang::clock::ManualWallClock wall;
     ThreadLog engineLog;
 };
 
-TEST_F(CloudConfigurationTest, TheDeviceLogsInOnItsOwnThreadAndTheMainThreadHearsOfIt) {
-    server.identity().setSegment("3, 7");
+TEST_F(CloudConfigurationTest, TheAccountLogsInOnItsWorkersAndTheMainThreadHearsOfIt) {
     auto cloud = make(server.url() + "/");  // a trailing "/" is dropped
     EXPECT_FALSE(cloud->getIdentity()->isLoggedIn());
 
@@ -86,7 +100,7 @@ TEST_F(CloudConfigurationTest, TheDeviceLogsInOnItsOwnThreadAndTheMainThreadHear
     EXPECT_FALSE(cloud->pollCloudConfiguration()) << "polls during the fetch answer false";
     // The outcome waits for the main thread's pump, however long the login took.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!cloud->deviceIdentity().isLoggedIn() && std::chrono::steady_clock::now() < end)
+    while (!cloud->account().isLoggedIn() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(cloud->isFetching());
     EXPECT_TRUE(engineLog.cloudLines().empty());
@@ -95,23 +109,37 @@ TEST_F(CloudConfigurationTest, TheDeviceLogsInOnItsOwnThreadAndTheMainThreadHear
     EXPECT_TRUE(cloud->pollCloudConfiguration());
     EXPECT_TRUE(cloud->getIdentity()->isLoggedIn());
     EXPECT_EQ(cloud->getIdentity(), cloud->getIdentity()) << "one identity shared by the cloud objects";
-    EXPECT_EQ(engineLog.cloudLines(), std::vector<std::string>{"cloud: device logged in, segment \"3, 7\""});
+    const std::string publicId = cloud->account().getPublicAccountId();
+    EXPECT_FALSE(publicId.empty());
+    EXPECT_EQ(engineLog.cloudLines(),
+              std::vector<std::string>{"cloud: account logged in, segment \"3, 7\", account state 0, public account id \"" +
+                                       publicId + "\""});
     for (const auto& l : engineLog.lines()) {
         if (l.message.rfind("cloud: ", 0) == 0) {
             EXPECT_EQ(l.thread, std::this_thread::get_id());
         }
     }
 
-    ASSERT_EQ(server.count(qvs::ACCESS_PATH), 1u) << "one fetch, one login";
-    const cloudsim::Exchange x = server.journal().back();
-    EXPECT_EQ(x.path, "/identity/2.0/access");
-    EXPECT_EQ(cloudtest::formValue(x.body, "clientId"), "PlumoraFull");
-    EXPECT_EQ(cloudtest::formValue(x.body, "clientVersion"), "2.6.9");
-    EXPECT_EQ(cloudtest::formValue(x.body, "distributionChannel"), "apple");
-    EXPECT_EQ(cloudtest::formValue(x.body, "definition"), "HD");
-    EXPECT_TRUE(server.identity().isValidAccessToken(cloud->deviceIdentity().getCurrentAccessToken()));
-    const qvs::Tokens t = cloud->deviceIdentity().getTokens();
+    ASSERT_EQ(server.count(SESSIONS), 1u) << "one fetch, one login";
+    const cloudsim::Exchange x = lastLogin();
+    EXPECT_EQ(x.path, SESSIONS);
+    const util::JSON access = util::JSON::parse(x.body)["access"];
+    EXPECT_EQ(access.getString("clientId"), "PlumoraFull");
+    EXPECT_EQ(access.getString("clientVersion"), "2.6.9");
+    EXPECT_EQ(access.getString("distributionChannel"), "apple");
+    EXPECT_EQ(access.getString("definition"), "HD");
+    EXPECT_TRUE(server.identity().isValidAccessToken(cloud->account().getCurrentAccessToken()));
+    const qvs::Tokens t = dynamic_cast<qvs::IdentityBase&>(*cloud->account().getImpl()).getTokens();
     expectNoSecretsIn(engineLog.all() + log.all(), {t.getAccessToken(), t.getRefreshToken()});
+
+    // The next run logs in as the same account with the stored refresh token.
+    cloud.reset();
+    auto next = make(server.url());
+    next->pollCloudConfiguration();
+    ASSERT_TRUE(finish(*next));
+    EXPECT_TRUE(next->pollCloudConfiguration());
+    EXPECT_EQ(publicId, next->account().getPublicAccountId());
+    EXPECT_EQ(util::JSON::parse(lastLogin().body)["refresh"].getString("token"), t.getRefreshToken());
 }
 
 TEST_F(CloudConfigurationTest, OfflineSendsNothingAndPlaysOn) {
@@ -122,7 +150,7 @@ TEST_F(CloudConfigurationTest, OfflineSendsNothingAndPlaysOn) {
         wall.advanceSeconds(120);
     }
     EXPECT_EQ(engineLog.cloudLines(), std::vector<std::string>{"cloud: offline (offline setting)"});
-    EXPECT_EQ(server.count(qvs::ACCESS_PATH), 0u);
+    EXPECT_EQ(server.count(SESSIONS), 0u);
     EXPECT_FALSE(cloud->getIdentity()->isLoggedIn());
 }
 
@@ -160,11 +188,10 @@ TEST_F(CloudConfigurationTest, InjectedFaultsAreOfflineUntilTheRetrySucceeds) {
         std::string body;
         std::string line;  // start of the offline line
     } cases[] = {
-        {cloudsim::Fault::REPLY, 503, "{}", "cloud: offline (Login level 1 failure: 503; code 503)"},
-        {cloudsim::Fault::REPLY, 401, "{}", "cloud: offline (Login level 1 failure: 401; code 401)"},
-        {cloudsim::Fault::REPLY, 200, R"({"accessToken":"a","refreshToken":"","expiresIn":60})",
-         "cloud: offline (Server responded with empty access token; code -1)"},
-        {cloudsim::Fault::MALFORMED, 0, "", "cloud: offline (JSON parse error when parsing access response; code -1)"},
+        {cloudsim::Fault::REPLY, 503, "{}", "cloud: offline (Login failed: {}; code 503)"},
+        {cloudsim::Fault::REPLY, 400, "{}", "cloud: offline (Client credentials are not valid; code 4)"},
+        {cloudsim::Fault::REPLY, 412, "later", "cloud: offline (later; code 3)"},
+        {cloudsim::Fault::MALFORMED, 0, "", "cloud: offline ("},
         {cloudsim::Fault::RESET, 0, "", "cloud: offline (HTTP Exception: HTTP request failed with code "},
         {cloudsim::Fault::STALL, 0, "", "cloud: offline (HTTP Exception: HTTP request failed with code -1001"},
     };
@@ -173,7 +200,7 @@ TEST_F(CloudConfigurationTest, InjectedFaultsAreOfflineUntilTheRetrySucceeds) {
         SCOPED_TRACE(c.line);
         auto cloud = make(server.url());
         cloudsim::Fault f;
-        f.path = qvs::ACCESS_PATH;
+        f.path = SESSIONS;
         f.kind = c.kind;
         f.count = 1;
         f.status = c.status;
@@ -193,9 +220,9 @@ TEST_F(CloudConfigurationTest, InjectedFaultsAreOfflineUntilTheRetrySucceeds) {
         ASSERT_TRUE(finish(*cloud));
         EXPECT_TRUE(cloud->pollCloudConfiguration());
         lines = engineLog.cloudLines();
-        EXPECT_EQ(lines.back().rfind("cloud: device logged in, segment ", 0), 0u) << lines.back();
-        issued.push_back(cloud->deviceIdentity().getCurrentAccessToken());
-        issued.push_back(cloud->deviceIdentity().getRefreshToken());
+        EXPECT_EQ(lines.back().rfind("cloud: account logged in, segment ", 0), 0u) << lines.back();
+        issued.push_back(cloud->account().getCurrentAccessToken());
+        issued.push_back(cloud->account().getImpl()->getRefreshToken());
     }
     expectNoSecretsIn(engineLog.all() + log.all(), issued);
 }
@@ -204,7 +231,7 @@ TEST_F(CloudConfigurationTest, InjectedFaultsAreOfflineUntilTheRetrySucceeds) {
 // the next fetch without a request.
 TEST_F(CloudConfigurationTest, ALoggedInIdentityIsFetchedWithoutALogin) {
     auto cloud = make(server.url());
-    cloud->deviceIdentity().login();
+    cloud->account().getImpl()->getAccessToken(true);
     EXPECT_FALSE(cloud->pollCloudConfiguration());
     ASSERT_TRUE(finish(*cloud));
     EXPECT_TRUE(cloud->pollCloudConfiguration());
@@ -213,25 +240,25 @@ TEST_F(CloudConfigurationTest, ALoggedInIdentityIsFetchedWithoutALogin) {
     EXPECT_FALSE(cloud->pollCloudConfiguration());
     ASSERT_TRUE(finish(*cloud));
     EXPECT_TRUE(cloud->pollCloudConfiguration());
-    EXPECT_EQ(server.count(qvs::ACCESS_PATH), 1u);
+    EXPECT_EQ(server.count(SESSIONS), 1u);
     EXPECT_TRUE(engineLog.cloudLines().empty());
 }
 
-// Destroyed while its login stalls: the destructor waits for the thread and
-// reports the outcome once; the post still queued does nothing.
+// Destroyed while its login stalls: the login ends on the identity's worker and
+// nobody hears of it.
 TEST_F(CloudConfigurationTest, DestroyedDuringAFetch) {
     net::setDefaultIdleTimeoutMillis(300);
-    fault(qvs::ACCESS_PATH, cloudsim::Fault::STALL);
+    fault(SESSIONS, cloudsim::Fault::STALL);
     auto cloud = make(server.url());
     cloud->pollCloudConfiguration();
-    while (server.count(qvs::ACCESS_PATH) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (server.count(SESSIONS) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     cloud.reset();
-    const std::vector<std::string> lines = engineLog.cloudLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("cloud: offline (HTTP Exception: HTTP request failed with code -1001", 0), 0u)
-        << lines[0];
-    lang::event::EventProcessor::getDefault().process(0);
-    EXPECT_EQ(engineLog.cloudLines().size(), 1u);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    while (std::chrono::steady_clock::now() < end) {
+        lang::event::EventProcessor::getDefault().process(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(engineLog.cloudLines().empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The game's cloud start-up with cloud settings given: its frames poll the device
+// The game's cloud start-up with cloud settings given: its frames poll the account
 // login, which runs against the local cloud while frames go on, and the game
 // learns of the identity service once the outcome reached the main thread.
 #include "GameLuaFixture.h"
@@ -8,7 +8,6 @@
 
 #include <cloudsim/IdentityService.h>
 #include <cloudsim/Server.h>
-#include <identity/LevelOneLogin.h>
 
 namespace gameluatest {
 namespace {
@@ -38,8 +37,9 @@ struct GameCloudLogin : GameLuaTest {
     iotest::LogCapture log;
 };
 
-TEST_F(GameCloudLogin, TheGameStartsWithTheDeviceLoggedIn) {
-    server.identity().setSegment("seg-A");
+constexpr const char* SESSIONS = "/session/1/apps/PlumoraFull/sessions";
+
+TEST_F(GameCloudLogin, TheGameStartsWithTheAccountLoggedIn) {
     services.script.cloud = services::CloudSettings{server.url(), false};
     makeGame();
     loadRecordingLogic();
@@ -48,8 +48,8 @@ TEST_F(GameCloudLogin, TheGameStartsWithTheDeviceLoggedIn) {
     EXPECT_EQ(events, std::vector<std::string>{
                           "sendEvent(EID_SERVICE_AVAILABILITY_CHANGED,{available=true,serviceName=identityLevel2})"});
     EXPECT_TRUE(game->cloudConfiguration->getIdentity()->isLoggedIn());
-    EXPECT_TRUE(log.has(lang::log::INFO, "cloud: device logged in, segment \"seg-A\""));
-    EXPECT_EQ(server.count(qvs::ACCESS_PATH), 1u);
+    EXPECT_TRUE(log.has(lang::log::INFO, "cloud: account logged in, segment \"3, 7\", account state 0, public account id \"pub-"));
+    EXPECT_EQ(server.count(SESSIONS), 1u);
     EXPECT_EQ(services.record.cloudPolls, 0) << "the scripted stand-in is not used";
     EXPECT_EQ(services.record.accountInitializations, 1);
 }
@@ -63,7 +63,7 @@ TEST_F(GameCloudLogin, OfflineTheGamePlaysOnWithoutTheService) {
         pump();
     }
     EXPECT_TRUE(log.has(lang::log::INFO, "cloud: offline (offline setting)"));
-    EXPECT_EQ(server.count(qvs::ACCESS_PATH), 0u);
+    EXPECT_EQ(server.count(SESSIONS), 0u);
     EXPECT_FALSE(game->cloudConfigurationApplied);
     int updates = 0;
     for (const std::string& c : takeCalls()) updates += c.rfind("update(", 0) == 0;
