@@ -2,8 +2,9 @@
 // bundle: the menu's shapes as a sprite sheet (menu.png and its JSON), the
 // texture of the level's stone blocks (pattern.png and its JSON), a bitmap
 // font of the title (its glyph image rendered from DejaVu Sans Bold with FreeType
-// and its ".font.json"), the text group file of the menu's texts and a short
-// click as a WAV file. Run at build time:
+// and its ".font.json"), the text group file of the menu's texts, a short
+// click as a WAV file, and (DemoLevelArt.cpp) the level's sprite sheet, the
+// launch post's composite and the game's sounds. Run at build time:
 //   plumora_demo_assets <bundle data folder> <texts file>
 // The texts file holds a first line "key<TAB>language<TAB>language..." and then
 // one line per key with its text in each language, tab-separated.
@@ -20,10 +21,11 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include <img/ImageWriter.h>
-#include <io/FileOutputStream.h>
+#include "DemoArt.h"
 
 namespace {
+
+using namespace demoart;
 
 const char* const FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const int PIXELS = 48;
@@ -33,12 +35,6 @@ const char* const CHARACTERS = " !,.?0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg
 struct Glyph {
     int codePoint, x, y, width, height, baseline;
 };
-
-void writePNG(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
-    io::FileOutputStream png(path);
-    img::ImageWriter::write(&png, io::FILEFORMAT_PNG, rgba.data(), static_cast<uint32_t>(width),
-                            static_cast<uint32_t>(height), img::SurfaceFormat(img::SurfaceFormat::A8B8G8R8));
-}
 
 void writeFont(const std::string& folder) {
     FT_Library library;
@@ -95,46 +91,23 @@ void writeFont(const std::string& folder) {
     if (!json) throw std::runtime_error("cannot write " + folder + "/title.font.json");
 }
 
-// An RGBA canvas the menu's shapes are drawn into, each inside its own frame.
-struct Canvas {
-    int width, height;
-    std::vector<uint8_t> rgba;
-    Canvas(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
-
-    // coverage(x, y) in 0..1 of the pixel centre x + 0.5, y + 0.5 relative to the frame.
-    template <class Coverage>
-    void shape(int left, int top, int w, int h, uint32_t argb, Coverage coverage) {
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const float a = std::min(1.f, std::max(0.f, coverage(x + 0.5f, y + 0.5f)));
-                uint8_t* p = &rgba[(static_cast<size_t>(top + y) * width + left + x) * 4];
-                p[0] = static_cast<uint8_t>((argb >> 16) & 0xFF);
-                p[1] = static_cast<uint8_t>((argb >> 8) & 0xFF);
-                p[2] = static_cast<uint8_t>(argb & 0xFF);
-                p[3] = static_cast<uint8_t>(std::lround(a * ((argb >> 24) & 0xFF)));
-            }
-        }
-    }
-};
-
-// Coverage of a rounded rectangle of w x h with corner radius r, one pixel of edge.
-float roundedRect(float x, float y, float w, float h, float r) {
-    const float dx = std::max(std::fabs(x - w / 2) - (w / 2 - r), 0.f);
-    const float dy = std::max(std::fabs(y - h / 2) - (h / 2 - r), 0.f);
-    return r + 0.5f - std::sqrt(dx * dx + dy * dy);
-}
-
 struct Frame {
     const char* name;
     int x, y, w, h;
 };
 
-// The button, the volume bar's two segment states, the round badge of the title
-// and the sling scope's dot.
+// The button, the volume bar's two segment states, the round badge of the title,
+// the sling scope's dot, the level buttons with the frame of the chosen one, the
+// sound and music switches on and off, the level theme's hill and the medal of
+// a cleared level.
 void writeMenuSheet(const std::string& folder) {
-    const Frame frames[] = {{"button", 0, 0, 400, 96}, {"bar_on", 400, 0, 32, 56}, {"bar_off", 440, 0, 32, 56},
-                            {"badge", 0, 100, 128, 128}, {"SLINGSCOPE_DOT", 480, 0, 16, 16}};
-    Canvas c(512, 256);
+    const Frame frames[] = {{"button", 0, 0, 400, 96},      {"bar_on", 400, 0, 32, 56},
+                            {"bar_off", 440, 0, 32, 56},    {"badge", 0, 100, 128, 128},
+                            {"SLINGSCOPE_DOT", 480, 0, 16, 16}, {"level_button", 0, 232, 280, 96},
+                            {"level_frame", 0, 332, 296, 112}, {"switch_on", 300, 232, 180, 56},
+                            {"switch_off", 300, 296, 180, 56}, {"hill", 384, 360, 128, 128},
+                            {"medal", 0, 452, 40, 40}};
+    Canvas c(512, 512);
     const Frame& b = frames[0];
     c.shape(b.x, b.y, b.w, b.h, 0xFF2A9D8F, [&](float x, float y) { return roundedRect(x, y, b.w, b.h, 24); });
     c.shape(frames[1].x, frames[1].y, frames[1].w, frames[1].h, 0xFFF4D35E,
@@ -147,6 +120,20 @@ void writeMenuSheet(const std::string& folder) {
     c.shape(frames[4].x, frames[4].y, frames[4].w, frames[4].h, 0xFFFFFFFF, [](float x, float y) {
         return 8.5f - std::hypot(x - 8.f, y - 8.f);
     });
+    c.shape(frames[5].x, frames[5].y, 280, 96, 0xFF2A9D8F, [](float x, float y) { return roundedRect(x, y, 280, 96, 20); });
+    c.shape(frames[6].x, frames[6].y, 296, 112, 0xFFF4D35E, [](float x, float y) {
+        const float outer = roundedRect(x, y, 296, 112, 26), inner = roundedRect(x - 6, y - 6, 284, 100, 20);
+        return std::min(outer, 1.f - std::min(1.f, std::max(0.f, inner)));
+    });
+    c.shape(frames[7].x, frames[7].y, 180, 56, 0xFF2A9D8F, [](float x, float y) { return roundedRect(x, y, 180, 56, 16); });
+    c.shape(frames[8].x, frames[8].y, 180, 56, 0xFF3D4A5C, [](float x, float y) { return roundedRect(x, y, 180, 56, 16); });
+    // The theme's hill: a dome standing on the frame's bottom edge.
+    c.shape(frames[9].x, frames[9].y, 128, 128, 0xFF6A994E, [](float x, float y) {
+        return 64.5f - std::hypot(x - 64.f, (y - 128.f) * 1.4f);
+    });
+    // The medal of a cleared level: a gold disc in a darker ring.
+    c.shape(frames[10].x, frames[10].y, 40, 40, 0xFFB8860B, [](float x, float y) { return 19.5f - std::hypot(x - 20.f, y - 20.f); });
+    c.paint(frames[10].x, frames[10].y, 40, 40, 0xFFD166, [](float x, float y) { return std::hypot(x - 20.f, y - 20.f) < 15.f; });
     writePNG(folder + "/menu.png", c.rgba, c.width, c.height);
     std::ofstream json(folder + "/menu.json");
     json << "{\"meta\": {\"app\": \"Dresselt\", \"image\": \"menu.png\"},\n \"frames\": [";
@@ -250,35 +237,17 @@ void writeTexts(const std::string& folder, const std::string& source) {
     if (!out) throw std::runtime_error("cannot write " + folder + "/TEXTS_BASIC.lang");
 }
 
-void put(std::string& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// 0.12 s of a falling tone, mono 16-bit at 22050 Hz, faded in and out.
+// 0.12 s of a falling tone at 22050 Hz, faded in and out.
 void writeClick(const std::string& folder) {
     const int rate = 22050, frames = rate * 12 / 100;
-    std::string data;
+    std::vector<float> samples;
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double hz = 990.0 - 400.0 * i / frames;
         const double envelope = std::min(1.0, std::min(i, frames - i) / 300.0);
-        put(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(9000.0 * envelope * std::sin(6.283185307 * hz * t)))), 2);
+        samples.push_back(static_cast<float>(9000.0 / 32000.0 * envelope * std::sin(6.283185307 * hz * t)));
     }
-    std::string wav = "RIFF";
-    put(wav, static_cast<uint32_t>(36 + data.size()), 4);
-    wav += "WAVEfmt ";
-    put(wav, 16, 4);
-    put(wav, 1, 2);
-    put(wav, 1, 2);
-    put(wav, rate, 4);
-    put(wav, rate * 2, 4);
-    put(wav, 2, 2);
-    put(wav, 16, 2);
-    wav += "data";
-    put(wav, static_cast<uint32_t>(data.size()), 4);
-    std::ofstream out(folder + "/click.wav", std::ios::binary);
-    out << wav + data;
-    if (!out) throw std::runtime_error("cannot write " + folder + "/click.wav");
+    writeWav(folder + "/click.wav", samples, rate);
 }
 
 }  // namespace
@@ -296,6 +265,7 @@ int main(int argc, char** argv) {
         writePatternSheet(data + "/images");
         writeTexts(data + "/localization", argv[2]);
         writeClick(data + "/audio");
+        writeLevelArt(data);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
         return 1;

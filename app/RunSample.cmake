@@ -1,10 +1,13 @@
 # Runs the main program headless on the packed sample game and checks what it
-# wrote: an input script presses a volume key, the screenshot shows the menu (its
-# pixels sampled) with one volume segment dark, the saved settings (decrypted
-# with the save key) hold the lowered volume, two runs draw the same bytes and a
-# German run other ones; the bundle's logic is packed; then launch inputs, level 1
-# played (blocks destroyed, a score above 0), level 1 drawn while aiming, and bad
-# options and input scripts refused.
+# wrote: an input script presses a volume key and switches the sound off, the
+# screenshot shows the menu (its pixels sampled) with one volume segment dark and
+# the sound switch off, the saved settings (decrypted with the save key) hold the
+# lowered volume and the switch, two runs draw the same bytes and a German run
+# other ones; the bundle's logic is packed; then launch inputs; the sample's win
+# script wins level 1 (the saved highscores hold its best score, the menu it
+# returns to and a second run's menu wear the level's medal), its loss script
+# loses it (played, no best score, the outcome drawn over the level), level 1
+# drawn while aiming; and bad options and input scripts refused.
 # PROGRAM: plumora; PROBE: plumora_png_probe; OPENSSL: openssl; BUNDLEPACK: bundlepack;
 # BUNDLE: the assembled bundle; SOURCE: the sample's source folder; OUT: a scratch folder.
 file(REMOVE_RECURSE "${OUT}")
@@ -16,9 +19,9 @@ set(save_key "5a1e7e57000102030405060708090a0b0c0d0e0f101112131415161718191a1b")
 set(ENV{PLUMORA_SAVE_KEY} "${save_key}")
 
 file(WRITE "${OUT}/volume.input"
-  "# one step down on the volume key, then a tap on the second button\n"
+  "# one step down on the volume key, then a tap on the sound switch\n"
   "frame 5\nkey down VOLUME_DOWN\nframe 6\nkey up VOLUME_DOWN\n"
-  "frame 8\ntouch began 1 512 450\nframe 9\ntouch ended 1 512 450\n")
+  "frame 8\ntouch began 1 412 535\nframe 9\ntouch ended 1 412 535\n")
 
 # The logic ships encrypted (neither Lua text nor a bare zip) and unpacks to its source.
 file(READ "${BUNDLE}/data/scripts/gamelogic.lua" head LIMIT 2)
@@ -63,11 +66,12 @@ if(german STREQUAL first)
   message(FATAL_ERROR "the German run drew the English menu")
 endif()
 
-# The menu's pixels: background, badge, first button, the ninth volume segment lit
-# and the tenth dark (0.9 after one step down from 1.0).
+# The menu's pixels: background, badge, first level button, the ninth volume
+# segment lit and the tenth dark (0.9 after one step down from 1.0), the sound
+# switch off and the music switch on.
 # The surface may keep fewer than 8 bits a channel: a tolerance of 8.
 execute_process(COMMAND "${PROBE}" "${OUT}/a.png" 8 "10,10=121c2e" "512,100=e76f51" "330,330=2a9d8f"
-    "652,618=f4d35e" "692,618=3d4a5c"
+    "652,638=f4d35e" "692,638=3d4a5c" "335,535=3d4a5c" "535,535=2a9d8f"
   RESULT_VARIABLE rc OUTPUT_VARIABLE probed ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT probed MATCHES "^1024x768\n")
   message(FATAL_ERROR "the menu's pixels do not match (screenshot 1024x768 expected):\n${probed}${err}")
@@ -86,6 +90,11 @@ function(read_save folder name var)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${name} does not decrypt with the save key: ${err}")
   endif()
+  # The packer shows a save file too.
+  execute_process(COMMAND "${BUNDLEPACK}" unpack "${found}" RESULT_VARIABLE rc OUTPUT_VARIABLE shown ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT shown STREQUAL text)
+    message(FATAL_ERROR "bundlepack unpack does not show ${name} (${rc}): ${err}")
+  endif()
   set(${var} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -93,6 +102,9 @@ endfunction()
 read_save("${OUT}/data-a" settings.lua settings)
 if(NOT settings MATCHES "volume *= *0\\.(9|8999)")
   message(FATAL_ERROR "no lowered volume in the saved settings:\n${settings}")
+endif()
+if(NOT settings MATCHES "sfxEnabled *= *false" OR NOT settings MATCHES "musicEnabled *= *true")
+  message(FATAL_ERROR "the sound switch is not saved off (music on) in the settings:\n${settings}")
 endif()
 
 # The default run in a folder of its own: plumora-screenshot.png after its frames,
@@ -116,57 +128,86 @@ if(NOT EXISTS "${OUT}/default/plumora-screenshot.png")
   message(FATAL_ERROR "no default screenshot")
 endif()
 
-# Level 1 played: a tap on "Play", a tap that launches the ball, then the result the
-# game saved (encrypted) after removing the blocks the ball broke.
-set(ENV{XDG_DATA_HOME} "${OUT}/data-level1")
-set(ENV{LANGUAGE} "en_US")
-file(WRITE "${OUT}/level1.input"
-  "frame 3\ntouch began 1 512 330\nframe 4\ntouch ended 1 512 330\n"
-  "frame 8\ntouch began 1 100 100\nframe 9\ntouch ended 1 100 100\n")
-execute_process(COMMAND "${PROGRAM}" --frames 200 --offline --input "${OUT}/level1.input"
-    --screenshot "${OUT}/level1.png"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "plumora playing level 1 exited with ${rc}:\n${out}\n${err}")
-endif()
-if(out MATCHES "Loading level" OR err MATCHES "Loading level")
-  message(FATAL_ERROR "level 1 did not load:\n${out}\n${err}")
-endif()
-read_save("${OUT}/data-level1" levelscore.lua result)
-string(REGEX MATCH "level *= *([0-9]+)" found "${result}")
-set(level "${CMAKE_MATCH_1}")
-string(REGEX MATCH "destroyed *= *([0-9]+)" found "${result}")
-set(destroyed "${CMAKE_MATCH_1}")
-string(REGEX MATCH "score *= *([0-9]+)" found "${result}")
-set(score "${CMAKE_MATCH_1}")
-if(NOT level STREQUAL "1" OR destroyed STREQUAL "" OR destroyed LESS 1 OR score STREQUAL "" OR score LESS 1)
-  message(FATAL_ERROR "level 1 should end with blocks destroyed and a score above 0:\n${result}")
-endif()
+# probe(PNG WHAT POINT=COLOUR...): the screenshot's sampled pixels, or the failure
+# naming WHAT.
+function(probe png what)
+  execute_process(COMMAND "${PROBE}" "${png}" 8 ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE probed ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what}:\n${probed}${err}")
+  endif()
+endfunction()
 
-# Level 1 drawn by the game before the launch: the objects at their projected
-# positions (20 pixels per metre, camera at the origin), a stone block through the
-# pattern texture, and the sling scope's first dot on the waiting ball.
-set(ENV{XDG_DATA_HOME} "${OUT}/data-aim")
-file(WRITE "${OUT}/aim.input" "frame 3\ntouch began 1 512 330\nframe 4\ntouch ended 1 512 330\n")
-execute_process(COMMAND "${PROGRAM}" --frames 8 --offline --input "${OUT}/aim.input" --screenshot "${OUT}/aim.png"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "plumora aiming in level 1 exited with ${rc}:\n${out}\n${err}")
+# play(NAME FRAMES INPUT [DATA]): a headless run of the sample with an input
+# script ("" for none), its screenshot NAME.png, in the data folder DATA
+# (data-NAME, fresh, unless given).
+function(play name frames input)
+  if(ARGC GREATER 3)
+    set(ENV{XDG_DATA_HOME} "${OUT}/${ARGV3}")
+  else()
+    set(ENV{XDG_DATA_HOME} "${OUT}/data-${name}")
+  endif()
+  set(args --frames ${frames} --offline --screenshot "${OUT}/${name}.png")
+  if(input)
+    list(APPEND args --input "${input}")
+  endif()
+  execute_process(COMMAND "${PROGRAM}" ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "plumora (${name}) exited with ${rc}:\n${out}\n${err}")
+  endif()
+  if(out MATCHES "Loading level" OR err MATCHES "Loading level" OR err MATCHES "\\(Lua\\)")
+    message(FATAL_ERROR "plumora (${name}) failed a level or a script:\n${out}\n${err}")
+  endif()
+endfunction()
+
+# The win: two shots break level 1's goal crates; the outcome goes to the
+# highscores (encrypted), and a tap returns to the menu, where level 1 wears the
+# medal of a best score (gold on its button, not the button's colour).
+set(ENV{LANGUAGE} "en_US")
+play(win 480 "${SOURCE}/input/win.input")
+read_save("${OUT}/data-win" highscores.lua scores)
+string(REGEX MATCH "level1 *= *{[^}]*}" level1 "${scores}")
+string(REGEX MATCH "best *= *([0-9]+)" found "${level1}")
+set(best "${CMAKE_MATCH_1}")
+if(best STREQUAL "" OR best LESS 1 OR NOT level1 MATCHES "wins *= *1[,\n ]" OR NOT level1 MATCHES "played *= *1[,\n ]"
+   OR NOT scores MATCHES "lastPlayed *= *{[^}]*year *= *20[0-9][0-9]")
+  message(FATAL_ERROR "the win of level 1 is not in the saved highscores (a best score above 0, one win, one play, the date):\n${scores}")
 endif()
-# post1 (30, 32) m: the lit segment; cube1 (40, 33) m: the pattern; the ball
-# (6, 33.4) m under the dot.
-execute_process(COMMAND "${PROBE}" "${OUT}/aim.png" 8 "600,630=f4d35e" "800,660=8e44ad" "120,668=ffffff"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE probed ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the level's objects are not where the game draws them:\n${probed}${err}")
+probe("${OUT}/win.png" "the menu after the win does not show level 1's medal"
+  "10,10=121c2e" "324,302=ffd166" "624,302=2a9d8f")
+# The next start's menu shows the saved best: the medal again.
+play(second 12 "" data-win)
+probe("${OUT}/second.png" "a second run's menu does not show the saved best score of level 1"
+  "10,10=121c2e" "324,302=ffd166" "624,302=2a9d8f")
+# A first start shows no medal there.
+probe("${OUT}/a.png" "a first run's menu shows a medal" "324,302=2a9d8f")
+
+# The loss: all three balls leave the level without breaking a block; the level
+# counts as played, without a best score, and the outcome is drawn over it
+# with the goal crates still standing.
+play(loss 200 "${SOURCE}/input/loss.input")
+read_save("${OUT}/data-loss" highscores.lua scores)
+string(REGEX MATCH "level1 *= *{[^}]*}" level1 "${scores}")
+if(NOT level1 MATCHES "played *= *1[,\n ]" OR level1 MATCHES "best" OR level1 MATCHES "wins")
+  message(FATAL_ERROR "the loss of level 1 is not in the saved highscores (one play, no best, no win):\n${scores}")
 endif()
+# The sky, the outcome's panel, crate2 on the stone cube (40, 31.25) m.
+probe("${OUT}/loss.png" "the lost level is not drawn with its outcome" "10,10=70aad6" "512,290=2a9d8f"
+  "790,625=d9a066")
+
+# Level 1 drawn by the game while the ball is dragged back: the objects at their
+# projected positions (20 pixels per metre, camera at the origin) with the level
+# sheet's sprites, a stone block through the pattern texture, the sling scope's
+# first dot on the ball and the launch post's composite beside it.
+file(WRITE "${OUT}/aim.input" "frame 3\ntouch began 1 512 440\nframe 4\ntouch ended 1 512 440\n"
+  "frame 10\ntouch began 1 120 668\nframe 12\ntouch moved 1 60 688\n")
+play(aim 14 "${OUT}/aim.input")
+# post1 (30, 32) m: wood; cube1 (40, 33) m: the pattern; the ball (6, 33.4) m
+# under the dot; the post left of the ball.
+probe("${OUT}/aim.png" "the level's objects are not where the game draws them"
+  "598,630=c68642" "800,660=8e44ad" "120,668=ffffff" "80,650=8d5524")
 # The level's theme around the objects: the meadow's sky colour at the top, a hill
 # of its background layer, its ground band at the bottom.
-execute_process(COMMAND "${PROBE}" "${OUT}/aim.png" 8 "10,10=70aad6" "384,584=e76f51" "512,764=5c803c"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE probed ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the level's theme is not drawn:\n${probed}${err}")
-endif()
+probe("${OUT}/aim.png" "the level's theme is not drawn" "10,10=70aad6" "384,640=6a994e" "512,764=5c803c")
 
 file(WRITE "${OUT}/bad.input" "frame 2\nkey down NO_SUCH_KEY\n")
 foreach(bad "--frames;nope" "--device;watch" "--frames" "--colour;red" "--source-app;x"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds the release flavour and plays the sample game through the
 # engine's main program (Plumora): in a window when a display is present (DISPLAY or WAYLAND_DISPLAY),
-# otherwise headless (EGL surfaceless, 120 frames, plumora-screenshot.png).
+# otherwise headless (EGL surfaceless, plumora-screenshot.png): without
+# arguments it plays samples/demo/input/win.input, a win of level 1.
 # The local cloud (cloudsim) runs beside it on a free port and is stopped by its
 # pid when the program ends, also on failure. Both share the client secret
 # PLUMORA_CLOUD_CLIENT_SECRET (one made for this run when unset).
@@ -38,5 +39,10 @@ if [ -z "$address" ]; then
   echo "run.sh: cloudsim did not start:" >&2
   cat "$cloudsim_out" >&2
   exit 1
+fi
+# Headless without arguments: the sample's winning input script, played to the
+# menu after the win, its last frame in plumora-screenshot.png.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "$#" -eq 0 ]; then
+  set -- --frames 480 --input "$ROOT/samples/demo/input/win.input"
 fi
 "$ROOT/build/release/app/plumora" --cloud-url "http://$address" "$@"

@@ -77,6 +77,12 @@ std::string unpackBundle(const std::vector<uint8_t>& bundle, const std::vector<u
     return io::readAllText(entry.ptr());
 }
 
+std::string unpackSave(const std::vector<uint8_t>& save, const std::vector<uint8_t>& key) {
+    std::vector<uint8_t> plain;
+    if (!aes256CbcDecrypt(key, save, plain)) throw io::IOException(lang::Format("Stream decryption failed"));
+    return std::string(plain.begin(), plain.end());
+}
+
 std::vector<uint8_t> bundleKey() {
     std::vector<uint8_t> key;
     gamelua::detail::writeBundleKey(key);

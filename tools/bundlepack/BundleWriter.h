@@ -25,6 +25,8 @@ std::vector<uint8_t> packSave(const std::string& text, const std::vector<uint8_t
 
 // The inverse of packBundle for entry 0; throws io::IOException.
 std::string unpackBundle(const std::vector<uint8_t>& bundle, const std::vector<uint8_t>& key);
+// The inverse of packSave; throws io::IOException.
+std::string unpackSave(const std::vector<uint8_t>& save, const std::vector<uint8_t>& key);
 
 // The engine's bundle key (PLUMORA_BUNDLE_KEY).
 std::vector<uint8_t> bundleKey();

@@ -2,7 +2,8 @@
 //   bundlepack pack OUT FILE [FILE...]   bundle archive of the files (FILE first = entry 0),
 //                                        entries named by the files' base names
 //   bundlepack save OUT FILE             save file of FILE's Lua text (PLUMORA_SAVE_KEY)
-//   bundlepack unpack FILE               entry 0 of a bundle archive to standard output
+//   bundlepack unpack FILE               entry 0 of a bundle archive, or else the Lua text
+//                                        of a save file (PLUMORA_SAVE_KEY), to standard output
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -58,9 +59,18 @@ int main(int argc, char** argv) {
             gamelua::detail::writeSaveFileKey(key);
             writeFile(args[1], bundlepack::packSave(readFile(args[2]), key));
         } else if (args[0] == "unpack" && args.size() == 2) {
-            const std::string bytes = readFile(args[1]);
-            std::cout << bundlepack::unpackBundle(std::vector<uint8_t>(bytes.begin(), bytes.end()),
-                                                  bundlepack::bundleKey());
+            const std::string text = readFile(args[1]);
+            const std::vector<uint8_t> bytes(text.begin(), text.end());
+            std::string unpacked;
+            try {
+                unpacked = bundlepack::unpackBundle(bytes, bundlepack::bundleKey());
+            } catch (const std::exception&) {
+                // Not a bundle archive under the bundle key: a save file under the save key.
+                std::vector<uint8_t> key;
+                gamelua::detail::writeSaveFileKey(key);
+                unpacked = bundlepack::unpackSave(bytes, key);
+            }
+            std::cout << unpacked;
         } else {
             return usage();
         }

@@ -2,6 +2,9 @@
 filename = 'level3.lua'
 theme = 'dusk'
 physicsToWorld = 20
+-- The blocks that must break for a win, and the balls the player has.
+goals = {'crate1', 'crate2', 'crate3', 'crate4'}
+shots = 3
 counts = {blocks = 7}
 world = {
     ground = {name = 'ground', definition = 'GROUND', x = 25.6, y = 36, angle = 0, z_order = 1},

@@ -1,4 +1,4 @@
 -- The ball the player launches (radius in metres).
 balls = {
-    {definition = 'BALL_RED', radius = 0.6, material = 'rubber', damageFactors = 'ball'},
+    {definition = 'BALL_RED', sprite = 'BALL_RED', radius = 0.6, material = 'rubber', damageFactors = 'ball'},
 }
