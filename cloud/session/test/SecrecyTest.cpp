@@ -1,6 +1,7 @@
 // No secret leaves the client: with server logging on, every road of the cloud
 // client runs against cloudsim (device login, remote configuration, server time,
-// push registration, session refresh, a refused token re-logged on each client)
+// push registration, session refresh, the account's session and Game Center
+// logins, an asset and a cached file, a refused token re-logged on each client)
 // and then no engine or cloud log record, no uploaded log batch and no file the
 // client wrote outside the encrypted registry holds a token, refresh token or
 // signature that cloudsim issued or received, nor the client secret.
@@ -16,17 +17,23 @@
 #include <string>
 #include <vector>
 
+#include <assets/Assets.h>
+#include <cloudsim/AssetsService.h>
 #include <cloudsim/SessionRefreshService.h>
 #include <cloudsim/SessionServices.h>
 #include <core/CloudLogSink.h>
 #include <core/Configuration.h>
+#include <core/ContentCache.h>
 #include <core/JsonBody.h>
 #include <core/NetworkTime.h>
 #include <core/ServerLogger.h>
 #include <core/ServiceRequest.h>
 #include <core/test/Await.h>
 #include <core/test/EngineLogCapture.h>
+#include <lang/EventProcessor.h>
+#include <gamekit/LocalPlayer.h>
 #include <identity/HttpCloudClient.h>
+#include <identity/Identity.h>
 #include <identity/test/CloudFixture.h>
 #include <push/PushNotifications.h>
 #include <session/Session.h>
@@ -97,13 +104,23 @@ protected:
         secrets.insert(device->getCurrentAccessToken());
         secrets.insert(device->getRefreshToken());
         if (session) secrets.insert(session->getAccessToken());
+        if (account) {
+            secrets.insert(account->getCurrentAccessToken());
+            secrets.insert(account->getRefreshToken());
+        }
     }
     // The signatures the client sent, as cloudsim received them.
     void noteSentSignatures() {
         for (const auto& x : server.journal()) {
-            const size_t at = x.body.find("clientSignature=");
-            if (x.path == "/identity/2.0/access" && at != std::string::npos)
-                secrets.insert(x.body.substr(at + 16, 40));
+            if (x.path.find("/tracer/") != std::string::npos) continue;  // the uploads themselves
+            // "clientSignature=<40 hex>" in forms, "clientSignature":"<40 hex>" in JSON.
+            for (size_t at = x.body.find("clientSignature"); at != std::string::npos;
+                 at = x.body.find("clientSignature", at + 1)) {
+                size_t start = at + 15;
+                while (start < x.body.size() && (x.body[start] == '=' || x.body[start] == '"' || x.body[start] == ':'))
+                    ++start;
+                secrets.insert(x.body.substr(start, 40));
+            }
             if (x.path.find("/sessions/refresh") != std::string::npos)
                 secrets.insert(util::JSON::parse(x.body).getString("signature"));
         }
@@ -117,6 +134,7 @@ protected:
     cloudtest::EngineLogCapture engineLog;
     std::shared_ptr<qvs::WexelDeviceIdentity> device;
     std::shared_ptr<qvs::Session> session;
+    std::shared_ptr<qvs::Identity> account;
     std::set<std::string> secrets;
 };
 
@@ -189,6 +207,56 @@ TEST_F(Secrecy, NoTokenSignatureOrSecretInAnyLogUploadOrFile) {
         bool done = false;
         push.registerDevice([&] { done = true; }, [&](int, const std::string&) { done = true; });
         await([&] { return done; });
+        noteTokens();
+    }
+    // The account: its session login, then Game Center.
+    {
+        platform::LocalPlayer::localPlayer().reset();
+        platform::LocalPlayerState player;
+        player.authenticated = true;
+        player.player = platform::GameKitPlayer{"G:7", "secrecy", "Secrecy Player"};
+        ASSERT_TRUE(platform::LocalPlayer::localPlayer().setState(player));
+        account = std::make_shared<qvs::Identity>(device->getServerUrl());
+        int done = 0, ok = 0;
+        auto succeed = [&] { ++done, ++ok; };
+        auto fail = [&](int, const std::string&) { ++done; };
+        account->login(qvs::Identity::LOGIN_DEVICE, succeed, fail);
+        await([&] { return done == 1; });
+        noteTokens();
+        account->login(qvs::Identity::LOGIN_GAME_CENTER, succeed, fail);
+        await([&] { return done == 2; });
+        EXPECT_EQ(ok, 2);
+        noteTokens();
+        platform::LocalPlayer::localPlayer().reset();
+    }
+    // An asset and a file through the content cache, on the account.
+    {
+        server.assets().addAsset("secrecy.txt", "an asset of the secrecy test");
+        qvs::Assets assets(account, 0);
+        bool done = false, ok = false;
+        assets.load(
+            {"secrecy.txt"}, [&](const std::map<std::string, std::string>&) { ok = done = true; },
+            [&](const std::vector<std::string>&, const std::vector<std::string>&, qvs::Assets::ErrorCode,
+                const std::string&) { done = true; },
+            nullptr);
+        await([&] { return done; });
+        EXPECT_TRUE(ok);
+        struct Owner : qvs::core::AsyncServiceBase {
+            Owner() : AsyncServiceBase("SecrecyOwner") {}
+            ~Owner() override {
+                unlinkRun();
+                stopThread();
+            }
+        } owner;
+        {
+            auto cache = std::make_shared<qvs::ContentCache>(owner, "secrecy", 1 << 20);
+            const std::string url = server.url() + "/cdn/secrecy.txt";
+            bool cached = false;
+            auto link = lang::event::EventProcessor::getDefault().doListen(
+                cache->DownloadEvent, [&](const std::string&, bool) { cached = true; });
+            cache->requestFile(url, "");
+            await([&] { return cached; });
+        }
         noteTokens();
     }
     for (const std::string& t : server.refresh().issuedTokens()) secrets.insert(t);

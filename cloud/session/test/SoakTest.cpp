@@ -3,18 +3,21 @@
 // send 1,600 requests to cloudsim while it answers some of them with expired
 // tokens, 5xx bursts, resets, cut and malformed bodies and stalls past a short
 // idle limit. Every request must end in exactly one callback, no success may be
-// one the server did not give, and no callback may run after its service is gone.
+// one the server did not give, no callback may run after its service is gone,
+// and every analytics event the callbacks raise is in the analytics queue.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
+#include <analytics/SessionManager.h>
 #include <cloudsim/SessionRefreshService.h>
 #include <cloudsim/SessionServices.h>
 #include <core/NetworkTime.h>
 #include <core/test/Await.h>
 #include <identity/test/CloudFixture.h>
+#include <lang/Analytics.h>
 #include <net/TransportSettings.h>
 #include <push/PushNotifications.h>
 #include <session/Session.h>
@@ -79,6 +82,10 @@ TEST_F(Soak, EveryRequestEndsInExactlyOneCallbackUnderFaults) {
     addFault(TIME, cloudsim::Fault::MALFORMED, 20);
     addFault(REFRESH, cloudsim::Fault::REPLY, 3, 500);
 
+    qvs::analytics::SessionManager analytics(device);
+    analytics.start();
+    const size_t queuedBefore = analytics.queue().size();
+
     std::vector<Outcome> outcomes(SERVICES * REQUESTS);
     std::atomic<int> wrongTimes{0};
     std::vector<std::unique_ptr<qvs::NetworkTime>> clocks;
@@ -93,12 +100,16 @@ TEST_F(Soak, EveryRequestEndsInExactlyOneCallbackUnderFaults) {
             Outcome& o = outcomes[s * REQUESTS + r];
             if (time) {
                 clocks.back()->sync(
-                    [&o, &wrongTimes](unsigned long long t) {
+                    [&o, &wrongTimes, r](unsigned long long t) {
                         if (t != SERVER_TIME) ++wrongTimes;
                         o.ok = true;
                         ++o.calls;
+                        lang::analytics::analyticsEvent("soak_time", {{"request", std::to_string(r)}});
                     },
-                    [&o](int, const std::string&) { ++o.calls; });
+                    [&o, r](int, const std::string&) {
+                        ++o.calls;
+                        lang::analytics::analyticsEvent("soak_time_failed", {{"request", std::to_string(r)}});
+                    });
             } else {
                 pushes.back()->registerDevice(
                     [&o] {
@@ -124,6 +135,8 @@ TEST_F(Soak, EveryRequestEndsInExactlyOneCallbackUnderFaults) {
         if (outcomes[i].ok && i >= static_cast<size_t>(SERVICES / 2 * REQUESTS)) ++pushSuccesses;
     }
     EXPECT_EQ(wrongTimes, 0);
+    // One event per time answer (800, within the queue's bound of 1,000).
+    EXPECT_EQ(analytics.queue().size() - queuedBefore, static_cast<size_t>(SERVICES / 2 * REQUESTS));
     // A reported registration is one the server recorded (a cut answer may be
     // recorded and still fail on the client, never the other way round).
     EXPECT_LE(static_cast<size_t>(pushSuccesses), server.sessions().pushDevices().size());
