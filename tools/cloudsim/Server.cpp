@@ -4,6 +4,7 @@
 #include <cloudsim/AssetsService.h>
 #include <cloudsim/CommerceService.h>
 #include <cloudsim/IdentityService.h>
+#include <cloudsim/PrivacyService.h>
 #include <cloudsim/SessionRefreshService.h>
 #include <cloudsim/SessionServices.h>
 #include <cloudsim/Server.h>
@@ -50,6 +51,7 @@ struct Server::Impl {
     std::unique_ptr<CommerceService> commerce;
     std::unique_ptr<SessionRefreshService> refresh;
     std::unique_ptr<AssetsService> assets;
+    std::unique_ptr<PrivacyService> privacy;
 
     void loadState() {
         if (options.stateFile.empty()) return;
@@ -263,6 +265,7 @@ Server::Server(const Options& options) : impl_(new Impl) {
     d.commerce.reset(new CommerceService(*this));
     d.refresh.reset(new SessionRefreshService(*this));
     d.assets.reset(new AssetsService(*this));
+    d.privacy.reset(new PrivacyService(*this));
     if (options.threads > 0) {
         const size_t threads = static_cast<size_t>(options.threads);
         d.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -355,6 +358,7 @@ SessionServices& Server::sessions() { return *impl_->sessions; }
 CommerceService& Server::commerce() { return *impl_->commerce; }
 SessionRefreshService& Server::refresh() { return *impl_->refresh; }
 AssetsService& Server::assets() { return *impl_->assets; }
+PrivacyService& Server::privacy() { return *impl_->privacy; }
 const Server::Options& Server::options() const { return impl_->options; }
 
 }  // namespace cloudsim

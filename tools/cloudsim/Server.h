@@ -48,6 +48,7 @@ class AccountService;
 class SessionServices;
 class SessionRefreshService;
 class AssetsService;
+class PrivacyService;
 
 class Server {
 public:
@@ -90,6 +91,7 @@ public:
     CommerceService& commerce();
     SessionRefreshService& refresh();
     AssetsService& assets();
+    PrivacyService& privacy();
     const Options& options() const;
 
     struct Impl;

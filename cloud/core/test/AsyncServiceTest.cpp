@@ -143,8 +143,8 @@ TEST_F(AsyncService, CallbacksOnWorkerResultsAtNextPumpAnd404IsASuccess) {
     Outcome o;
     bool posted = false;
     service.httpGet(session, request(), [&](const net::HttpResponse&& r) {
+        service.post([&] { posted = true; });  // before the outcome is seen as done
         o.success()(std::move(r));
-        service.post([&] { posted = true; });
     }, o.failure(), false);
     ASSERT_TRUE(awaitTrue([&] { return o.done(); }));
     EXPECT_EQ(o.status, 200);
