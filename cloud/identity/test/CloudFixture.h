@@ -30,6 +30,7 @@ class CloudFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         io::setAppDataPath(dir.path + "/");
+        io::setCachePath(dir.path + "/");  // downloads stay in the test's folder
         identity = makeIdentity(SECRET);
     }
     void TearDown() override { net::setDefaultIdleTimeoutMillis(60000); }
