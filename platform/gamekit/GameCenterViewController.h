@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <lang/Ptr.h>
 #include <ui/ViewController.h>
@@ -44,6 +45,12 @@ public:
     void setLeaderboardTimeScope(int scope) { timeScope_ = scope; }
     void setGameCenterDelegate(GameCenterControllerDelegate* delegate) { delegate_ = delegate; }
 
+    // The transform of the controller's view, a rotation in radians (0 until
+    // set), and every rotation set since the controller was made, in order.
+    float viewRotation() const { return rotations_.empty() ? 0.0f : rotations_.back(); }
+    void setViewRotation(float radians) { rotations_.push_back(radians); }
+    const std::vector<float>& viewRotations() const { return rotations_; }
+
     // The player's choices inside the open view (tests): a leaderboard and a scope.
     void selectLeaderboard(const std::string& id, int scope);
     // The player closes the view: the delegate, if any, is told.
@@ -56,6 +63,7 @@ private:
     std::string leaderboard_;
     int timeScope_ = SCOPE_ALL_TIME;
     GameCenterControllerDelegate* delegate_ = nullptr;
+    std::vector<float> rotations_;
 };
 
 }  // namespace platform

@@ -97,12 +97,65 @@ void LocalPlayer::setAuthenticateHandler(const AuthenticateHandler& handler) {
     authenticateHandler_ = handler;
     if (!handler) return;
     const bool signedIn = isAuthenticated();
-    later([handler, signedIn] {
-        if (signedIn)
+    const std::optional<GameKitError> error = authenticationError_;
+    authenticationError_.reset();
+    later([this, handler, signedIn, error] {
+        if (error) {
+            handler(nullptr, error);
+            notifyAuthenticationChanged();
+        } else if (signedIn) {
             handler(nullptr, std::nullopt);
-        else
+            notifyAuthenticationChanged();
+        } else {
+            // The notice follows once the player accepted or refused the view.
             handler(lang::Ptr<ViewController>(new GameKitLoginViewController()), std::nullopt);
+        }
     });
+}
+
+void LocalPlayer::authenticateWithCompletionHandler(const CompletionHandler& handler) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    std::optional<GameKitError> error = authenticationError_;
+    authenticationError_.reset();
+    if (!error && !isAuthenticated())
+        error = GameKitError{GameKitError::NOT_AUTHENTICATED, "The local player is not authenticated."};
+    later([this, handler, error] {
+        if (handler) handler(error);
+        notifyAuthenticationChanged();
+    });
+}
+
+void LocalPlayer::failNextAuthentication(const GameKitError& error) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    authenticationError_ = error;
+}
+
+int LocalPlayer::addAuthenticationObserver(const AuthenticationObserver& observer) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    const int id = nextObserverId_++;
+    observers_[id] = observer;
+    return id;
+}
+
+void LocalPlayer::removeAuthenticationObserver(int id) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    observers_.erase(id);
+}
+
+void LocalPlayer::notifyAuthenticationChanged() {
+    // Copied first: an observer may add or remove observers.
+    std::map<int, AuthenticationObserver> observers;
+    {
+        std::lock_guard<std::recursive_mutex> g(mutex_);
+        observers = observers_;
+    }
+    for (const auto& entry : observers) {
+        {
+            std::lock_guard<std::recursive_mutex> g(mutex_);
+            if (!observers_.count(entry.first)) continue;  // removed by an earlier observer
+        }
+        entry.second();
+    }
 }
 
 void LocalPlayer::finishLogin(bool accepted) {
@@ -118,7 +171,10 @@ void LocalPlayer::finishLogin(bool accepted) {
     std::optional<GameKitError> error;
     if (!accepted) error = GameKitError{GameKitError::CANCELLED, "The requested operation has been cancelled."};
     else if (!state_.authenticated) error = GameKitError{GameKitError::NOT_AUTHENTICATED, "No player to sign in."};
-    later([handler, error] { handler(nullptr, error); });
+    later([this, handler, error] {
+        handler(nullptr, error);
+        notifyAuthenticationChanged();
+    });
 }
 
 void LocalPlayer::loadFriends(const FriendsHandler& handler) {
@@ -193,6 +249,7 @@ void LocalPlayer::reset() {
     authenticateHandler_ = nullptr;
     failFriendLoads_ = 0;
     failPlayerLoads_ = 0;
+    authenticationError_.reset();
 }
 
 std::string LocalPlayer::encode(const LocalPlayerState& state) {

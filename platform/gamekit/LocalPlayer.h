@@ -8,9 +8,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <lang/Ptr.h>
@@ -24,10 +26,26 @@ struct GameKitPlayer {
     std::string displayName;
 };
 
+// The errors GameKit hands out; other domains stand for errors of the system
+// below it (network, ...). message is the localized description, "" for none.
 struct GameKitError {
-    enum Code { UNKNOWN = 1, CANCELLED = 2, NOT_AUTHENTICATED = 6 };
+    static constexpr const char* ERROR_DOMAIN = "GKErrorDomain";
+    enum Code {
+        UNKNOWN = 1,
+        CANCELLED = 2,
+        NOT_AUTHENTICATED = 6,
+        AUTHENTICATION_IN_PROGRESS = 7,
+        NOT_SUPPORTED = 16
+    };
+    GameKitError() = default;
+    GameKitError(int code_, std::string message_, std::string domain_ = ERROR_DOMAIN)
+        : code(code_), message(std::move(message_)), domain(std::move(domain_)) {}
+
     int code = UNKNOWN;
     std::string message;
+    std::string domain = ERROR_DOMAIN;
+    // The error's user information ("NSLocalizedDescription", ...).
+    std::map<std::string, std::string> userInfo;
 };
 
 // What the file holds: the player (signed in or not) and the player's friends.
@@ -71,6 +89,21 @@ public:
     // signed in, or the login view to present; after the view is accepted or
     // refused it is called again with (null, none) or (null, CANCELLED).
     void setAuthenticateHandler(const AuthenticateHandler& handler);
+    // The older form: at the next pump, no error when signed in, otherwise
+    // NOT_AUTHENTICATED (or the scripted failure).
+    using CompletionHandler = std::function<void(const std::optional<GameKitError>& error)>;
+    void authenticateWithCompletionHandler(const CompletionHandler& handler);
+    // Tests: the next authentication of either form fails with error (the
+    // handler gets (null, error)).
+    void failNextAuthentication(const GameKitError& error);
+
+    // The authentication-changed notice: after every authentication outcome
+    // (either form, login accepted or refused), at a pump after the handler.
+    // Observers stay through reset(); the id removes one again.
+    using AuthenticationObserver = std::function<void()>;
+    int addAuthenticationObserver(const AuthenticationObserver& observer);
+    void removeAuthenticationObserver(int id);
+
     // The friends' player ids at a later pump, or NOT_AUTHENTICATED / a scripted failure.
     void loadFriends(const FriendsHandler& handler);
     // The players known for the ids (friends and the player), in the ids' order;
@@ -95,6 +128,8 @@ private:
     LocalPlayer() = default;
     void load();
     void finishLogin(bool accepted);
+    // Posts the authentication-changed notice to the observers of that moment.
+    void notifyAuthenticationChanged();
 
     std::recursive_mutex mutex_;  // guards every field below
     bool loaded_ = false;
@@ -102,6 +137,9 @@ private:
     AuthenticateHandler authenticateHandler_;
     int failFriendLoads_ = 0;
     int failPlayerLoads_ = 0;
+    std::optional<GameKitError> authenticationError_;
+    std::map<int, AuthenticationObserver> observers_;
+    int nextObserverId_ = 1;
 };
 
 }  // namespace platform

@@ -69,6 +69,7 @@ GameLua::GameLua(GameApp* gameApp, const GameLuaSetup& setup, game::Resources* r
       blockTable(state),
       webViewLuaInterface(state) {
     publishSetup(setup);
+    cloudServicesEnabled = setup.deviceModel != "windows" && setup.deviceModel != "osx";
     gamelua::detail::writeBundleKey(bundleKey);
     gamelua::detail::writeSaveFileKey(saveFileKey);
     registerNatives();
@@ -122,6 +123,9 @@ GameLua::GameLua(GameApp* gameApp, const GameLuaSetup& setup, game::Resources* r
 GameLua::~GameLua() {
     pf::LocalNotifications::removeListener(this);
     RemoteForwarder::instance().detach(this);
+    // The payment and asset services call back into this object: they go first.
+    payment.reset();
+    stickerAssets.reset();
     saveQuietly("bi_data.lua", "bi_data");
     saveQuietly("settings.lua", "settings");
     maskedImages.clear();
@@ -162,9 +166,3 @@ bool GameLua::isObjectInJoint(const std::string& name) const {
     }
     return false;
 }
-
-// The notification bridge is not built yet: until then these members do nothing.
-void GameLua::removeAllLocalNotifications() {}
-void GameLua::onLocalNotification(const std::string&) {}
-void GameLua::onRemoteNotification(const std::string&) {}
-void GameLua::onDeviceTokenReceived(const std::string&) {}

@@ -18,7 +18,10 @@
 
 #include <GameLua/GameObject.h>
 #include <GameLua/JointRecord.h>
+#include <GameLua/services/PaymentService.h>
+#include <GameLua/services/PushService.h>
 #include <GameLua/services/ServiceFactory.h>
+#include <GameLua/services/StickerAssets.h>
 #include <lang/Link.h>
 #include <lua/LuaObject.h>
 #include <pf/AppSettings.h>
@@ -39,6 +42,9 @@ class SpriteSheet;
 }  // namespace game
 namespace gr {
 class Context;
+}
+namespace io {
+class InputStream;
 }
 
 // What the start-up hands to the constructor.
@@ -282,11 +288,116 @@ public:
     // g_ui_scale) and publishes them in clippedText.
     void clipText(const std::string& textGroupSetName, const std::string& key, float maxWidth);
 
-    // --- members of bridges not built yet; they do nothing
+    // --- notifications bridge (GameLuaNotifications.cpp, natives/NotificationNatives.cpp)
+    bool addLocalNotificationAfter(const std::string& eventName, float seconds, const std::string& text);
+    // Cancels the notification scheduled for eventName; always true.
+    bool removeLocalNotification(const std::string& eventName);
     void removeAllLocalNotifications();
+    void setLocalNotificationCallback(const std::string& name);
+    void setNotificationsEnabled(bool enabled);
     void onLocalNotification(const std::string& eventName) override;
     void onRemoteNotification(const std::string& payload) override;
     void onDeviceTokenReceived(const std::string& token) override;
+    // The platform registration, then the cloud registration on a detached thread.
+    void setRemoteNotificationsEnabled(bool enabled);
+    // The registration thread's body: it has only its copies of the push service
+    // (made over the identity) and the token, so the game may go while it runs.
+    static void registerForNotificationService(bool enabled, const std::shared_ptr<services::PushService>& push,
+                                               const std::string& token);
+
+    // --- Game Center bridge (GameLuaGameCenter.cpp, natives/GameCenterNatives.cpp)
+    void initGameCenter();
+    void getLeaderboardScoresForPlayers();
+    void getLeaderboardScoresForRange(const std::string& category, float location, float length);
+    void showLeaderboards();
+    void showAchievements();
+    void postHighscore(const std::string& category, float score);
+    void unlockAchievement(const std::string& identifier, const std::string& ignored);
+    void onGameCenterEnabled(GameCenter* bridge, const std::string& playerID, const std::string& alias);
+    void onGameCenterDisabled();
+    void onGameCenterUnavailable();
+    void onGameCenterInitFinished();
+    void onLeaderboardCategoriesLoaded(const std::map<std::string, std::string>& categories);
+    void onLeaderboardScoresLoaded(const std::vector<GameCenter::Score>& scores, const std::string& category,
+                                   int range, int localRank, int localScore);
+    void onAchievementDescriptionsLoaded(const std::vector<GameCenter::AchievementInfo>& descriptions);
+    void onAchievementsLoaded(const std::vector<GameCenter::AchievementInfo>& achievements);
+    void setAchievementsLoading(bool flag);
+    void onHighscorePosted(const std::string& category);
+    void onAchievementUnlocked(const std::string& identifier);
+    void onGameCenterViewClosed(const std::string& type);
+    void requestLeaderboards();
+    void requestAchievements();
+    bool isGameCenterEnabled() const;
+
+    // --- payment bridge (GameLuaPayment.cpp, GameLuaPaymentTables.cpp, natives/PaymentNatives.cpp)
+    enum PaymentState {
+        PAYMENT_NOT_INITIALIZED = 0,
+        PAYMENT_INITIALIZING = 1,
+        PAYMENT_INIT_RETRY_PENDING = 2,
+        PAYMENT_READY = 3,
+        PAYMENT_CATALOG_RETRYING = 4,
+        PAYMENT_CATALOG_RETRY_PENDING = 5,
+    };
+    struct PendingPurchase {
+        std::string productId;
+        int status = 0;
+    };
+    struct RestoredPurchase {
+        std::string receiptId, transactionId;
+        int status = 0;
+    };
+    // Failures in a row after which the script hears of them; the wait between tries.
+    static constexpr uint32_t PAYMENT_MAX_TRIES = 4;
+    static constexpr uint64_t PAYMENT_RETRY_WAIT_MS = 15001;
+    void payment_providerInitialize();
+    void payment_catalogFetch();
+    void payment_walletFetch();
+    void payment_consumeVoucher(const std::string& voucherId);
+    std::string paymentRequestPurchase(const std::string& productId);
+    void paymentRequestRestore();
+    void payment_redeemCode(const std::string& code);
+    bool payment_isPaymentEnabled();
+    bool payment_providerInitialized();
+    bool payment_isProviderInitialisationInProgress();
+    bool payment_walletFetched();
+    bool payment_isPaymentPurchaseLimitReached();
+    bool payment_isRestoreAutomatic();
+    bool payment_isPurchasePending(const std::string& productId);
+    lua::LuaTable payment_getCatalog();
+    void paymentVerifyReward(const std::string& ruleId);
+    void paymentReportReward(const std::string& ruleId);
+    lua::LuaTable payment_getVerifiedRewards();
+    // The second step of onLoginAccepted and the frame's retry step.
+    void setUpPayment();
+    void paymentRetryStep();
+    void onPaymentProviderInitialized(const std::string& text);
+    void onPaymentProviderInitializationFailed(int code, const std::string& text);
+    void onPurchaseResponse(const qvs::Payment::Info& info);
+    void onCatalogFetched(const std::string& text);
+    void onCatalogFetchFailed(int code, const std::string& text);
+    void onRestoredPurchase(const qvs::Payment::Info& info);
+    void onRestoreFinished(bool success);
+    void onWalletFetched(const std::string& text);
+    void onWalletFetchFailed(int code, const std::string& text);
+    void onCodeRedeemed(const std::string& code, const std::string& voucherId);
+    void onCodeRedeemFailed(int code, const std::string& text);
+    lua::LuaTable makeCatalogTable();
+    // The client data's "amount" as {quantity = n}; false (table untouched) when
+    // the text is not a JSON object with a Number "amount".
+    static bool readClientData(const std::string& json, lua::LuaTable& table);
+    lua::LuaTable makeWalletList(const std::vector<qvs::Payment::Voucher>& vouchers);
+    static const char* voucherSourceTypeName(int sourceType);
+
+    // --- cross-promotion stickers (GameLuaStickers.cpp, natives/StickerNatives.cpp)
+    std::string xpromo_getStickerSpriteName(const std::string& name);
+    bool xpromo_isStickerLoaded(const std::string& name);
+    bool xpromo_isStickerBeingLoaded();
+    void xpromoLoadSticker(const std::string& name);
+    // One sheet of one sprite from the image in stream, registered as spriteName.
+    bool xpromoCreateSpriteFromImage(const lang::Ptr<io::InputStream>& stream, const std::string& spriteName);
+    static const std::string& stickerSpritePrefix();
+    static const std::string& stickerFileExtension();
 
     // --- contact filter, damage model and awning bounce (GameLuaContacts.cpp)
     void BeginContact(b2Contact* contact) override;
@@ -371,6 +482,22 @@ public:
     lang::Ptr<ServerTime> serverTime;
     lang::Ptr<lang::event::Link> serverTimeErrorLink, serverTimeSynchronizedLink;
     bool cloudServicesEnabled = true;
+    // --- Game Center bridge (GameLuaGameCenter.cpp)
+    GameCenter* gameCenterBridge = nullptr;       // the bridge of the last authenticated player; not owned
+    GameCenter* applicationGameCenter = nullptr;  // the start-up's bridge (services::ServiceFactory::makeGameCenter)
+    // --- payment bridge (GameLuaPayment.cpp)
+    std::unique_ptr<services::PaymentService> payment;
+    int paymentState = PAYMENT_NOT_INITIALIZED;
+    uint32_t paymentRetryCount = 0;
+    uint64_t paymentRetryTime = 0;  // lang::currentTimeMillis of the last failure
+    std::vector<qvs::Payment::Product> products;
+    std::map<std::string, PendingPurchase> pendingPurchases;    // by transaction id
+    std::map<std::string, RestoredPurchase> restoredPurchases;  // by product id
+    bool walletFetched = false;
+    std::vector<std::string> verifiedRewards;
+    // --- cross-promotion stickers (GameLuaStickers.cpp)
+    std::unique_ptr<services::StickerAssets> stickerAssets;
+    int stickerState = 0;  // 1 while a download runs
 
 private:
     void publishSetup(const GameLuaSetup& setup);

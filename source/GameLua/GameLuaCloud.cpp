@@ -72,7 +72,7 @@ void GameLua::updateAdCustomParameters() {
 
 void GameLua::onLoginAccepted() {
     if (wexelAds) wexelAds->initializeAdsService();
-    // The payment service is not built yet; there is nothing to set up.
+    setUpPayment();
 }
 
 void GameLua::startServerTime() {

@@ -90,6 +90,7 @@ void GameLua::update(float dt) {
     if (physicsEnabled && particles) particles->updateGameParticles(context, scaledDt);
 
     applyCloudConfiguration();
+    paymentRetryStep();
 }
 
 void GameLua::updatePhysics(float dt, float factor, float scaledDt) {

@@ -85,9 +85,8 @@ void CommerceService::purchase(Exchange& x) {
     std::lock_guard<std::mutex> g(lock_);
     std::string bundleId;
     const util::JSON catalog = server_.section("catalog");
-    if (const util::JSON* a = catalog.tryGet("accounts"))
-        if (const util::JSON* mine = a->tryGet(account))
-            if (const std::string* b = mine->tryGetString("bundleId")) bundleId = *b;
+    if (const util::JSON* mine = catalogFor(catalog, account))
+        if (const std::string* b = mine->tryGetString("bundleId")) bundleId = *b;
     if (!receiptMatches(*receipt, bundleId, *storeId, *productId, accountHash(account))) {
         refuse(x, 400, "receipt rejected");
         return;

@@ -1,5 +1,7 @@
 #include <cloudsim/CommerceService.h>
 
+#include <cloudsim/AccountService.h>
+
 #include <cloudsim/IdentityService.h>
 #include <cloudsim/Server.h>
 #include <payment/CommerceEndpoints.h>
@@ -54,9 +56,18 @@ std::string CommerceService::accountHash(const std::string& account) {
     return out;
 }
 
+const util::JSON* CommerceService::catalogFor(const util::JSON& catalog, const std::string& account) {
+    const util::JSON* accounts = catalog.tryGet("accounts");
+    if (!accounts) return nullptr;
+    if (const util::JSON* mine = accounts->tryGet(account)) return mine;
+    return accounts->tryGet("");
+}
+
 bool CommerceService::authorised(Exchange& x, std::string& account) const {
-    if (server_.identity().isValidAccessToken(x.header("X-Access-Token")) && !x.header("Wexel-Sgs").empty()) {
-        account = "";
+    const std::string token = x.header("X-Access-Token");
+    if (server_.identity().isValidAccessToken(token) && !x.header("Wexel-Sgs").empty()) {
+        // An account's token names its account; a device's names none ("").
+        account = server_.accounts().accountOfAccessToken(token);
         return true;
     }
     refuse(x, 401, "unauthorized");
@@ -93,15 +104,14 @@ util::JSON CommerceService::makeVoucher(util::JSON& wallet, const std::string& a
     v["consumable"] = true;
     v["clientData"] = util::JSON();
     const util::JSON catalog = server_.section("catalog");
-    if (const util::JSON* c = catalog.tryGet("accounts"))
-        if (const util::JSON* mine = c->tryGet(account))
-            if (const util::JSON::Array* list = mine->tryGetArray("products"))
-                for (const util::JSON& p : *list) {
-                    const std::string* id = p.tryGetString("productId");
-                    if (!id || *id != productId) continue;
-                    if (const util::JSON* data = p.tryGet("clientData")) v["clientData"] = *data;
-                    if (const util::JSON* k = member(p, "consumable", util::JSON::Type::Bool)) v["consumable"] = *k;
-                }
+    if (const util::JSON* mine = catalogFor(catalog, account))
+        if (const util::JSON::Array* list = mine->tryGetArray("products"))
+            for (const util::JSON& p : *list) {
+                const std::string* id = p.tryGetString("productId");
+                if (!id || *id != productId) continue;
+                if (const util::JSON* data = p.tryGet("clientData")) v["clientData"] = *data;
+                if (const util::JSON* k = member(p, "consumable", util::JSON::Type::Bool)) v["consumable"] = *k;
+            }
     v["sourceType"] = sourceType;
     v["sourceId"] = sourceId;
     accountWallet(wallet, account)["vouchers"].asArray().push_back(v);
@@ -172,9 +182,8 @@ void CommerceService::products(Exchange& x) {
     const util::JSON catalog = server_.section("catalog");
     util::JSON out(util::JSON::Type::Object);
     out["products"] = util::JSON(util::JSON::Type::Array);
-    if (const util::JSON* a = catalog.tryGet("accounts"))
-        if (const util::JSON* mine = a->tryGet(account))
-            if (const util::JSON* p = mine->tryGet("products")) out["products"] = *p;
+    if (const util::JSON* mine = catalogFor(catalog, account))
+        if (const util::JSON* p = mine->tryGet("products")) out["products"] = *p;
     answer(x, 200, out.toString());
 }
 

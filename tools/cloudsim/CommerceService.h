@@ -38,6 +38,8 @@ public:
 
     // The lower-case hex SHA-256 of an account id, as receipts carry it.
     static std::string accountHash(const std::string& account);
+    // The account's catalog section, else the one every account shares (account ""); null when none.
+    static const util::JSON* catalogFor(const util::JSON& catalog, const std::string& account);
 
 private:
     bool authorised(Exchange& x, std::string& account) const;

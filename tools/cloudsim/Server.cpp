@@ -1,10 +1,12 @@
 // The server frame: dispatch through the journal and the fault injector to the
 // routed handlers, the control endpoints, and the state file.
 #include <cloudsim/AccountService.h>
+#include <cloudsim/AdsService.h>
 #include <cloudsim/AssetsService.h>
+#include <cloudsim/PrivacyService.h>
+#include <cloudsim/VideoAdsService.h>
 #include <cloudsim/CommerceService.h>
 #include <cloudsim/IdentityService.h>
-#include <cloudsim/PrivacyService.h>
 #include <cloudsim/SessionRefreshService.h>
 #include <cloudsim/SessionServices.h>
 #include <cloudsim/Server.h>
@@ -31,6 +33,49 @@ std::string Exchange::header(const std::string& name) const {
     return "";
 }
 
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string decodeComponent(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int hi = text[i] == '%' && i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+        const int lo = hi >= 0 ? hexDigit(text[i + 2]) : -1;
+        if (text[i] == '%' && hi >= 0 && lo >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+// "k=v&k2=v2" into its pairs in order; a pair without "=" has an empty value.
+std::vector<std::pair<std::string, std::string>> decodeForm(const std::string& body) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string::npos) end = body.size();
+        const std::string piece = body.substr(start, end - start);
+        const size_t eq = piece.find('=');
+        if (!piece.empty())
+            pairs.emplace_back(decodeComponent(piece.substr(0, eq)),
+                               eq == std::string::npos ? std::string() : decodeComponent(piece.substr(eq + 1)));
+        start = end + 1;
+    }
+    return pairs;
+}
+
+}  // namespace
+
 struct Server::Impl {
     Options options;
     httplib::Server http;
@@ -52,6 +97,8 @@ struct Server::Impl {
     std::unique_ptr<SessionRefreshService> refresh;
     std::unique_ptr<AssetsService> assets;
     std::unique_ptr<PrivacyService> privacy;
+    std::unique_ptr<AdsService> ads;
+    std::unique_ptr<VideoAdsService> videoAds;
 
     void loadState() {
         if (options.stateFile.empty()) return;
@@ -168,6 +215,8 @@ struct Server::Impl {
         x.body = req.body;
         for (const auto& q : req.params) x.query.emplace_back(q.first, q.second);
         for (const auto& h : req.headers) x.headers.emplace_back(h.first, h.second);
+        if (x.header("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos)
+            x.form = decodeForm(x.body);
         if (x.path.rfind("/_cloudsim/", 0) == 0) {
             handleControl(x);
             answer(x, res);
@@ -266,6 +315,8 @@ Server::Server(const Options& options) : impl_(new Impl) {
     d.refresh.reset(new SessionRefreshService(*this));
     d.assets.reset(new AssetsService(*this));
     d.privacy.reset(new PrivacyService(*this));
+    d.ads.reset(new AdsService(*this));
+    d.videoAds.reset(new VideoAdsService(*this));
     if (options.threads > 0) {
         const size_t threads = static_cast<size_t>(options.threads);
         d.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -359,6 +410,8 @@ CommerceService& Server::commerce() { return *impl_->commerce; }
 SessionRefreshService& Server::refresh() { return *impl_->refresh; }
 AssetsService& Server::assets() { return *impl_->assets; }
 PrivacyService& Server::privacy() { return *impl_->privacy; }
+AdsService& Server::ads() { return *impl_->ads; }
+VideoAdsService& Server::videoAds() { return *impl_->videoAds; }
 const Server::Options& Server::options() const { return impl_->options; }
 
 }  // namespace cloudsim

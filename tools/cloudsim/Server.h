@@ -22,6 +22,8 @@ struct Exchange {
     std::string path;
     std::vector<std::pair<std::string, std::string>> query;    // decoded, in order
     std::vector<std::pair<std::string, std::string>> headers;  // as received
+    // A form-encoded body's pairs, decoded, in order (empty for other bodies).
+    std::vector<std::pair<std::string, std::string>> form;
     std::string body;
     // The answer.
     int status = 200;
@@ -49,6 +51,8 @@ class SessionServices;
 class SessionRefreshService;
 class AssetsService;
 class PrivacyService;
+class AdsService;
+class VideoAdsService;
 
 class Server {
 public:
@@ -92,6 +96,8 @@ public:
     SessionRefreshService& refresh();
     AssetsService& assets();
     PrivacyService& privacy();
+    AdsService& ads();
+    VideoAdsService& videoAds();
     const Options& options() const;
 
     struct Impl;

@@ -37,5 +37,9 @@ void addDrawNatives(NativeBindings& rows);
 void addThemeNatives(NativeBindings& rows);
 void addParticleNatives(NativeBindings& rows);
 void addTextNatives(NativeBindings& rows);
+void addNotificationNatives(NativeBindings& rows);
+void addGameCenterNatives(NativeBindings& rows);
+void addPaymentNatives(NativeBindings& rows);
+void addStickerNatives(NativeBindings& rows);
 
 }  // namespace gamelua

@@ -78,6 +78,10 @@ void GameLua::registerNatives() {
     gamelua::addThemeNatives(rows);
     gamelua::addParticleNatives(rows);
     gamelua::addTextNatives(rows);
+    gamelua::addNotificationNatives(rows);
+    gamelua::addGameCenterNatives(rows);
+    gamelua::addPaymentNatives(rows);
+    gamelua::addStickerNatives(rows);
     lua::LuaState* state = getState();
     lua_State* L = state->getLuaState();
     for (const char* name : gamelua::NATIVE_NAMES) {

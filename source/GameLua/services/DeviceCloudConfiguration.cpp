@@ -14,6 +14,8 @@
 #include <lang/Clock.h>
 #include <lang/EventProcessor.h>
 #include <lang/Log.h>
+#include <lang/Ptr.h>
+#include <lang/Thread.h>
 
 namespace services {
 
@@ -88,9 +90,7 @@ struct DeviceCloudConfiguration::State {
 
 DeviceCloudConfiguration::DeviceCloudConfiguration(const Parameters& p, const CloudSettings& settings)
     : offline_(settings.offline),
-      account_(std::make_shared<qvs::Identity>(qvs::IdentitySessionParameters{
-          baseUrl(settings.url), p.productId, p.clientVersion, p.clientSecret, "", p.distributionChannel,
-          p.definition, ""})),
+      account_(std::make_shared<qvs::Identity>(sessionParameters(p, settings))),
       identity_(std::make_shared<AccountIdentityView>(account_)),
       state_(std::make_shared<State>()) {
     if (offline_)
@@ -138,17 +138,72 @@ bool DeviceCloudConfiguration::pollCloudConfiguration() {
     return false;
 }
 
+qvs::IdentitySessionParameters DeviceCloudConfiguration::sessionParameters(const Parameters& p,
+                                                                        const CloudSettings& settings) {
+    return qvs::IdentitySessionParameters{baseUrl(settings.url), p.productId, p.clientVersion, p.clientSecret, "",
+                                          p.distributionChannel, p.definition, ""};
+}
+
+bool DeviceCloudConfiguration::isServiceAvailable(const std::string&) { return true; }
+
 void DeviceCloudConfiguration::startFetch() {
     std::shared_ptr<State> state = state_;
-    if (account_->isLoggedIn()) {
-        state->pending = loggedIn(*account_, Outcome::ALREADY_LOGGED_IN);
-        state->deliverPending();
-        return;
-    }
+    std::shared_ptr<qvs::Identity> account = account_;
     state->fetchInProgress = true;
+    // The fetch thread holds the state and the identity itself, so the
+    // configuration may go while it runs; its outcome reaches the main thread
+    // through the default event processor, where a closed state drops it.
+    try {
+        lang::Ptr<lang::Thread> fetch(new lang::Thread(
+            [state, account]() mutable {
+                fetchCloudConfiguration(state, account);
+                // The identity is released on the main thread, where it was made.
+                std::shared_ptr<qvs::Identity> held = std::move(account);
+                lang::event::EventProcessor::getDefault().enqueueFunction(0, [held] {}, 0.0f);
+            },
+            false));
+    } catch (const std::exception& e) {
+        state->fetchInProgress = false;
+        logOffline(std::string("fetch thread not started: ") + e.what(), -1);
+    }
+}
+
+// The fetch thread: a logged-in identity needs no login; otherwise the login
+// starts here and ends on the identity's workers. Any exception is a failed fetch.
+void DeviceCloudConfiguration::fetchCloudConfiguration(const std::shared_ptr<State>& state,
+                                                       const std::shared_ptr<qvs::Identity>& identity) {
+    auto deliver = [state](const Outcome& o) {
+        lang::event::EventProcessor::getDefault().enqueueFunction(
+            0,
+            [state, o] {
+                state->pending = o;
+                state->deliverPending();
+            },
+            0.0f);
+    };
+    try {
+        if (identity->isLoggedIn()) {
+            deliver(loggedIn(*identity, Outcome::ALREADY_LOGGED_IN));
+            return;
+        }
+        autoLogin(state, identity);
+    } catch (const qvs::Exception& e) {
+        Outcome o;
+        o.error = qvs::maskSecrets(e.what());
+        o.code = e.getCode();
+        deliver(o);
+    } catch (const std::exception& e) {
+        Outcome o;
+        o.error = qvs::maskSecrets(e.what());
+        deliver(o);
+    }
+}
+
+void DeviceCloudConfiguration::autoLogin(const std::shared_ptr<State>& state,
+                                         const std::shared_ptr<qvs::Identity>& identity) {
     // The callbacks run on the main thread, and never once the identity is gone.
-    std::weak_ptr<qvs::Identity> account = account_;
-    account_->login(
+    std::weak_ptr<qvs::Identity> account = identity;
+    identity->login(
         qvs::Identity::LOGIN_DEVICE,
         [state, account] {
             if (auto held = account.lock()) {

@@ -1,6 +1,7 @@
 // The cloud configuration of a configured cloud: the process's one qvs::Identity,
-// shared by the game's cloud objects, and its account login (method 0) on the
-// identity's own workers, so that frames never wait. A fetch starts from a poll
+// shared by the game's cloud objects, and its account login (method 0), started
+// on a short-lived fetch thread and run on the identity's own workers, so that
+// frames never wait. A fetch starts from a poll
 // at most once every RETRY_SECONDS of wall time until one succeeds; its outcome
 // reaches the main thread, which logs it (tag "Cloud"): "cloud: account logged
 // in" with the segment, account state and public account id, or "cloud: offline"
@@ -12,6 +13,7 @@
 #include <string>
 
 #include <GameLua/services/CloudConfiguration.h>
+#include <core/IdentitySessionParameters.h>
 #include <GameLua/services/CloudSettings.h>
 
 namespace qvs {
@@ -41,11 +43,25 @@ public:
     // Main thread: true from a fetch's start until its outcome was delivered.
     bool isFetching() const;
     qvs::Identity& account();
+    // A shared handle of the same identity, for the services made over it.
+    std::shared_ptr<qvs::Identity> accountHandle() const { return account_; }
+
+    // The identity's session record: the base URL without a trailing "/", the
+    // product, version, secret, channel and definition; locale and build empty.
+    static qvs::IdentitySessionParameters sessionParameters(const Parameters& parameters,
+                                                            const CloudSettings& settings);
+    // Every service is offered ("ads", "channel", any other name).
+    static bool isServiceAvailable(const std::string& serviceName);
 
     struct State;
 
 private:
+    // Starts the fetch thread (main thread); a thread that cannot start is a
+    // failed fetch, logged.
     void startFetch();
+    static void fetchCloudConfiguration(const std::shared_ptr<State>& state,
+                                        const std::shared_ptr<qvs::Identity>& identity);
+    static void autoLogin(const std::shared_ptr<State>& state, const std::shared_ptr<qvs::Identity>& identity);
     void startAnalytics();
 
     const bool offline_;

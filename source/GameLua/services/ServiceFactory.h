@@ -12,7 +12,10 @@
 #include <GameLua/services/AnalyticsManager.h>
 #include <GameLua/services/CloudConfiguration.h>
 #include <GameLua/services/GameCenter.h>
+#include <GameLua/services/PaymentService.h>
+#include <GameLua/services/PushService.h>
 #include <GameLua/services/ServerTime.h>
+#include <GameLua/services/StickerAssets.h>
 #include <GameLua/services/VariantConfig.h>
 #include <GameLua/services/WexelAccount.h>
 #include <GameLua/services/WexelAds.h>
@@ -48,7 +51,19 @@ public:
                                                        const std::vector<uint8_t>& bundleKey,
                                                        const std::vector<uint8_t>& saveFileKey) = 0;
     virtual lang::Ptr<ServerTime> makeServerTime(lua::LuaState* state, const std::shared_ptr<Identity>& identity) = 0;
+    // The start-up's Game Center bridge; it is also recorded as the game's
+    // applicationGameCenter, through which initGameCenter authenticates before a
+    // player was reported.
     virtual std::unique_ptr<GameCenter> makeGameCenter(GameLua* game, gr::Context* context) = 0;
+    // The payment bridge's service over the account's identity; throws
+    // qvs::Exception when it cannot be made.
+    virtual std::unique_ptr<PaymentService> makePayment(const std::shared_ptr<Identity>& identity,
+                                                        const std::string& bundleId) = 0;
+    // The stickers' asset service over the account's identity (segment backend 0).
+    virtual std::unique_ptr<StickerAssets> makeStickerAssets(const std::shared_ptr<Identity>& identity) = 0;
+    // The push registration over identity (main thread); null without identity.
+    // The service is handed to a registration thread and may outlive the game.
+    virtual std::shared_ptr<PushService> makePushService(const std::shared_ptr<Identity>& identity) = 0;
     // The start-up privacy dialogs and the privacy page over the identity.
     virtual void showGdprStartupDialogs(const std::shared_ptr<Identity>& identity) = 0;
     virtual void openPrivacyWeb(const std::shared_ptr<Identity>& identity, const std::string& locale) = 0;

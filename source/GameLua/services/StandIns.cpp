@@ -2,8 +2,21 @@
 
 #include <stdexcept>
 
+#include <GameLua/GameLua.h>
+#include <GameLua/services/CloudPayment.h>
+#include <GameLua/services/CloudAnalyticsManager.h>
+#include <GameLua/services/CloudPush.h>
+#include <GameLua/services/CloudServerTime.h>
+#include <GameLua/services/CloudVariantConfig.h>
+#include <GameLua/services/CloudSession.h>
 #include <GameLua/services/DeviceCloudConfiguration.h>
+#include <GameLua/services/GameKitGameCenter.h>
+#include <core/Exception.h>
+#include <identity/Identity.h>
+#include <io/BundleFileSystem.h>
 #include <lang/EventProcessor.h>
+#include <privacy/GDPRContext.h>
+#include <privacy/PrivacyWeb.h>
 
 const std::string& CloudConfiguration::identityServiceName() {
     static const std::string name = "identityLevel2";
@@ -121,12 +134,18 @@ private:
     StandInServices& s_;
 };
 
-class StandInGameCenter : public GameCenter {
+class StandInGameCenter : public ScriptedGameCenter {
 public:
-    explicit StandInGameCenter(StandInServices& s) : s_(s) {}
+    StandInGameCenter(StandInServices& s, GameLua* game) : ScriptedGameCenter(game), s_(s) {}
     bool isAvailable() override { return s_.script.gameCenterAvailable; }
-    void authenticate() override { ++s_.record.gameCenterAuthentications; }
-    void setOrientationType(int orientation) override { s_.record.gameCenterOrientations.push_back(orientation); }
+    void authenticate() override {
+        ++s_.record.gameCenterAuthentications;
+        ScriptedGameCenter::authenticate();
+    }
+    void setOrientationType(int orientation) override {
+        s_.record.gameCenterOrientations.push_back(orientation);
+        ScriptedGameCenter::setOrientationType(orientation);
+    }
 
 private:
     StandInServices& s_;
@@ -140,15 +159,31 @@ std::unique_ptr<CloudConfiguration> StandInServices::makeCloudConfiguration(Game
                                                                             const CloudConfiguration::Parameters& p) {
     record.cloudParameters = p;
     const CloudSettings* settings = script.cloud ? &*script.cloud : cloudSettings();
-    if (settings) return std::make_unique<DeviceCloudConfiguration>(p, *settings);
+    if (settings) {
+        auto device = std::make_unique<DeviceCloudConfiguration>(p, *settings);
+        deviceView_ = device->getIdentity();
+        // Offline, the cloud objects get no session, so nothing is ever sent.
+        if (!settings->offline) deviceSession_ = device->accountHandle();
+        return device;
+    }
     return std::make_unique<StandInCloud>(*this);
 }
 
-std::unique_ptr<AnalyticsManager> StandInServices::makeAnalyticsManager(CloudConfiguration*, lua::LuaState*,
+std::shared_ptr<qvs::IdentitySessionBase> StandInServices::sessionFor(const std::shared_ptr<Identity>& identity) const {
+    if (auto session = cloudSessionOf(identity)) return session;
+    if (identity && identity == deviceView_.lock()) return deviceSession_.lock();
+    return nullptr;
+}
+
+std::unique_ptr<AnalyticsManager> StandInServices::makeAnalyticsManager(CloudConfiguration* cloud, lua::LuaState* state,
                                                                        unsigned sessionCount) {
     if (script.analyticsThrows) throw std::runtime_error("analytics unavailable");
     record.analyticsSessionCount = sessionCount;
     record.sessionCounter = static_cast<int>(sessionCount);
+    // Over a cloud identity the real manager; the cloud configuration already
+    // owns that identity's upload pipeline, so the manager makes no second one.
+    if (cloud && cloudSessionOf(cloud->getIdentity()))
+        return std::make_unique<CloudAnalyticsManager>(nullptr, state, static_cast<int>(sessionCount));
     return std::make_unique<StandInAnalytics>(*this);
 }
 
@@ -167,25 +202,70 @@ WexelAds* StandInServices::makeAds(CloudConfiguration*, WexelAccount* account, l
     return ads_.back().get();
 }
 
-lang::Ptr<VariantConfig> StandInServices::makeVariantConfig(lua::LuaState*, const std::string&, const std::string&,
-                                                            const std::vector<uint8_t>&,
-                                                            const std::vector<uint8_t>&) {
+lang::Ptr<VariantConfig> StandInServices::makeVariantConfig(lua::LuaState* state, const std::string& name,
+                                                            const std::string& fileName,
+                                                            const std::vector<uint8_t>& bundleKey,
+                                                            const std::vector<uint8_t>& saveFileKey) {
+    // The real object wherever the bundle ships the file; the stand-in otherwise.
+    if (io::BundleFileSystem::exists(CloudVariantConfig::shippedPath(name, fileName)))
+        return lang::Ptr<VariantConfig>(new CloudVariantConfig(state, name, fileName, bundleKey, saveFileKey));
     return lang::Ptr<VariantConfig>(new StandInVariant(*this));
 }
 
-lang::Ptr<ServerTime> StandInServices::makeServerTime(lua::LuaState*, const std::shared_ptr<Identity>&) {
+lang::Ptr<ServerTime> StandInServices::makeServerTime(lua::LuaState* state, const std::shared_ptr<Identity>& identity) {
     ++record.serverTimesMade;
+    if (auto session = cloudSessionOf(identity)) return lang::Ptr<ServerTime>(new CloudServerTime(state, session));
     return lang::Ptr<ServerTime>(new StandInServerTime(*this));
 }
 
-std::unique_ptr<GameCenter> StandInServices::makeGameCenter(GameLua*, gr::Context*) {
-    return std::make_unique<StandInGameCenter>(*this);
+std::unique_ptr<GameCenter> StandInServices::makeGameCenter(GameLua* game, gr::Context* context) {
+    if (script.gameKit) {
+        auto glue = std::make_unique<GameKitGameCenter>(game, context);
+        if (game) game->applicationGameCenter = glue.get();
+        return glue;
+    }
+    auto bridge = std::make_unique<StandInGameCenter>(*this, game);
+    record.gameCenter = bridge.get();
+    if (game) game->applicationGameCenter = bridge.get();
+    return bridge;
 }
 
-void StandInServices::showGdprStartupDialogs(const std::shared_ptr<Identity>&) { ++record.gdprDialogs; }
+std::unique_ptr<PaymentService> StandInServices::makePayment(const std::shared_ptr<Identity>& identity,
+                                                             const std::string& bundleId) {
+    record.paymentBundleId = bundleId;
+    if (script.paymentThrows) throw qvs::Exception("Payment: Identity is null.");
+    ++record.paymentsMade;
+    if (auto session = sessionFor(identity)) return std::make_unique<CloudPayment>(session, 1, bundleId, "", true);
+    if (!identity) throw qvs::Exception("Payment: Identity is null.");
+    auto scripted = std::make_unique<ScriptedPayment>();
+    record.payment = scripted.get();
+    return scripted;
+}
 
-void StandInServices::openPrivacyWeb(const std::shared_ptr<Identity>&, const std::string& locale) {
+std::unique_ptr<StickerAssets> StandInServices::makeStickerAssets(const std::shared_ptr<Identity>& identity) {
+    ++record.stickerAssetsMade;
+    if (auto session = sessionFor(identity)) return std::make_unique<CloudStickerAssets>(session, 0);
+    if (!identity) throw qvs::Exception("Assets: Identity is null.");
+    auto scripted = std::make_unique<ScriptedStickerAssets>();
+    record.stickerAssets = scripted.get();
+    return scripted;
+}
+
+std::shared_ptr<PushService> StandInServices::makePushService(const std::shared_ptr<Identity>& identity) {
+    if (auto session = sessionFor(identity)) return std::make_shared<CloudPush>(session);
+    if (!identity) return nullptr;
+    return push.makeService();
+}
+
+void StandInServices::showGdprStartupDialogs(const std::shared_ptr<Identity>& identity) {
+    ++record.gdprDialogs;
+    // Over a cloud identity the real dialogs; the context keeps itself alive.
+    if (auto session = cloudSessionOf(identity)) std::make_shared<qvs::GDPRContext>(session)->initAndShowDialogs();
+}
+
+void StandInServices::openPrivacyWeb(const std::shared_ptr<Identity>& identity, const std::string& locale) {
     record.privacyPages.push_back(locale);
+    if (auto session = cloudSessionOf(identity)) qvs::PrivacyWeb::open(session, locale);
 }
 
 namespace {

@@ -7,13 +7,22 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <GameLua/services/CloudSettings.h>
+#include <GameLua/services/ScriptedGameCenter.h>
+#include <GameLua/services/ScriptedPayment.h>
+#include <GameLua/services/ScriptedPush.h>
+#include <GameLua/services/ScriptedStickerAssets.h>
 #include <GameLua/services/ServiceFactory.h>
+
+namespace qvs {
+class IdentitySessionBase;
+}
 
 namespace services {
 
@@ -28,9 +37,11 @@ public:
         bool serverTimeSucceeds = false;
         int serverTimeError = ServerTime::ERROR_COULD_NOT_RESOLVE_HOST;
         bool gameCenterAvailable = false;
+        bool gameKit = false;            // makeGameCenter makes the GameKit glue instead
         bool analyticsThrows = false;    // the constructors throw std::runtime_error
         bool accountThrows = false;
         bool adsThrows = false;
+        bool paymentThrows = false;     // makePayment throws qvs::Exception
     };
     // What was asked, in order.
     struct Record {
@@ -48,6 +59,11 @@ public:
         int variantIdentities = 0, variantRetryDelay = 0, variantDownloads = 0;
         int serverTimesMade = 0, serverTimeSyncs = 0;
         int gameCenterAuthentications = 0;
+        ScriptedGameCenter* gameCenter = nullptr;  // the last one made
+        ScriptedPayment* payment = nullptr;        // the last scripted one made, owned by the game
+        ScriptedStickerAssets* stickerAssets = nullptr;
+        std::string paymentBundleId;
+        int paymentsMade = 0, stickerAssetsMade = 0;
         std::vector<int> gameCenterOrientations;
         int gdprDialogs = 0;
         std::vector<std::string> privacyPages;  // locales
@@ -70,13 +86,28 @@ public:
                                                const std::vector<uint8_t>& saveFileKey) override;
     lang::Ptr<ServerTime> makeServerTime(lua::LuaState* state, const std::shared_ptr<Identity>& identity) override;
     std::unique_ptr<GameCenter> makeGameCenter(GameLua* game, gr::Context* context) override;
+    // Over a cloud identity the real services (the account identity of the cloud
+    // configuration); otherwise the scripted ones below.
+    std::unique_ptr<PaymentService> makePayment(const std::shared_ptr<Identity>& identity,
+                                                const std::string& bundleId) override;
+    std::unique_ptr<StickerAssets> makeStickerAssets(const std::shared_ptr<Identity>& identity) override;
+    std::shared_ptr<PushService> makePushService(const std::shared_ptr<Identity>& identity) override;
     void showGdprStartupDialogs(const std::shared_ptr<Identity>& identity) override;
     void openPrivacyWeb(const std::shared_ptr<Identity>& identity, const std::string& locale) override;
 
     Script script;
     Record record;
+    // The push registrations of every scripted push service (any thread).
+    ScriptedPush push;
 
 private:
+    // The session for the payment, sticker and push services: the identity's own
+    // (services/CloudSession.h), else the account identity of the last device
+    // cloud configuration made here when identity is its view.
+    std::shared_ptr<qvs::IdentitySessionBase> sessionFor(const std::shared_ptr<Identity>& identity) const;
+
+    std::weak_ptr<Identity> deviceView_;
+    std::weak_ptr<qvs::IdentitySessionBase> deviceSession_;
     std::vector<std::unique_ptr<WexelAds>> ads_;  // the game never deletes its ads object
 };
 

@@ -42,8 +42,8 @@ TEST_F(Natives, ArgumentsAreCheckedStrictlyAndExtrasIgnored) {
         {"setBGColor('12', 0, 0)", "Excepted type NUMBER at stack position 1 but found STRING"},
         {"setBGColor(1, 2)", "Excepted type NUMBER at stack position 3 but found INVALID"},
         {"saveLuaFile('a.lua', 'settings', 1)", "Excepted type BOOLEAN at stack position 3 but found NUMBER"},
-        {"xpromo_isStickerLoaded('a')", "Native xpromo_isStickerLoaded is not built yet"},
-        {"payment_getCatalog()", "Native payment_getCatalog is not built yet"},
+        {"xpromo_isStickerLoaded(1)", "Excepted type STRING at stack position 1 but found NUMBER"},
+        {"payment_isPurchasePending()", "Excepted type STRING at stack position 1 but found INVALID"},
     };
     for (const Case& c : cases) {
         const std::string message = errorOf(c.code);

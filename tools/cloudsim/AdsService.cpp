@@ -1,0 +1,113 @@
+#include <cloudsim/AdsService.h>
+
+#include <algorithm>
+#include <functional>
+#include <strings.h>
+
+#include <cloudsim/IdentityService.h>
+#include <cloudsim/Server.h>
+#include <cloudsim/SessionRefreshService.h>
+
+namespace cloudsim {
+
+namespace {
+const char* const TRACKING[] = {"image", "link", "video", "ready", "start", "close", "download"};
+}
+
+AdsService::AdsService(Server& server) : server_(server) {
+    server.route("POST", "/ads/1.0/ad", [this](Exchange& x) { ad(x); });
+    for (const char* path : TRACKING)
+        server.route("POST", std::string("/ads/1.0/track/") + path, [this](Exchange& x) {
+            if (!authorised(x)) return;
+            x.responseBody = "OK";
+            x.contentType = "text/plain";
+        });
+    server.route("POST", "/ads/1.0/gameList", [this](Exchange& x) {
+        if (!authorised(x)) return;
+        const util::JSON section = server_.section("ads");
+        const util::JSON* list = section.tryGet("gameList");
+        x.responseBody = list ? list->toString() : "{\"gameCount\":0,\"ttl\":24}";
+    });
+    server.route("GET", "/ads/content", [this](Exchange& x) {
+        std::string name;
+        for (const auto& q : x.query)
+            if (q.first == "name") name = q.second;
+        const util::JSON section = server_.section("ads");
+        const util::JSON* contents = section.tryGet("contents");
+        const std::string* text = contents ? contents->tryGetString(name) : nullptr;
+        if (!text) {
+            x.status = 404;
+            x.responseBody = "{\"error\":\"no such content\"}";
+            return;
+        }
+        x.responseBody = *text;
+        x.contentType = "application/octet-stream";
+    });
+    server.route("GET", "/ads/pixel", [](Exchange& x) { x.contentType = "image/gif"; });
+}
+
+bool AdsService::authorised(Exchange& x) const {
+    bool hasSegment = false;
+    for (const auto& h : x.headers) hasSegment = hasSegment || strcasecmp(h.first.c_str(), "Wexel-Sgs") == 0;
+    const std::string token = x.header("X-Access-Token");
+    if (hasSegment && server_.identity().isValidAccessToken(token)) return true;
+    if (!hasSegment && server_.refresh().isSessionToken(token)) return true;
+    x.status = 401;
+    x.responseBody = "{\"error\":\"unauthorized\"}";
+    return false;
+}
+
+std::string AdsService::formValue(const Exchange& x, const std::string& key) {
+    for (const auto& p : x.form)
+        if (p.first == key) return p.second;
+    return "";
+}
+
+void AdsService::ad(Exchange& x) {
+    if (!authorised(x)) return;
+    const std::string ctx = formValue(x, "ctx");
+    const util::JSON section = server_.section("ads");
+    const util::JSON* placements = section.tryGet("placements");
+    const util::JSON* list = placements ? placements->tryGet(ctx) : nullptr;
+    if (!list || list->type() != util::JSON::Type::Array || list->asArray().empty()) {
+        x.responseBody = "{}";
+        return;
+    }
+    size_t turn;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        turn = turns_[ctx]++;
+    }
+    const util::JSON::Array& answers = list->asArray();
+    const util::JSON& answer = answers[std::min(turn, answers.size() - 1)];
+    if (answer.type() == util::JSON::Type::Object && answer.has("$status")) {
+        x.status = answer.getInt("$status");
+        const std::string* body = answer.tryGetString("$body");
+        x.responseBody = body ? *body : "";
+        return;
+    }
+    x.responseBody = answer.toString();
+}
+
+void AdsService::updateSection(const std::function<void(util::JSON&)>& change) {
+    util::JSON section = server_.section("ads");
+    change(section);
+    server_.setSection("ads", section);
+}
+
+void AdsService::setAnswers(const std::string& ctx, const util::JSON& answers) {
+    answers.checkType(util::JSON::Type::Array);
+    updateSection([&](util::JSON& s) { s["placements"][ctx] = answers; });
+    std::lock_guard<std::mutex> g(lock_);
+    turns_.erase(ctx);
+}
+
+void AdsService::setGameList(const util::JSON& list) {
+    updateSection([&](util::JSON& s) { s["gameList"] = list; });
+}
+
+void AdsService::setContent(const std::string& name, const std::string& text) {
+    updateSection([&](util::JSON& s) { s["contents"][name] = text; });
+}
+
+}  // namespace cloudsim

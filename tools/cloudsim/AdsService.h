@@ -1,0 +1,47 @@
+// cloudsim's ad server, service "ads" version "1.0" (form posts, the identity's
+// header lines wanted, 401 for a token not handed out here):
+//   "ad": the answers of the inventory, the "ads" section of the state file,
+//   {"placements": {"<ctx>": [answer, ...]}}, given in turn per "ctx", the last
+//   repeating ({} when the placement has none). An answer is the JSON object
+//   sent, or {"$status": N, "$body": "text"} for any other reply;
+//   the six "track/..." posts and "track/download": "OK";
+//   "gameList": the section's "gameList" object ({"gameCount": 0, "ttl": 24} when none);
+//   GET "/ads/content?name=..." answers the section's "contents" text of that
+//   name (404 when none) and GET "/ads/pixel" an empty 200, so ad contents and
+//   tracking pixels come from the same host.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <util/JSON.h>
+
+namespace cloudsim {
+
+class Server;
+struct Exchange;
+
+class AdsService {
+public:
+    explicit AdsService(Server& server);
+
+    // Replaces the inventory's answers for ctx (an array) and restarts its turns.
+    void setAnswers(const std::string& ctx, const util::JSON& answers);
+    void setGameList(const util::JSON& list);
+    void setContent(const std::string& name, const std::string& text);
+    // The value of a form pair of a journal entry; "" when absent.
+    static std::string formValue(const Exchange& x, const std::string& key);
+
+private:
+    bool authorised(Exchange& x) const;
+    void ad(Exchange& x);
+    void updateSection(const std::function<void(util::JSON&)>& change);
+
+    Server& server_;
+    mutable std::mutex lock_;  // guards turns_
+    std::map<std::string, size_t> turns_;
+};
+
+}  // namespace cloudsim
