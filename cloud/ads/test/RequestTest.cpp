@@ -25,9 +25,6 @@ protected:
     std::shared_ptr<AdRequester> requester(const std::string& ctx) {
         return std::make_shared<AdRequester>(ctx, impl().config, impl());
     }
-    bool awaitPosts(size_t n) {
-        return pumpUntil([&] { return server.journal().size() >= n; }) && settle();
-    }
 };
 
 TEST_F(AdsRequestTest, EveryPostCarriesExactlyItsPairsInOrder) {
@@ -74,11 +71,20 @@ TEST_F(AdsRequestTest, EveryPostCarriesExactlyItsPairsInOrder) {
     for (const Row& row : rows) {
         server.clearJournal();
         row.act();
-        ASSERT_TRUE(awaitPosts(1)) << row.name;
+        ASSERT_TRUE(pumpUntil([&] {
+            for (const auto& x : server.journal())
+                if (x.path == row.path) return true;
+            return false;
+        }) && settle())
+            << row.name;
         if (row.path == AD) {
             ASSERT_TRUE(pumpUntil([&] { return r->getState() != AdRequester::REQUESTING; }));
         }
-        const auto list = server.journal();
+        // Only this row's endpoint: the service's own background posts (the
+        // install tracker's list, the conversion) may land at any time.
+        std::vector<cloudsim::Exchange> list;
+        for (const auto& x : server.journal())
+            if (x.path == row.path) list.push_back(x);
         ASSERT_EQ(1u, list.size()) << row.name;
         EXPECT_EQ(row.path, list[0].path) << row.name;
         EXPECT_EQ(row.keys, keys(list[0])) << row.name;

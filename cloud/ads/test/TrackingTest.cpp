@@ -2,6 +2,7 @@
 #include <ads/test/AdsFixture.h>
 
 #include <climits>
+#include <utility>
 
 #include <ads/AdText.h>
 #include <ads/AnalyticsAggregator.h>
@@ -67,10 +68,15 @@ TEST_F(AdsTrackingTest, PixelsAreGetsWithTheUserAgentAndOnlyFailuresAreLogged) {
     sender.track3rdParty(server.url() + "/ads/pixel?e=impression&n=1");
     sender.track3rdParty(server.url() + "/ads/pixel?e=click");
     ASSERT_TRUE(pumpUntil([&] { return posts("/ads/pixel").size() == 2; }));
-    const auto list = posts("/ads/pixel");
-    EXPECT_EQ("GET", list[0].method);
-    EXPECT_EQ(qvs::Application::getUserAgent(), list[0].header("User-Agent"));
+    // The two run side by side: either may arrive first.
+    auto list = posts("/ads/pixel");
+    if (list[0].query.size() != 2) std::swap(list[0], list[1]);
+    for (const auto& x : list) {
+        EXPECT_EQ("GET", x.method);
+        EXPECT_EQ(qvs::Application::getUserAgent(), x.header("User-Agent"));
+    }
     EXPECT_EQ((Pairs{{"e", "impression"}, {"n", "1"}}), list[0].query);
+    EXPECT_EQ((Pairs{{"e", "click"}}), list[1].query);
     const std::string unreachable = "http://127.0.0.1:1/pixel.gif";
     sender.track3rdParty(unreachable);
     auto errors = [&] {
