@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include <social/detail/PercentDecode.h>
+#include <util/PercentDecoding.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string query(reinterpret_cast<const char*>(data), size);
     const auto pairs = qvs::social::SocialServiceUtils::parseURLQueryString(query);
     for (const auto& p : pairs) {
-        if (!qvs::social::detail::isValidUtf8(p.second)) std::abort();
+        if (!util::isValidUtf8(p.second)) std::abort();
         if (p.first.find_first_of("&=") != std::string::npos) std::abort();
         if (query.find(p.first + "=") == std::string::npos) std::abort();
     }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <social/detail/PercentDecode.h>
+#include <util/PercentDecoding.h>
 
 namespace qvs {
 namespace social {
@@ -42,7 +42,7 @@ std::optional<std::string> SocialServiceUtils::convertURL(const std::string& tex
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '%') {
-            if (text.size() - i < 3 || !detail::isHexDigit(text[i + 1]) || !detail::isHexDigit(text[i + 2]))
+            if (text.size() - i < 3 || !util::isHexDigit(text[i + 1]) || !util::isHexDigit(text[i + 2]))
                 return std::nullopt;
             i += 2;
         } else if (c == '\0' || !std::strchr(allowed, c)) {
@@ -155,7 +155,7 @@ std::map<std::string, std::string> SocialServiceUtils::parseURLQueryString(const
         const std::string piece = query.substr(start, end - start);
         const size_t eq = piece.find('=');
         if (eq != std::string::npos && piece.find('=', eq + 1) == std::string::npos) {
-            const std::optional<std::string> value = detail::percentDecodeUtf8(piece.substr(eq + 1));
+            const std::optional<std::string> value = util::percentDecodeUtf8(piece.substr(eq + 1));
             if (value) out[piece.substr(0, eq)] = *value;
         }
         start = end + 1;

@@ -4,9 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace qvs {
-namespace social {
-namespace detail {
+namespace util {
 
 inline bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -18,6 +16,4 @@ bool isValidUtf8(const std::string& bytes);
 // hexadecimal digits or a result that is not UTF-8. "+" stays "+".
 std::optional<std::string> percentDecodeUtf8(const std::string& text);
 
-}  // namespace detail
-}  // namespace social
-}  // namespace qvs
+}  // namespace util

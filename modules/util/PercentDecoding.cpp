@@ -1,8 +1,6 @@
-#include <social/detail/PercentDecode.h>
+#include <util/PercentDecoding.h>
 
-namespace qvs {
-namespace social {
-namespace detail {
+namespace util {
 namespace {
 
 int hexValue(char c) {
@@ -65,6 +63,4 @@ std::optional<std::string> percentDecodeUtf8(const std::string& text) {
     return out;
 }
 
-}  // namespace detail
-}  // namespace social
-}  // namespace qvs
+}  // namespace util
