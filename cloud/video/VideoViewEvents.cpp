@@ -14,9 +14,10 @@ namespace {
 
 const char* TAG = "Ads/VideoView";
 
-// The App Store's web pages; an end-card click of an ad with a store id that
-// begins otherwise asks for the store page.
-const char* APP_STORE_PREFIX = "https://apps.apple.com/";
+// The store's web pages (the host-name prefix the rich-media view looks for);
+// an end-card click of an ad with a store id that begins otherwise asks for the
+// store page.
+const char* APP_STORE_PREFIX = "https://apps.wexelstore.";
 
 int rounded(float percent) { return static_cast<int>(std::floor(percent + 0.5f)); }
 
