@@ -84,6 +84,7 @@ bool KeychainAccessController::storeString(const std::optional<std::string>& val
 
 std::optional<std::string> KeychainAccessController::valueForKeyPath(const std::string& path) {
     if (path.compare(0, 7, VALUES_PREFIX) != 0) return std::nullopt;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string key = path.substr(7);
     const std::optional<std::string> stored = stringForKey(key);
     if (stored) {
@@ -98,6 +99,7 @@ std::optional<std::string> KeychainAccessController::valueForKeyPath(const std::
 void KeychainAccessController::setValueForKeyPath(const std::optional<std::string>& value, const std::string& path,
                                                   const std::string& accessible) {
     if (path.compare(0, 7, VALUES_PREFIX) != 0) return;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string key = path.substr(7);
     const std::optional<std::string> stored = stringForKey(key);
     if (stored) {
@@ -112,6 +114,7 @@ void KeychainAccessController::setValueForKeyPath(const std::optional<std::strin
 }
 
 ZelKeychain& KeychainAccessController::keychainBindings() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!keychainBindings_) keychainBindings_.reset(new ZelKeychain());
     return *keychainBindings_;
 }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,8 @@ public:
 private:
     KeychainAccessController() = default;
 
+    // The identity's workers read and write values at once: one at a time.
+    std::recursive_mutex lock_;  // guards the two below
     std::map<std::string, std::string> valueBuffer_;
     std::unique_ptr<ZelKeychain> keychainBindings_;
 };
