@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,16 +111,23 @@ struct FileSizeLimit {
     sighandler_t previousHandler = SIG_DFL;
 };
 
+// Records may come from any thread (workers log too); has() reads under the
+// same lock, and tests read records directly once the threads are quiet.
 struct LogCapture : lang::log::Listener {
     LogCapture() { lang::log::addLogListener(this); }
     ~LogCapture() override { lang::log::removeLogListener(this); }
-    void onLog(const lang::log::Record& r) override { records.push_back(r); }
+    void onLog(const lang::log::Record& r) override {
+        std::lock_guard<std::mutex> g(lock);
+        records.push_back(r);
+    }
     bool has(int level, const std::string& text) const {
+        std::lock_guard<std::mutex> g(lock);
         for (const auto& r : records) {
             if (r.level == level && r.message.find(text) != std::string::npos) return true;
         }
         return false;
     }
+    mutable std::mutex lock;
     std::vector<lang::log::Record> records;
 };
 
