@@ -271,8 +271,10 @@ void StandInServices::openPrivacyWeb(const std::shared_ptr<Identity>& identity, 
 namespace {
 
 ServiceFactory*& installed() {
-    static StandInServices defaults;
-    static ServiceFactory* factory = &defaults;
+    // Never destroyed: a detached push-registration thread may still use its
+    // stand-ins while the process's statics go away.
+    static StandInServices* defaults = new StandInServices();
+    static ServiceFactory* factory = defaults;
     return factory;
 }
 
