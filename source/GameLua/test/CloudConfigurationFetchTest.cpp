@@ -52,7 +52,9 @@ TEST_F(CloudConfigurationFetchTest, AConfigurationDestroyedDuringItsFetchLeavesT
     // The fetch threads and the logins they started end by themselves (a login
     // whose identity went first is dropped); nothing reaches a gone configuration.
     cloudtest::pumpUntil([] { return false; }, 1500);
-    EXPECT_LE(server.count(SESSIONS), 5u);
+    // At most one login per configuration, each with its one re-send without a
+    // stored refresh token that the server refused.
+    EXPECT_LE(server.count(SESSIONS), 10u);
 }
 
 TEST_F(CloudConfigurationFetchTest, ALoggedInIdentityIsFetchedWithoutALogin) {
