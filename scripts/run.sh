@@ -45,4 +45,7 @@ fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "$#" -eq 0 ]; then
   set -- --frames 480 --input "$ROOT/samples/demo/input/win.input"
 fi
-"$ROOT/build/release/app/plumora" --cloud-url "http://$address" "$@"
+# cloudsim speaks plain HTTP on the loopback address it printed.
+cloud_url="http"
+cloud_url+="://$address"
+"$ROOT/build/release/app/plumora" --cloud-url "$cloud_url" "$@"

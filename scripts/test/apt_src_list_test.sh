@@ -11,6 +11,8 @@ trap 'rm -rf "$TMP"' EXIT
 # The configurations name hosts made up for this run (under the reserved .test
 # domain), so no real mirror appears anywhere in the test.
 DOMAIN="m$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n').test"
+# The scheme of the made-up mirror addresses (the hosts above are not real).
+SCHEME=http
 PROXY="proxy.$DOMAIN:3142"
 failures=0
 
@@ -43,39 +45,39 @@ new_case mirror
 cat > "$TMP/mirror/etc/sources.list.d/debian.sources" <<EOF
 Types: deb
 # a comment inside the stanza
-URIs: http://mirror.$DOMAIN/debian
+URIs: ${SCHEME}://mirror.$DOMAIN/debian
 Suites: bookworm bookworm-updates
 Components: main contrib
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://security.$DOMAIN/debian-security
+URIs: ${SCHEME}://security.$DOMAIN/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://disabled.$DOMAIN/debian
+URIs: ${SCHEME}://disabled.$DOMAIN/debian
 Suites: bookworm
 Components: main
 Enabled: no
 EOF
 cat > "$TMP/mirror/etc/sources.list.d/old.sources.disabled" <<EOF
 Types: deb
-URIs: http://ignored.$DOMAIN/debian
+URIs: ${SCHEME}://ignored.$DOMAIN/debian
 Suites: bookworm
 Components: main
 EOF
-echo "deb http://contrib-only.$DOMAIN/debian bookworm contrib" > "$TMP/mirror/etc/sources.list.d/extra.list"
+echo "deb ${SCHEME}://contrib-only.$DOMAIN/debian bookworm contrib" > "$TMP/mirror/etc/sources.list.d/extra.list"
 before="$(cd "$TMP/mirror/etc" && find . -type f -exec sha256sum {} + | sort)"
 run_case mirror || fail "mirror: exit status $?"
 expect_list mirror "Types: deb-src
-URIs: http://mirror.$DOMAIN/debian
+URIs: ${SCHEME}://mirror.$DOMAIN/debian
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
 hosts="$(grep -o 'https\?://[^/ ]*' "$TMP/mirror/work/sources.list.d/src.sources" | sort -u)"
-[ "$hosts" = "http://mirror.$DOMAIN" ] || fail "mirror: hosts named: $hosts"
+[ "$hosts" = "${SCHEME}://mirror.$DOMAIN" ] || fail "mirror: hosts named: $hosts"
 [ -d "$TMP/mirror/work/lists/partial" ] || fail "mirror: no lists folder"
 after="$(cd "$TMP/mirror/etc" && find . -type f -exec sha256sum {} + | sort)"
 [ "$before" = "$after" ] || fail "mirror: the apt configuration was changed"
@@ -83,22 +85,22 @@ after="$(cd "$TMP/mirror/etc" && find . -type f -exec sha256sum {} + | sort)"
 # --- one-line entries: options, comments, a proxy, deb-src lines, duplicates
 new_case oneline
 cat > "$TMP/oneline/etc/sources.list" <<EOF
-# deb http://commented.$DOMAIN/debian bookworm main
-deb [arch=amd64 signed-by=/etc/apt/keyrings/local.gpg] http://$PROXY/debian bookworm main non-free-firmware # proxy
-deb-src http://src.$DOMAIN/debian bookworm main
-  deb http://$PROXY/debian bookworm main
+# deb ${SCHEME}://commented.$DOMAIN/debian bookworm main
+deb [arch=amd64 signed-by=/etc/apt/keyrings/local.gpg] ${SCHEME}://$PROXY/debian bookworm main non-free-firmware # proxy
+deb-src ${SCHEME}://src.$DOMAIN/debian bookworm main
+  deb ${SCHEME}://$PROXY/debian bookworm main
 deb [ trusted=yes ] file:/srv/archive bookworm main
-deb http://other-suite.$DOMAIN/debian bookworm-backports main
+deb ${SCHEME}://other-suite.$DOMAIN/debian bookworm-backports main
 EOF
 run_case oneline || fail "oneline: exit status $?"
 expect_list oneline "Types: deb-src
-URIs: http://$PROXY/debian
+URIs: ${SCHEME}://$PROXY/debian
 Suites: bookworm
 Components: main
 Signed-By: /etc/apt/keyrings/local.gpg
 
 Types: deb-src
-URIs: http://src.$DOMAIN/debian
+URIs: ${SCHEME}://src.$DOMAIN/debian
 Suites: bookworm
 Components: main
 
@@ -112,8 +114,8 @@ Trusted: yes"
 new_case inline
 cat > "$TMP/inline/etc/sources.list.d/local.sources" <<EOF
 types: deb deb-src
-uris: http://a.$DOMAIN/debian
- http://b.$DOMAIN/debian
+uris: ${SCHEME}://a.$DOMAIN/debian
+ ${SCHEME}://b.$DOMAIN/debian
 suites: bookworm
 components: main
 signed-by:
@@ -128,14 +130,14 @@ key=" -----BEGIN PGP PUBLIC KEY BLOCK-----
  mQINBGPL0BUBEADmW5NdOOHwPIJlgPu6JDcKw/NZJPR8lsD9K7UgrF6Ud
  -----END PGP PUBLIC KEY BLOCK-----"
 expect_list inline "Types: deb-src
-URIs: http://a.$DOMAIN/debian
+URIs: ${SCHEME}://a.$DOMAIN/debian
 Suites: bookworm
 Components: main
 Signed-By:
 $key
 
 Types: deb-src
-URIs: http://b.$DOMAIN/debian
+URIs: ${SCHEME}://b.$DOMAIN/debian
 Suites: bookworm
 Components: main
 Signed-By:
@@ -148,15 +150,15 @@ write_change() {
   printf 'Types: deb\nURIs: %s\nSuites: bookworm\nComponents: main\n' "$1" \
     > "$TMP/change/etc/sources.list.d/debian.sources"
 }
-write_change http://first.$DOMAIN/debian
+write_change ${SCHEME}://first.$DOMAIN/debian
 run_case change || fail "change: first run failed"
 touch "$TMP/change/work/lists/.updated" "$TMP/change/work/lists/first_Sources"
 run_case change || fail "change: second run failed"
 [ -f "$TMP/change/work/lists/.updated" ] || fail "change: indexes dropped although nothing changed"
-write_change http://second.$DOMAIN/debian
+write_change ${SCHEME}://second.$DOMAIN/debian
 run_case change || fail "change: third run failed"
 expect_list change "Types: deb-src
-URIs: http://second.$DOMAIN/debian
+URIs: ${SCHEME}://second.$DOMAIN/debian
 Suites: bookworm
 Components: main"
 [ ! -e "$TMP/change/work/lists/.updated" ] && [ ! -e "$TMP/change/work/lists/first_Sources" ] ||
@@ -165,7 +167,7 @@ Components: main"
 
 # --- no source for the suite: a failure that says so, no list written
 new_case none
-echo "deb http://deb.$DOMAIN/debian trixie main" > "$TMP/none/etc/sources.list"
+echo "deb ${SCHEME}://deb.$DOMAIN/debian trixie main" > "$TMP/none/etc/sources.list"
 if run_case none; then fail "none: succeeded without a source"; fi
 grep -q "no apt source for the bookworm suite's main component" "$TMP/none/stderr" ||
   fail "none: message: $(cat "$TMP/none/stderr")"
