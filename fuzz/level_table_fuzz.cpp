@@ -8,35 +8,24 @@
 // physics assert, no sanitizer report, no hang.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include <GameLua/GameLua.h>
-#include <GameLua/test/BareGameApp.h>
-#include <game/Resources.h>
-#include <game/test/RecordingContext.h>
-#include <io/ByteArrayInputStream.h>
-#include <io/AppFolders.h>
 #include <lang/Exception.h>
-#include <lang/Ptr.h>
 #include <lua/LuaState.h>
+
+#include "bare_game_fuzz_common.h"
 
 namespace {
 
-// Reads the input as a stream of choices; past its end every choice is 0.
-class Bytes {
+class Bytes : public gamefuzz::Choices {
 public:
-    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool done() const { return at_ >= size_; }
-    unsigned next() { return at_ < size_ ? data_[at_++] : 0u; }
+    using Choices::Choices;
     std::string number() {
         static const char* const ODD[] = {"0",     "1",    "-1",    "0.5",   "2",     "10",   "100",  "3.3",
                                           "1e30",  "-1e30", "0/0",  "1/0",   "-1/0",  "1e-7", "1e18", "-0.02",
                                           "0.024", "5",    "-7.25", "1e38",  "0.1",   "40",   "-40",  "1000"};
-        const unsigned b = next();
-        if (b < sizeof ODD / sizeof *ODD) return ODD[b];
-        return std::to_string(static_cast<int>(b) - 160);  // small whole numbers
+        return Choices::number(ODD);
     }
     std::string name() {
         static const char* const NAMES[] = {"'a'", "'b'", "'c'", "'d'", "'ground'", "'ghost'", "''", "nil"};
@@ -49,11 +38,6 @@ public:
         for (unsigned i = 0; i < n; ++i) out += "{x = " + number() + ", y = " + number() + "},";
         return out + "}";
     }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
 };
 
 std::string call(Bytes& in) {
@@ -107,51 +91,29 @@ std::string call(Bytes& in) {
     }
 }
 
-void run(lua::LuaState& state, GameLua& game, const std::string& code) {
-    io::ByteArrayInputStream in(code.data(), code.size());
-    try {
-        state.execute(&in, "=fuzz", &game);
-    } catch (const lang::Exception&) {
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool folders = [] {
-        char pattern[] = "/tmp/level-table-fuzz-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir) return false;
-        io::setAppDataPath(std::string(dir) + "/");
-        return true;
-    }();
+    static const bool folders = gamefuzz::useTemporaryAppData("/tmp/level-table-fuzz-XXXXXX");
     if (!folders) return 0;
-    gametest::NullOS os("/nonexistent/");
-    gametest::BareGameApp app(&os);
-    lang::Ptr<gametest::RecordingContext> context(new gametest::RecordingContext());
-    game::Resources resources(context.ptr());
-    lang::Ptr<lua::LuaState> state(new lua::LuaState());
-    {
-        lang::Ptr<GameLua> game(new GameLua(&app, GameLuaSetup(), &resources, state.ptr(), context.ptr()));
-        game->set("blockTable", game->blockTable);
-        run(*state, *game,
-            "objects.world = {} objects.joints = {} deadBlocks = {} scoreTable = {blocks = {score = 0}}\n"
-            "blockTable.damageFactors = {vorn = {damageMultiplier = {}, velocityMultiplier = {}}}\n"
-            "function vornCollision(a, b) removeObject(b) end\n"
-            "function blockCollision(a, b) setStatic(a, true) end");
-        game->deadBlocks = game->get<lua::LuaTable>("deadBlocks");
-        Bytes in(data, size);
-        for (int i = 0; i < 40 && !in.done(); ++i) {
-            run(*state, *game, call(in));
-            // Player objects need their damage kind; strengths make blocks break.
-            run(*state, *game,
-                "for k, t in _G.pairs(objects.world) do t.damageFactors = 'vorn' t.strength = t.strength or 3 end");
-        }
-        for (int step = 0; step < 30; ++step) {
-            try {
-                game->stepWorld(1.0f / 30);
-            } catch (const lang::Exception&) {
-            }
+    gamefuzz::BareGame bare;
+    GameLua& game = bare.start();
+    bare.run(
+        "objects.world = {} objects.joints = {} deadBlocks = {} scoreTable = {blocks = {score = 0}}\n"
+        "blockTable.damageFactors = {vorn = {damageMultiplier = {}, velocityMultiplier = {}}}\n"
+        "function vornCollision(a, b) removeObject(b) end\n"
+        "function blockCollision(a, b) setStatic(a, true) end");
+    game.deadBlocks = game.get<lua::LuaTable>("deadBlocks");
+    Bytes in(data, size);
+    for (int i = 0; i < 40 && !in.done(); ++i) {
+        bare.run(call(in));
+        // Player objects need their damage kind; strengths make blocks break.
+        bare.run("for k, t in _G.pairs(objects.world) do t.damageFactors = 'vorn' t.strength = t.strength or 3 end");
+    }
+    for (int step = 0; step < 30; ++step) {
+        try {
+            game.stepWorld(1.0f / 30);
+        } catch (const lang::Exception&) {
         }
     }
     return 0;

@@ -13,31 +13,22 @@
 
 #include <GameLua/GameLua.h>
 #include <GameLua/Particles.h>
-#include <GameLua/test/BareGameApp.h>
-#include <game/Resources.h>
 #include <game/SpriteSheet.h>
 #include <game/test/RecordingContext.h>
-#include <io/AppFolders.h>
-#include <io/ByteArrayInputStream.h>
-#include <lang/Exception.h>
 #include <lang/Ptr.h>
-#include <lua/LuaState.h>
+
+#include "bare_game_fuzz_common.h"
 
 namespace {
 
-// Reads the input as a stream of choices; past its end every choice is 0.
-class Bytes {
+class Bytes : public gamefuzz::Choices {
 public:
-    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool done() const { return at_ >= size_; }
-    unsigned next() { return at_ < size_ ? data_[at_++] : 0u; }
+    using Choices::Choices;
     std::string number() {
         static const char* const ODD[] = {"0",    "1",     "-1",   "0.5",  "2",    "1.5",  "100",   "3.3",
                                           "1e30", "-1e30", "0/0",  "1/0",  "-1/0", "1e-9", "1e18",  "-0.02",
                                           "255",  "300",   "-7.25", "1e38", "0.1",  "40",   "-40",   "65535"};
-        const unsigned b = next();
-        if (b < sizeof ODD / sizeof *ODD) return ODD[b];
-        return std::to_string(static_cast<int>(b) - 160);  // small whole numbers
+        return Choices::number(ODD);
     }
     std::string sprite() {
         static const char* const NAMES[] = {"'tile'", "'wide'", "'dot'", "'zero'", "'unknown'", "''", "7", "nil"};
@@ -98,11 +89,6 @@ public:
         return "{skyColor = " + color() + ", groundColor = " + color() + ", staticColor = {}, bgLayers = " +
                layers() + ", fgLayers = " + layers() + "}";
     }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
 };
 
 // One call of the frame's theme natives with fuzzed arguments.
@@ -202,62 +188,39 @@ void checkFinite(gametest::RecordingContext& context) {
     context.draws->clear();
 }
 
-void run(lua::LuaState& state, GameLua& game, const std::string& code) {
-    if (code.empty()) return;
-    io::ByteArrayInputStream in(code.data(), code.size());
-    try {
-        state.execute(&in, "=fuzz", &game);
-    } catch (const lang::Exception&) {
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool folders = [] {
-        char pattern[] = "/tmp/theme-particle-fuzz-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir) return false;
-        io::setAppDataPath(std::string(dir) + "/");
-        return true;
-    }();
+    static const bool folders = gamefuzz::useTemporaryAppData("/tmp/theme-particle-fuzz-XXXXXX");
     if (!folders) return 0;
-    gametest::NullOS os("/nonexistent/");
-    gametest::BareGameApp app(&os);
-    lang::Ptr<gametest::RecordingContext> context(new gametest::RecordingContext());
-    game::Resources resources(context.ptr());
+    gamefuzz::BareGame bare;
     {
         lang::Ptr<game::SpriteSheet> sheet(
-            new game::SpriteSheet(context->createImage(256, 256, 0, img::SurfaceFormat(), 0)));
+            new game::SpriteSheet(bare.context->createImage(256, 256, 0, img::SurfaceFormat(), 0)));
         sheet->addSprite("tile", 0, 0, 64, 32, 4, 30, 0);
         sheet->addSprite("wide", 0, 0, 250, 100, 125, 99, 0);
         sheet->addSprite("dot", 0, 0, 1, 1, 0, 0, 0);
         sheet->addSprite("zero", 0, 0, 0, 0, 0, 0, 0);
-        resources.addSpriteSheet("fuzz", sheet.ptr());
+        bare.resources.addSpriteSheet("fuzz", sheet.ptr());
     }
-    lang::Ptr<lua::LuaState> state(new lua::LuaState());
-    {
-        lang::Ptr<GameLua> game(new GameLua(&app, GameLuaSetup(), &resources, state.ptr(), context.ptr()));
-        game->set("blockTable", game->blockTable);
-        Bytes in(data, size);
-        run(*state, *game, "blockTable.themes = {t = " + in.theme() + "}");
-        run(*state, *game, particleTable(in));
-        run(*state, *game, "setTheme('t')");
-        const unsigned flags = in.next();
-        run(*state, *game, std::string("setPhysicsEnabled(") + (flags & 1 ? "true" : "false") + ") setEditing(" +
-                               (flags & 2 ? "true" : "false") + ")");
-        game->app->minWorldScale = static_cast<float>(in.next() % 4) * 0.5f;
-        game->app->maxWorldScale = static_cast<float>(in.next() % 4) * 0.75f;
-        for (int frame = 0; frame < 60; ++frame) {
-            if (!in.done()) run(*state, *game, themeCall(in));
-            run(*state, *game, particleCall(in));
-            particleFrame(*game, context.ptr());
-            run(*state, *game,
-                std::string("updateBackgroundAndForegroundScrollingNative(") + (frame % 7 ? "1/30" : "0.5") +
-                    ", " + (frame % 3 ? "false" : "true") + ") rotateThemeSprites(1/30)"
-                    " drawBackgroundNative() drawForegroundNative()");
-            checkFinite(*context);
-        }
+    GameLua& game = bare.start();
+    Bytes in(data, size);
+    bare.run("blockTable.themes = {t = " + in.theme() + "}");
+    bare.run(particleTable(in));
+    bare.run("setTheme('t')");
+    const unsigned flags = in.next();
+    bare.run(std::string("setPhysicsEnabled(") + (flags & 1 ? "true" : "false") + ") setEditing(" +
+             (flags & 2 ? "true" : "false") + ")");
+    game.app->minWorldScale = static_cast<float>(in.next() % 4) * 0.5f;
+    game.app->maxWorldScale = static_cast<float>(in.next() % 4) * 0.75f;
+    for (int frame = 0; frame < 60; ++frame) {
+        if (!in.done()) bare.run(themeCall(in));
+        bare.run(particleCall(in));
+        particleFrame(game, bare.context.ptr());
+        bare.run(std::string("updateBackgroundAndForegroundScrollingNative(") + (frame % 7 ? "1/30" : "0.5") +
+                 ", " + (frame % 3 ? "false" : "true") +
+                 ") rotateThemeSprites(1/30) drawBackgroundNative() drawForegroundNative()");
+        checkFinite(*bare.context);
     }
     return 0;
 }

@@ -34,6 +34,11 @@ void Ads::setCustomParameters(const std::map<std::string, std::string>& params) 
     impl_->config->setCustomParameters(params);
 }
 
+bool Ads::show(const std::string& placement) { return impl_->show(placement); }
+void Ads::hide(const std::string& placement) { impl_->hide(placement); }
+void Ads::handleClick(const std::string& placement) { impl_->handleClick(placement); }
+void Ads::trackEvent(const std::string& placement, int event) { impl_->trackEvent(placement, event, std::string()); }
+
 const char* Ads::stateName(int state) {
     switch (state) {
     case HIDDEN: return "HIDDEN";

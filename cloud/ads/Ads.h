@@ -42,6 +42,20 @@ public:
     // Sent as "cs" with the device's advertising parameters (which win on a clash).
     void setCustomParameters(const std::map<std::string, std::string>& params);
 
+    // True when the ad began to show. False for an unknown placement, while an
+    // ad of equal or higher "priority" is up, before the ad has arrived (the show
+    // stays pending: a rotating banner then shows by itself), or while a banner
+    // waits for its off time (it shows when that has passed).
+    bool show(const std::string& placement);
+    // Hides the ad and ends its display timer and rotation; unknown names are ignored.
+    void hide(const std::string& placement);
+    // A click on a native placement's ad (one registered with a renderer): opens
+    // the ad's link and reports the click.
+    void handleClick(const std::string& placement);
+    // For a native placement, event 0 reports an impression, 1 a click; event 2
+    // ("ads_placement_available") works for any placement. Others do nothing.
+    void trackEvent(const std::string& placement, int event);
+
     // "HIDDEN" ... "FAILED"; "UNKNOWN" for any other value.
     static const char* stateName(int state);
 

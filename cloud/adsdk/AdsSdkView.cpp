@@ -1,8 +1,10 @@
 // The other networks' ad view.
 #include <adsdk/AdsSdkView.h>
 
+#include <ads/AdsRequest.h>
 #include <ads/ViewFactory.h>
 #include <ads/ViewListener.h>
+#include <adsdk/FacebookBidderToken.h>
 #include <adsdk/SdkConfig.h>
 #include <core/Log.h>
 #include <lang/Clock.h>
@@ -34,6 +36,7 @@ AdsSdkView::~AdsSdkView() {
 }
 
 void AdsSdkView::registerMaker() {
+    setFacebookBidderTokenSource(&facebookBidderToken);
     ViewFactory::setMaker(ViewFactory::SDK, [](const ViewFactory::Spec& spec) -> std::shared_ptr<View> {
         return std::make_shared<AdsSdkView>(spec.listener);
     });

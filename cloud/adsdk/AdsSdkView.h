@@ -22,7 +22,8 @@ public:
     explicit AdsSdkView(ViewListener* listener);
     ~AdsSdkView() override;
 
-    // The view factory's maker of this kind.
+    // The view factory's maker of this kind, and the network's bidder token as
+    // the ads configuration's token source.
     static void registerMaker();
 
     void load(const AdMap& ad) override;

@@ -22,9 +22,13 @@ enum NavigationType {
     NAVIGATION_OTHER = 5
 };
 
-// The error domain of cancelled and failed URL loads; code -999: cancelled.
+// The error domain of cancelled and failed URL loads and some of its codes.
 constexpr const char* URL_ERROR_DOMAIN = "NSURLErrorDomain";
 constexpr int URL_ERROR_CANCELLED = -999;
+constexpr int URL_ERROR_TIMED_OUT = -1001;
+constexpr int URL_ERROR_CANNOT_FIND_HOST = -1003;
+constexpr int URL_ERROR_CANNOT_CONNECT_TO_HOST = -1004;
+constexpr int URL_ERROR_NETWORK_CONNECTION_LOST = -1005;
 
 class WebViewDelegate {
 public:

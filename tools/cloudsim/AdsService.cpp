@@ -44,6 +44,7 @@ AdsService::AdsService(Server& server) : server_(server) {
         x.contentType = "application/octet-stream";
     });
     server.route("GET", "/ads/pixel", [](Exchange& x) { x.contentType = "image/gif"; });
+    routePages();
 }
 
 bool AdsService::authorised(Exchange& x) const {

@@ -8,7 +8,12 @@
 //   "gameList": the section's "gameList" object ({"gameCount": 0, "ttl": 24} when none);
 //   GET "/ads/content?name=..." answers the section's "contents" text of that
 //   name (404 when none) and GET "/ads/pixel" an empty 200, so ad contents and
-//   tracking pixels come from the same host.
+//   tracking pixels come from the same host;
+//   GET "/ads/pages/<name>": the rich-media pages web ads load, "wexel.html" (a
+//   page on the "wexel" bindings), "mraid.html" and its expanded second part
+//   "mraid-expanded.html", "landing.html" (a link target) and "banner.png" (the
+//   image of image ads), plus those set with setPage; "$BASE" in a text page
+//   becomes the server's URL. Faults apply by each page's path.
 #pragma once
 
 #include <functional>
@@ -31,6 +36,10 @@ public:
     void setAnswers(const std::string& ctx, const util::JSON& answers);
     void setGameList(const util::JSON& list);
     void setContent(const std::string& name, const std::string& text);
+    // Serves body as "/ads/pages/<name>" from now on (replacing a page of that name).
+    void setPage(const std::string& name, const std::string& contentType, const std::string& body);
+    // "<server URL>/ads/pages/<name>"
+    std::string pageUrl(const std::string& name) const;
     // The value of a form pair of a journal entry; "" when absent.
     static std::string formValue(const Exchange& x, const std::string& key);
 
@@ -38,6 +47,7 @@ private:
     bool authorised(Exchange& x) const;
     void ad(Exchange& x);
     void updateSection(const std::function<void(util::JSON&)>& change);
+    void routePages();
 
     Server& server_;
     mutable std::mutex lock_;  // guards turns_

@@ -7,6 +7,8 @@
 #include <ads/View.h>
 #include <ads/ViewFactory.h>
 #include <ads/detail/AnswerReader.h>
+#include <adui/AppStoreView.h>  // complete for the members' destruction
+#include <adui/EmbeddedBrowser.h>
 #include <core/ContentCache.h>
 #include <core/Log.h>
 #include <lang/Clock.h>
@@ -212,6 +214,7 @@ void Ads::Impl::adRequesterStateChanged(const std::string& name, ads::AdRequeste
                 markReady(ad, name);
             }
         }
+        parse3rdPartyTrackingLinks(ad);
         ad.loadedAt = lang::currentTimeMillis();
     } else if (state == ads::AdRequester::FAILED) {
         auto next = ad.params.find("nextAvailableSeconds");

@@ -24,6 +24,7 @@
 #include <core/test/EngineLogCapture.h>
 #include <identity/test/IdentityFixture.h>
 #include <lang/Analytics.h>
+#include <lang/Clock.h>
 #include <lang/EventProcessor.h>
 #include <launcher/UrlLauncher.h>
 #include <util/JSON.h>
@@ -47,15 +48,29 @@ public:
         loads.push_back(params);
         loading = true;
     }
+    // Answers showAnswer / hideAnswer; an accepted change moves the view on or
+    // off screen, stamps it and, with reportsShowHide, reports it as a kind does.
     bool show(const std::string& p) override {
         placement = p;
         shows.push_back(p);
-        return false;
+        if (!showAnswer) return false;
+        if (!onScreen) {
+            onScreen = true;
+            shownAt = lang::currentTimeMillis();
+            if (reportsShowHide) report(1);
+        }
+        return true;
     }
     bool hide(const std::string& p) override {
         placement = p;
         hides.push_back(p);
-        return false;
+        if (!hideAnswer) return false;
+        if (onScreen) {
+            onScreen = false;
+            hiddenAt = lang::currentTimeMillis();
+            if (reportsShowHide) report(0);
+        }
+        return true;
     }
     bool isShown() const override { return onScreen; }
     void unload() override { loading = ready = false; }
@@ -63,10 +78,13 @@ public:
     bool isReady() const override { return ready; }
     // Reports a state to the listener as a kind would.
     void report(int state) { listener->stateChanged(this, state, placement); }
+    // As the kinds do before a READY or FAILED report.
+    void forgetPlacement() { placement.clear(); }
 
     std::vector<AdMap> loads;
     std::vector<std::string> shows, hides;
     bool onScreen = false, loading = false, ready = false;
+    bool showAnswer = false, hideAnswer = false, reportsShowHide = false;
     qvs::ads::ViewFactory::Spec spec{};
     int kind = -1;
 };
