@@ -11,6 +11,8 @@
 #include <net/HttpResponse.h>
 #include <video/ZVTVastParser.h>
 
+#include <utility>
+
 namespace qvs {
 namespace ads {
 namespace {
@@ -28,8 +30,9 @@ struct VastChain::Shared {
     ResultEvent event;
 };
 
-// One resolution's state, copied forward from request to request (never shared
-// between threads while mutable).
+// One resolution's state, handed forward from request to request: only the
+// handler of the latest request touches it, so it is never shared between threads
+// while it changes.
 struct VastChain::Step {
     AdMap ad;
     VastValues gathered;
@@ -48,7 +51,7 @@ void VastChain::processVast(const AdMap& ad, const std::string& text) {
         step->gathered = parseVast(text);
         auto uri = step->gathered.find("VASTAdTagURI");
         if (uri == step->gathered.end()) {
-            completeVastParsing(*shared_, *step, step->gathered);
+            completeVastParsing(*shared_, *step);
             return;
         }
         loadNextVast(shared_, step, uri->second);
@@ -78,43 +81,49 @@ void VastChain::onAnswer(const std::weak_ptr<Shared>& weak, const std::shared_pt
     if (!shared) return;
     try {
         VastValues fresh = parseVast(body);
-        auto next = std::make_shared<Step>(*step);
-        for (const auto& kv : fresh) next->gathered.emplace(kv.first, kv.second);
         auto tag = fresh.find("VASTAdTagURI");
-        if (tag == fresh.end()) {
-            completeVastParsing(*shared, *next, next->gathered);
-            return;
-        }
-        const std::string uri = removeUnfilledMacros(tag->second);
-        for (const std::string& sent : step->requested)
-            if (sent == uri) {
-                fail(*shared, *step, "Duplicate URIs found - possible loop detected");
+        std::string uri;
+        if (tag != fresh.end()) {
+            uri = removeUnfilledMacros(tag->second);
+            for (const std::string& sent : step->requested)
+                if (sent == uri) {
+                    fail(*shared, *step, "Duplicate URIs found - possible loop detected");
+                    return;
+                }
+            if (static_cast<int>(step->requested.size()) >= MAX_WRAPPERS) {
+                fail(*shared, *step, "More than 5 wrappers");
                 return;
             }
-        if (static_cast<int>(step->requested.size()) >= MAX_WRAPPERS) {
-            fail(*shared, *step, "More than 5 wrappers");
+        }
+        // The new values go after the gathered ones (each at the end of its key's
+        // run), moved over node by node.
+        const bool last = tag == fresh.end();
+        while (!fresh.empty()) step->gathered.insert(fresh.extract(fresh.begin()));
+        if (last) {
+            completeVastParsing(*shared, *step);
             return;
         }
-        loadNextVast(shared, next, uri);
+        loadNextVast(shared, step, uri);
     } catch (const std::exception& e) {
         fail(*shared, *step, e.what());
     }
 }
 
-void VastChain::completeVastParsing(Shared& shared, const Step& step, const VastValues& values) {
-    auto media = values.find("MediaFile");
-    if (media == values.end()) {
+void VastChain::completeVastParsing(Shared& shared, Step& step) {
+    auto media = step.gathered.find("MediaFile");
+    if (media == step.gathered.end()) {
         fail(shared, step, "No MediaFile provided");
         return;
     }
-    const std::string video = media->second;
+    std::string video = media->second;
     qvs::log(TAG, __FILE__, __func__, __LINE__, "final video: %s", video.c_str());
-    const std::string clickThrough = firstVastValue(values, "ClickThrough");
+    std::string clickThrough = firstVastValue(step.gathered, "ClickThrough");
     int delivery = DELIVERY_NONE;
-    auto d = values.find("delivery");
-    if (d != values.end()) delivery = d->second == "progressive" ? DELIVERY_PROGRESSIVE : DELIVERY_STREAMING;
-    lang::event::EventProcessor::getDefault().enqueue(0, 0, shared.event, step.ad, values, video, clickThrough,
-                                                      delivery);
+    auto d = step.gathered.find("delivery");
+    if (d != step.gathered.end()) delivery = d->second == "progressive" ? DELIVERY_PROGRESSIVE : DELIVERY_STREAMING;
+    // The resolution ends here: its values go with the result.
+    lang::event::EventProcessor::getDefault().enqueue(0, 0, shared.event, step.ad, std::move(step.gathered),
+                                                      std::move(video), std::move(clickThrough), delivery);
 }
 
 void VastChain::fail(Shared& shared, const Step& step, const std::string& reason) {

@@ -57,7 +57,7 @@ private:
                              const std::string& uri);
     static void onAnswer(const std::weak_ptr<Shared>& weak, const std::shared_ptr<Step>& step,
                          const std::string& body);
-    static void completeVastParsing(Shared& shared, const Step& step, const VastValues& values);
+    static void completeVastParsing(Shared& shared, Step& step);
     static void fail(Shared& shared, const Step& step, const std::string& reason);
 
     ResultEvent event_;

@@ -14,22 +14,12 @@ namespace {
 
 const char* TAG = "Ads/VideoPlayer";
 
-struct NodeAttributes : ZVTVastParser::Attributes {
-    explicit NodeAttributes(pugi::xml_node n) : node(n) {}
-    const char* get(const char* name) const override {
-        pugi::xml_attribute a = node.attribute(name);
-        return a ? a.value() : nullptr;
-    }
-    pugi::xml_node node;
-};
-
 bool isTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isTrimmed(s[b])) ++b;
-    while (e > b && isTrimmed(s[e - 1])) --e;
-    return s.substr(b, e - b);
+// Whole-text equality of a name with one of the rules' names.
+inline bool same(const char* name, const char* rule) {
+    while (*rule && *name == *rule) ++name, ++rule;
+    return *name == *rule;
 }
 
 // The last node in document order: the deepest last descendant.
@@ -109,7 +99,7 @@ pugi::xml_node innermostOpen(const std::string& text, pugi::xml_node root, size_
 
 }  // namespace
 
-ZVTVastParser::ZVTVastParser(const std::string& text) : text_(text) { value_.reserve(128); }
+ZVTVastParser::ZVTVastParser(const std::string& text) : text_(text) {}
 
 bool ZVTVastParser::isVideoTypeSupported(const std::string& type) {
     return type == "video/mp4" || type == "video/m4v" || type == "video/quicktime";
@@ -120,57 +110,66 @@ VastValues ZVTVastParser::parse() {
     const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
     pugi::xml_parse_result parsed = doc.load_buffer(text_.data(), text_.size(), options, pugi::encoding_utf8);
     // After a fault the elements still open where it stopped end nothing.
-
-    // pugixml's own walk (no recursion, so a deep document cannot exhaust the
-    // stack) gives the nodes in document order with their depth; an element
-    // ends when the walk comes back to its depth or above.
-    struct Walker : pugi::xml_tree_walker {
-        ZVTVastParser* self = nullptr;
-        pugi::xml_node unfinished;  // innermost element open at a fault; null without one
-        std::vector<std::pair<pugi::xml_node, int>> open;  // elements started, innermost last
-        bool stillOpen(pugi::xml_node e) const {
-            for (pugi::xml_node o = unfinished; o; o = o.parent())
-                if (o == e) return true;
-            return false;
-        }
-        void endTo(int d) {
-            while (!open.empty() && open.back().second >= d) {
-                pugi::xml_node e = open.back().first;
-                open.pop_back();
-                if (!stillOpen(e)) self->didEndElement(e.name());
-            }
-        }
-        bool for_each(pugi::xml_node& n) override {
-            const int d = depth();
-            endTo(d);
-            const pugi::xml_node_type t = n.type();
-            if (t == pugi::node_element) {
-                self->didStartElement(n.name(), NodeAttributes(n));
-                open.emplace_back(n, d);
-            } else if (t == pugi::node_pcdata || t == pugi::node_cdata) {
-                self->foundCharacters(n.value());
-            }
-            return true;
-        }
-    };
-    Walker walker;
-    walker.self = this;
-    // After a fault the elements still open where it stopped end nothing.
-    if (!parsed) walker.unfinished = innermostOpen(text_, doc, static_cast<size_t>(parsed.offset));
-    doc.traverse(walker);
-    walker.endTo(0);
+    pugi::xml_node unfinished;
+    if (!parsed) unfinished = innermostOpen(text_, doc, static_cast<size_t>(parsed.offset));
+    walk(doc, unfinished);
     if (!parsed) parseErrorOccurred(parsed.description());
+    lastOfKey_.clear();
     return std::move(result_);
 }
 
-namespace {
+// pugixml's own walk (no recursion, so a deep document cannot exhaust the
+// stack) gives the nodes in document order with their depth; an element ends
+// when the walk comes back to its depth or above, or at the end of the walk.
+struct ZVTVastParser::Walker : pugi::xml_tree_walker {
+    explicit Walker(ZVTVastParser& p) : parser(p) {}
+    // Ends the open elements at depth d and deeper.
+    void endTo(int d) {
+        while (!open.empty() && open.back().depth >= d) {
+            parser.didEndElement(open.back().name);
+            open.pop_back();
+        }
+    }
+    bool for_each(pugi::xml_node& n) override {
+        const pugi::xml_node_type t = n.type();
+        if (t == pugi::node_element) {
+            const int d = depth();
+            endTo(d);
+            const Name name = classify(n.name());
+            parser.didStartElement(name, n);
+            open.emplace_back(name, d);
+        } else if ((t == pugi::node_pcdata || t == pugi::node_cdata) && parser.storingChars_) {
+            // Ends are due before text only when it is kept; otherwise they
+            // wait for the next element, with nothing reported in between.
+            endTo(depth());
+            if (parser.storingChars_) parser.foundCharacters(n.value());
+        }
+        return true;
+    }
+    struct Open {
+        Open(Name n, int d) : name(n), depth(d) {}
+        Name name;
+        int depth;
+    };
+    ZVTVastParser& parser;
+    std::vector<Open> open;  // elements started and not ended, innermost last
+};
 
-enum Name { OTHER, IMPRESSION, ERROR_ELEMENT, VAST_AD_TAG_URI, WRAPPER, CREATIVE, LINEAR, CLICK_THROUGH,
-            CLICK_TRACKING, MEDIA_FILE, TRACKING };
+void ZVTVastParser::walk(const pugi::xml_node& document, const pugi::xml_node& unfinished) {
+    Walker walker(*this);
+    pugi::xml_node root = document;
+    root.traverse(walker);
+    // What is still open is the last node's line of elements. After a fault, the
+    // innermost element open where the parser stopped and those around it end
+    // nothing; the ones inside it were closed before the fault and end.
+    int openDepth = -1;  // depth of the innermost element open at a fault
+    for (pugi::xml_node e = unfinished; e && e != document; e = e.parent()) ++openDepth;
+    walker.endTo(openDepth + 1);
+}
 
 // One comparison per element: the first letter picks the only candidate.
-Name classify(const char* n) {
-    auto is = [n](const char* s, Name id) { return std::strcmp(n, s) == 0 ? id : OTHER; };
+ZVTVastParser::Name ZVTVastParser::classify(const char* n) {
+    auto is = [n](const char* s, Name id) { return same(n, s) ? id : OTHER; };
     switch (n[0]) {
     case 'I': return is("Impression", IMPRESSION);
     case 'E': return is("Error", ERROR_ELEMENT);
@@ -181,16 +180,13 @@ Name classify(const char* n) {
     case 'T': return is("Tracking", TRACKING);
     case 'C':
         if (n[1] == 'r') return is("Creative", CREATIVE);
-        if (std::strcmp(n, "ClickThrough") == 0) return CLICK_THROUGH;
+        if (same(n, "ClickThrough")) return CLICK_THROUGH;
         return is("ClickTracking", CLICK_TRACKING);
     default: return OTHER;
     }
 }
 
-}  // namespace
-
-void ZVTVastParser::didStartElement(const char* name, const Attributes& attributes) {
-    const Name id = classify(name);
+void ZVTVastParser::didStartElement(Name id, const pugi::xml_node& element) {
     if (id == OTHER) return;  // no key: the key of an element around it stays
     if (!isWrapper_ && id == WRAPPER) isWrapper_ = true;
     const char* candidate = nullptr;
@@ -206,21 +202,25 @@ void ZVTVastParser::didStartElement(const char* name, const Attributes& attribut
 
     const char* key = nullptr;
     if (isLinearCreative_) {
-        if (id == CLICK_THROUGH || id == CLICK_TRACKING) {
-            key = name;
+        if (id == CLICK_THROUGH) {
+            key = "ClickThrough";
+        } else if (id == CLICK_TRACKING) {
+            key = "ClickTracking";
         } else if (id == MEDIA_FILE && !isWrapper_) {
-            const char* type = attributes.get("type");
-            if (type && isVideoTypeSupported(type)) {
-                const char* delivery = attributes.get("delivery");
-                result_.emplace("type", type);
+            pugi::xml_attribute type = element.attribute("type");
+            if (type && isVideoTypeSupported(type.value())) {
+                pugi::xml_attribute delivery = element.attribute("delivery");
+                add("type", type.value(), std::strlen(type.value()));
                 // A file without the (required) attribute is stored with an empty delivery.
-                result_.emplace("delivery", delivery ? delivery : "");
+                const char* d = delivery ? delivery.value() : "";
+                add("delivery", d, std::strlen(d));
                 key = "MediaFile";
             }
         } else if (id == MEDIA_FILE) {
             // a wrapper's file: no key
         } else if (id == TRACKING) {
-            key = attributes.get("event");
+            pugi::xml_attribute event = element.attribute("event");
+            if (event) key = event.value();
         } else {
             key = candidate;
         }
@@ -229,29 +229,59 @@ void ZVTVastParser::didStartElement(const char* name, const Attributes& attribut
     }
     if (key) {
         key_ = key;
-        hasKey_ = true;
         storingChars_ = true;
     }
 }
 
 void ZVTVastParser::foundCharacters(const char* text) {
-    if (storingChars_) value_ += text;
+    if (!storingChars_) return;
+    const size_t length = std::strlen(text);
+    if (gathered_) {
+        value_.append(text, length);
+    } else if (!piece_) {
+        piece_ = text;
+        pieceLength_ = length;
+    } else {
+        value_.assign(piece_, pieceLength_);
+        value_.append(text, length);
+        gathered_ = true;
+    }
 }
 
-void ZVTVastParser::didEndElement(const char* name) {
-    if (hasKey_ && !key_.empty()) {
-        std::string trimmed = trim(value_);
-        if (!trimmed.empty()) result_.emplace(key_, std::move(trimmed));
+void ZVTVastParser::didEndElement(Name name) {
+    if (key_ && *key_ && (gathered_ || piece_)) {
+        const char* b = gathered_ ? value_.data() : piece_;
+        const char* e = b + (gathered_ ? value_.size() : pieceLength_);
+        while (b < e && isTrimmed(*b)) ++b;
+        while (e > b && isTrimmed(e[-1])) --e;
+        if (b < e) add(key_, b, static_cast<size_t>(e - b));
     }
-    if (hasKey_) key_.clear();
-    hasKey_ = false;
-    if (!value_.empty()) value_.clear();
+    key_ = nullptr;
+    piece_ = nullptr;
+    pieceLength_ = 0;
+    if (gathered_) value_.clear();
+    gathered_ = false;
     storingChars_ = false;
-    if (name[0] != 'L' && name[0] != 'C') return;
-    if (isCreative_ && std::strcmp(name, "Linear") == 0)
+    if (isCreative_ && name == LINEAR)
         isLinearCreative_ = false;
-    else if (std::strcmp(name, "Creative") == 0)
+    else if (name == CREATIVE)
         isCreative_ = false;
+}
+
+void ZVTVastParser::add(const char* key, const char* text, size_t length) {
+    // A handful of keys recur (impressions, quartiles); past this many distinct
+    // ones a value is placed by the ordinary search.
+    static const size_t KNOWN_KEYS = 32;
+    for (LastOfKey& last : lastOfKey_) {
+        if (last.given == key || same(key, last.key->c_str())) {
+            last.at = result_.emplace_hint(std::next(last.at), std::piecewise_construct,
+                                           std::forward_as_tuple(*last.key), std::forward_as_tuple(text, length));
+            return;
+        }
+    }
+    auto at =
+        result_.emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(text, length));
+    if (lastOfKey_.size() < KNOWN_KEYS) lastOfKey_.push_back({key, &at->first, at});
 }
 
 void ZVTVastParser::parseErrorOccurred(const std::string& error) {

@@ -94,6 +94,22 @@ TEST(VastParser, EqualKeysKeepDocumentOrderAndTheFirstIsLookedUp) {
     ASSERT_EQ(std::distance(range.first, range.second), 2);
     EXPECT_EQ(range.first->second, "http://t/b");
     EXPECT_EQ(qvs::ads::firstVastValue(v, "start"), "http://t/b");
+
+    // Many distinct events, interleaved: each keeps its values in document order.
+    std::string tracking;
+    for (int round = 0; round < 3; ++round)
+        for (int e = 0; e < 40; ++e)
+            tracking += "<Tracking event=\"e" + std::to_string(e) + "\">http://t/" + std::to_string(round) +
+                        "</Tracking>";
+    v = VideoPlayer::parseVast(linear("<TrackingEvents>" + tracking + "</TrackingEvents>"));
+    ASSERT_EQ(v.size(), 120u);
+    for (int e = 0; e < 40; ++e) {
+        Pairs expected;
+        for (int round = 0; round < 3; ++round)
+            expected.push_back({"e" + std::to_string(e), "http://t/" + std::to_string(round)});
+        auto r = v.equal_range("e" + std::to_string(e));
+        EXPECT_EQ(Pairs(r.first, r.second), expected);
+    }
 }
 
 TEST(VastParser, MalformedXmlKeepsWhatWasReadBefore) {
@@ -127,6 +143,13 @@ TEST(VastParser, DeepNestingDoesNotExhaustTheStack) {
     xml += "<Impression>http://i/deep</Impression>";
     for (int i = 0; i < 200000; ++i) xml += "</a>";
     EXPECT_EQ(qvs::ads::firstVastValue(VideoPlayer::parseVast(xml), "Impression"), "http://i/deep");
+
+    // Cut off deep inside: what was closed before the cut counts, and the many
+    // elements left open end nothing (in time linear in their number).
+    std::string cut(200000 * 3, ' ');
+    for (size_t i = 0; i < 200000; ++i) cut.replace(i * 3, 3, "<a>");
+    cut += "<Impression>http://i/closed</Impression><Error>http://e/open";
+    EXPECT_EQ(pairs(VideoPlayer::parseVast(cut)), (Pairs{{"Impression", "http://i/closed"}}));
 }
 
 }  // namespace
