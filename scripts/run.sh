@@ -21,9 +21,10 @@ if [ -z "${PLUMORA_CLOUD_CLIENT_SECRET:-}" ]; then
 fi
 export PLUMORA_CLOUD_CLIENT_SECRET
 cloudsim_out="$(mktemp)"
-# The state file: the sample asset and content file the game downloads.
+# The state file: the sample asset and content file and the variant
+# configuration the game downloads.
 cloudsim_state="$(mktemp)"
-printf '%s' '{"assets": {"sample_asset.txt": {"content": "a sample asset"}, "sample_content.txt": {"content": "sample content"}}}' >"$cloudsim_state"
+printf '%s' '{"assets": {"sample_asset.txt": {"content": "a sample asset"}, "sample_content.txt": {"content": "sample content"}, "variantconfig.json": {"content": "{\"variant\": \"demo\", \"configVersion\": 2}"}}}' >"$cloudsim_state"
 # --lifetime: a safety net should this script be killed before its trap runs.
 "$ROOT/build/release/tools/cloudsim/cloudsim" --lifetime 3600 --state "$cloudsim_state" >"$cloudsim_out" 2>&1 &
 cloudsim_pid=$!

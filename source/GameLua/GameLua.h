@@ -380,6 +380,8 @@ public:
     void onRestoreFinished(bool success);
     void onWalletFetched(const std::string& text);
     void onWalletFetchFailed(int code, const std::string& text);
+    // Calls the scripts' Payment[function](answer); without that table, logs and drops it.
+    void answerPaymentScripts(const char* function, const lua::LuaTable& answer);
     void onCodeRedeemed(const std::string& code, const std::string& voucherId);
     void onCodeRedeemFailed(int code, const std::string& text);
     lua::LuaTable makeCatalogTable();

@@ -9,6 +9,7 @@
 #include <GameLua/detail/PaymentStatus.h>
 #include <core/Exception.h>
 #include <lang/Clock.h>
+#include <lang/Log.h>
 
 namespace {
 
@@ -79,7 +80,7 @@ void GameLua::onPaymentProviderInitialized(const std::string&) {
     lua::LuaTable answer(getState());
     answer.set("status", "SUCCESS");
     answer.set("catalog", makeCatalogTable());
-    tableField("Payment").call("onPaymentProviderInitializationResponse", answer);
+    answerPaymentScripts("onPaymentProviderInitializationResponse", answer);
 }
 
 void GameLua::onPaymentProviderInitializationFailed(int, const std::string&) {
@@ -94,7 +95,7 @@ void GameLua::onPaymentProviderInitializationFailed(int, const std::string&) {
     lua::LuaTable answer(getState());
     answer.set("status", "FAILURE");
     answer.set("reason", "UNKNOWN");
-    tableField("Payment").call("onPaymentProviderInitializationResponse", answer);
+    answerPaymentScripts("onPaymentProviderInitializationResponse", answer);
 }
 
 void GameLua::payment_catalogFetch() {
@@ -113,7 +114,7 @@ void GameLua::onCatalogFetched(const std::string&) {
     lua::LuaTable answer(getState());
     answer.set("status", "SUCCESS");
     answer.set("catalog", makeCatalogTable());
-    tableField("Payment").call("onCatalogFetchResponse", answer);
+    answerPaymentScripts("onCatalogFetchResponse", answer);
 }
 
 void GameLua::onCatalogFetchFailed(int, const std::string&) {
@@ -127,7 +128,7 @@ void GameLua::onCatalogFetchFailed(int, const std::string&) {
     lua::LuaTable answer(getState());
     answer.set("status", "FAILURE");
     answer.set("reason", "UNKNOWN");
-    tableField("Payment").call("onCatalogFetchResponse", answer);
+    answerPaymentScripts("onCatalogFetchResponse", answer);
 }
 
 std::string GameLua::paymentRequestPurchase(const std::string& productId) {
@@ -227,14 +228,14 @@ void GameLua::onWalletFetched(const std::string&) {
     lua::LuaTable answer(getState());
     answer.set("status", "SUCCESS");
     answer.set("wallet", makeWalletList(vouchers));
-    tableField("Payment").call("onWalletFetchResponse", answer);
+    answerPaymentScripts("onWalletFetchResponse", answer);
 }
 
 void GameLua::onWalletFetchFailed(int, const std::string&) {
     lua::LuaTable answer(getState());
     answer.set("status", "FAILURE");
     answer.set("reason", "UNKNOWN");
-    tableField("Payment").call("onWalletFetchResponse", answer);
+    answerPaymentScripts("onWalletFetchResponse", answer);
 }
 
 void GameLua::payment_consumeVoucher(const std::string& voucherId) {
@@ -261,14 +262,14 @@ void GameLua::onCodeRedeemed(const std::string& code, const std::string& voucher
     answer.set("code", code);
     answer.set("status", "SUCCESS");
     answer.set("voucher_id", voucherId);
-    tableField("Payment").call("onCodeRedeemResponse", answer);
+    answerPaymentScripts("onCodeRedeemResponse", answer);
 }
 
 void GameLua::onCodeRedeemFailed(int, const std::string& text) {
     lua::LuaTable answer(getState());
     answer.set("code", text);
     answer.set("status", "FAILURE");
-    tableField("Payment").call("onCodeRedeemResponse", answer);
+    answerPaymentScripts("onCodeRedeemResponse", answer);
 }
 
 void GameLua::paymentVerifyReward(const std::string& ruleId) {
@@ -299,4 +300,14 @@ void GameLua::paymentReportReward(const std::string& ruleId) {
     payment->reportReward(
         ruleId, [send, ruleId](const std::string&) { send("EID_REWARD_REPORT_SUCCEEDED", ruleId); },
         [send, ruleId](int, const std::string&) { send("EID_REWARD_REPORT_FAILED", ruleId); });
+}
+
+void GameLua::answerPaymentScripts(const char* function, const lua::LuaTable& answer) {
+    // A game that sells nothing may have no "Payment" table: its answers are dropped.
+    if (!isTable("Payment")) {
+        lang::log::log("Payment", "source/GameLua", "answerPaymentScripts", __LINE__, lang::log::WARNING,
+                       "No Payment table for %s", function);
+        return;
+    }
+    tableField("Payment").call(function, answer);
 }

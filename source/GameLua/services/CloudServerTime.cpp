@@ -6,8 +6,9 @@
 
 namespace services {
 
-CloudServerTime::CloudServerTime(lua::LuaState* state, std::shared_ptr<qvs::IdentitySessionBase> identity)
-    : lua::LuaObject(state), impl_(new ServerTimeImpl(std::move(identity))) {
+CloudServerTime::CloudServerTime(lua::LuaState* state, std::shared_ptr<qvs::IdentitySessionBase> identity,
+                                 std::shared_ptr<SessionLogin> login)
+    : lua::LuaObject(state), impl_(new ServerTimeImpl(std::move(identity), std::move(login))) {
     impl_->synchronizeServerTime();
     setMethod("isSynchronized", this, &CloudServerTime::isSynchronized);
     setMethod("tryToSynchronize", this, &CloudServerTime::tryToSynchronize);

@@ -13,8 +13,10 @@ namespace services {
 
 class CloudServerTime : public ServerTime, public lua::LuaObject {
 public:
-    // Starts a synchronisation and publishes the global "ServerTime".
-    CloudServerTime(lua::LuaState* state, std::shared_ptr<qvs::IdentitySessionBase> identity);
+    // Starts a synchronisation and publishes the global "ServerTime". login: the
+    // login shared by the objects over identity (its waiting session), or null.
+    CloudServerTime(lua::LuaState* state, std::shared_ptr<qvs::IdentitySessionBase> identity,
+                    std::shared_ptr<SessionLogin> login = nullptr);
     ~CloudServerTime() override;
 
     void synchronize() override;

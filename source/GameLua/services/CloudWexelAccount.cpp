@@ -2,6 +2,7 @@
 
 #include <GameLua/GameLua.h>
 #include <GameLua/services/CloudSession.h>
+#include <GameLua/services/SessionLogin.h>
 #include <identity/Identity.h>
 #include <lang/EventProcessor.h>
 #include <lang/Log.h>
@@ -27,7 +28,8 @@ CloudWexelAccount::~CloudWexelAccount() { *alive_ = false; }
 
 void CloudWexelAccount::takeIdentity() {
     identity_ = cloud_ ? cloud_->getIdentity() : nullptr;
-    account_ = std::dynamic_pointer_cast<qvs::Identity>(cloudSessionOf(identity_));
+    login_ = sessionLoginOf(identity_);
+    account_ = login_ ? login_->identity() : std::dynamic_pointer_cast<qvs::Identity>(cloudSessionOf(identity_));
     accountAvailable_ = account_ != nullptr;
 }
 
@@ -46,9 +48,19 @@ void CloudWexelAccount::loginWexelId() {
         };
         lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, lang::event::RUN, std::move(job));
     };
-    account_->login(
-        qvs::Identity::LOGIN_DEVICE, [finish] { finish(true, 0, ""); },
-        [finish](int code, const std::string& message) { finish(false, code, message); });
+    try {
+        if (login_) {
+            login_->login(finish);
+            return;
+        }
+        account_->login(
+            qvs::Identity::LOGIN_DEVICE, [finish] { finish(true, 0, ""); },
+            [finish](int code, const std::string& message) { finish(false, code, message); });
+    } catch (...) {
+        // A login that never started never completes: the next call may try again.
+        loginInProgress_ = false;
+        throw;
+    }
 }
 
 void CloudWexelAccount::loginFinished(bool success, int code, const std::string& message) {

@@ -1,7 +1,9 @@
 // The real "native_WexelAccount" Lua object: logs the game's one qvs::Identity
 // in (method 0) and out and reads its profile. A finished login is handled on
 // the main thread; a successful one updates the game's analytics and ad
-// attributes and payment set-up and sends "EID_WEXEL_ID_LOGIN_ACCEPTED".
+// attributes and payment set-up and sends "EID_WEXEL_ID_LOGIN_ACCEPTED". Where
+// the cloud configuration shares its login (services/SessionLogin.h), the
+// account's login joins one that runs instead of sending a second request.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,8 @@ class Identity;
 }
 
 namespace services {
+
+class SessionLogin;
 
 class CloudWexelAccount : public WexelAccount, public lua::LuaObject {
 public:
@@ -47,6 +51,7 @@ private:
     CloudConfiguration* cloud_;
     std::shared_ptr<Identity> identity_;      // the game's
     std::shared_ptr<qvs::Identity> account_;  // the cloud identity behind it
+    std::shared_ptr<SessionLogin> login_;     // the configuration's shared login, or null
     GameLua* owner_;
     // Dropped with the object: a completion still queued then finds nobody.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <GameLua/services/CloudDownloads.h>
+#include <GameLua/services/CloudSession.h>
+#include <GameLua/services/SessionLogin.h>
 #include <analytics/SessionManager.h>
 #include <core/Exception.h>
 #include <core/LogMask.h>
@@ -21,14 +23,23 @@ namespace services {
 
 namespace {
 
-// The services' view of the account identity.
-class AccountIdentityView : public Identity {
+// The services' view of the account identity: the session of the services made
+// over it, which waits for the shared login, and that login; none offline (so
+// that nothing is ever sent).
+class AccountIdentityView : public Identity, public CloudSessionHolder {
 public:
-    explicit AccountIdentityView(std::shared_ptr<qvs::Identity> account) : account_(std::move(account)) {}
+    AccountIdentityView(std::shared_ptr<qvs::Identity> account, std::shared_ptr<SessionLogin> login, bool offline)
+        : account_(std::move(account)), login_(std::move(login)), offline_(offline) {}
     bool isLoggedIn() const override { return account_->isLoggedIn(); }
+    std::shared_ptr<qvs::IdentitySessionBase> cloudSession() const override {
+        return offline_ ? nullptr : login_->waitingSession();
+    }
+    std::shared_ptr<SessionLogin> sessionLogin() const override { return offline_ ? nullptr : login_; }
 
 private:
     std::shared_ptr<qvs::Identity> account_;
+    std::shared_ptr<SessionLogin> login_;
+    const bool offline_;
 };
 
 std::string baseUrl(std::string url) {
@@ -69,6 +80,9 @@ struct DeviceCloudConfiguration::State {
     double lastFetchAttempt = 0;  // wall seconds of the last fetch's start
     bool closed = false;          // the configuration is gone: a late outcome is dropped
     std::optional<Outcome> pending;
+    // Told of every fetch's end. Weak: a late callback holding the state must
+    // not keep the identity behind the login alive off the main thread.
+    std::weak_ptr<SessionLogin> login;
 
     void deliverPending() {
         if (closed || !pending) return;
@@ -85,14 +99,17 @@ struct DeviceCloudConfiguration::State {
             case Outcome::ALREADY_LOGGED_IN: fetched = true; break;
             case Outcome::FAILED: logOffline(o.error, o.code); break;
         }
+        if (auto l = login.lock()) l->settle();
     }
 };
 
 DeviceCloudConfiguration::DeviceCloudConfiguration(const Parameters& p, const CloudSettings& settings)
     : offline_(settings.offline),
       account_(std::make_shared<qvs::Identity>(sessionParameters(p, settings))),
-      identity_(std::make_shared<AccountIdentityView>(account_)),
+      login_(std::make_shared<SessionLogin>(account_)),
+      identity_(std::make_shared<AccountIdentityView>(account_, login_, offline_)),
       state_(std::make_shared<State>()) {
+    state_->login = login_;
     if (offline_)
         lang::log::log("Cloud", __FILE__, __func__, __LINE__, lang::log::INFO, "cloud: offline (offline setting)");
     startAnalytics();
@@ -117,7 +134,10 @@ void DeviceCloudConfiguration::startAnalytics() {
     }
 }
 
-DeviceCloudConfiguration::~DeviceCloudConfiguration() { state_->closed = true; }
+DeviceCloudConfiguration::~DeviceCloudConfiguration() {
+    state_->closed = true;
+    login_->close();
+}
 
 std::shared_ptr<Identity> DeviceCloudConfiguration::getIdentity() { return identity_; }
 
@@ -149,17 +169,19 @@ bool DeviceCloudConfiguration::isServiceAvailable(const std::string&) { return t
 void DeviceCloudConfiguration::startFetch() {
     std::shared_ptr<State> state = state_;
     std::shared_ptr<qvs::Identity> account = account_;
+    std::shared_ptr<SessionLogin> login = login_;
     state->fetchInProgress = true;
-    // The fetch thread holds the state and the identity itself, so the
-    // configuration may go while it runs; its outcome reaches the main thread
-    // through the default event processor, where a closed state drops it.
+    // The fetch thread holds the state, the identity and its login itself, so
+    // the configuration may go while it runs; its outcome reaches the main
+    // thread through the default event processor, where a closed state drops it.
     try {
         lang::Ptr<lang::Thread> fetch(new lang::Thread(
-            [state, account]() mutable {
-                fetchCloudConfiguration(state, account);
+            [state, account, login]() mutable {
+                fetchCloudConfiguration(state, account, login);
                 // The identity is released on the main thread, where it was made.
                 std::shared_ptr<qvs::Identity> held = std::move(account);
-                lang::event::EventProcessor::getDefault().enqueueFunction(0, [held] {}, 0.0f);
+                std::shared_ptr<SessionLogin> heldLogin = std::move(login);
+                lang::event::EventProcessor::getDefault().enqueueFunction(0, [held, heldLogin] {}, 0.0f);
             },
             false));
     } catch (const std::exception& e) {
@@ -171,7 +193,8 @@ void DeviceCloudConfiguration::startFetch() {
 // The fetch thread: a logged-in identity needs no login; otherwise the login
 // starts here and ends on the identity's workers. Any exception is a failed fetch.
 void DeviceCloudConfiguration::fetchCloudConfiguration(const std::shared_ptr<State>& state,
-                                                       const std::shared_ptr<qvs::Identity>& identity) {
+                                                       const std::shared_ptr<qvs::Identity>& identity,
+                                                       const std::shared_ptr<SessionLogin>& login) {
     auto deliver = [state](const Outcome& o) {
         lang::event::EventProcessor::getDefault().enqueueFunction(
             0,
@@ -186,7 +209,7 @@ void DeviceCloudConfiguration::fetchCloudConfiguration(const std::shared_ptr<Sta
             deliver(loggedIn(*identity, Outcome::ALREADY_LOGGED_IN));
             return;
         }
-        autoLogin(state, identity);
+        autoLogin(state, identity, login);
     } catch (const qvs::Exception& e) {
         Outcome o;
         o.error = qvs::maskSecrets(e.what());
@@ -200,24 +223,24 @@ void DeviceCloudConfiguration::fetchCloudConfiguration(const std::shared_ptr<Sta
 }
 
 void DeviceCloudConfiguration::autoLogin(const std::shared_ptr<State>& state,
-                                         const std::shared_ptr<qvs::Identity>& identity) {
-    // The callbacks run on the main thread, and never once the identity is gone.
+                                         const std::shared_ptr<qvs::Identity>& identity,
+                                         const std::shared_ptr<SessionLogin>& login) {
+    // Through the shared login: one that runs already (the account's) is joined.
+    // The outcome arrives on the main thread, and never once the identity is gone.
     std::weak_ptr<qvs::Identity> account = identity;
-    identity->login(
-        qvs::Identity::LOGIN_DEVICE,
-        [state, account] {
-            if (auto held = account.lock()) {
-                state->pending = loggedIn(*held, Outcome::LOGGED_IN);
-                state->deliverPending();
-            }
-        },
-        [state](int code, const std::string& message) {
+    login->login([state, account](bool success, int code, const std::string& message) {
+        if (success) {
+            auto held = account.lock();
+            if (!held) return;
+            state->pending = loggedIn(*held, Outcome::LOGGED_IN);
+        } else {
             Outcome o;
             o.error = qvs::maskSecrets(message);
             o.code = code;
             state->pending = o;
-            state->deliverPending();
-        });
+        }
+        state->deliverPending();
+    });
 }
 
 void DeviceCloudConfiguration::clearFetched() { state_->fetched = false; }

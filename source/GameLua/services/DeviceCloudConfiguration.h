@@ -1,7 +1,8 @@
 // The cloud configuration of a configured cloud: the process's one qvs::Identity,
 // shared by the game's cloud objects, and its account login (method 0), started
 // on a short-lived fetch thread and run on the identity's own workers, so that
-// frames never wait. A fetch starts from a poll
+// frames never wait. The login is the one the account object and the server
+// time share (services/SessionLogin.h): the identity sends one session request. A fetch starts from a poll
 // at most once every RETRY_SECONDS of wall time until one succeeds; its outcome
 // reaches the main thread, which logs it (tag "Cloud"): "cloud: account logged
 // in" with the segment, account state and public account id, or "cloud: offline"
@@ -26,6 +27,7 @@ class SessionManager;
 namespace services {
 
 class CloudDownloads;
+class SessionLogin;
 
 class DeviceCloudConfiguration : public CloudConfiguration {
 public:
@@ -43,7 +45,9 @@ public:
     // Main thread: true from a fetch's start until its outcome was delivered.
     bool isFetching() const;
     qvs::Identity& account();
-    // A shared handle of the same identity, for the services made over it.
+    // A shared handle of the same identity. The services made over it take the
+    // session of getIdentity() (services/CloudSession.h), which waits for the
+    // shared login instead of logging in by itself.
     std::shared_ptr<qvs::Identity> accountHandle() const { return account_; }
 
     // The identity's session record: the base URL without a trailing "/", the
@@ -60,12 +64,16 @@ private:
     // failed fetch, logged.
     void startFetch();
     static void fetchCloudConfiguration(const std::shared_ptr<State>& state,
-                                        const std::shared_ptr<qvs::Identity>& identity);
-    static void autoLogin(const std::shared_ptr<State>& state, const std::shared_ptr<qvs::Identity>& identity);
+                                        const std::shared_ptr<qvs::Identity>& identity,
+                                        const std::shared_ptr<SessionLogin>& login);
+    static void autoLogin(const std::shared_ptr<State>& state, const std::shared_ptr<qvs::Identity>& identity,
+                          const std::shared_ptr<SessionLogin>& login);
     void startAnalytics();
 
     const bool offline_;
     std::shared_ptr<qvs::Identity> account_;
+    // The account's one login, shared with the account object and the server time.
+    std::shared_ptr<SessionLogin> login_;
     std::shared_ptr<Identity> identity_;
     std::shared_ptr<State> state_;  // shared with the login's callbacks
     // The engine's analytics events over the account identity, queued from the

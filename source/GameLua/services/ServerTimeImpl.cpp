@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include <GameLua/services/SessionLogin.h>
 #include <core/NetworkTime.h>
 #include <lang/Clock.h>
 #include <lang/EventProcessor.h>
 
 namespace services {
 
-ServerTimeImpl::ServerTimeImpl(std::shared_ptr<qvs::IdentitySessionBase> identity)
-    : identity_(std::move(identity)), networkTime_(std::make_shared<qvs::NetworkTime>(identity_)) {}
+ServerTimeImpl::ServerTimeImpl(std::shared_ptr<qvs::IdentitySessionBase> identity,
+                               std::shared_ptr<SessionLogin> login)
+    : identity_(std::move(identity)),
+      login_(std::move(login)),
+      networkTime_(std::make_shared<qvs::NetworkTime>(identity_)) {}
 
 ServerTimeImpl::~ServerTimeImpl() {
     thread_ = nullptr;        // joins: the thread holds the network time while it issues the request
@@ -30,6 +34,17 @@ ServerTime::EServerTimeError ServerTimeImpl::classify(const std::string& message
 void ServerTimeImpl::synchronizeServerTime() {
     if (syncInProgress_) return;
     syncInProgress_ = true;
+    if (!login_) {
+        startSync();
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    login_->whenSettled([this, alive] {
+        if (alive.lock()) startSync();
+    });
+}
+
+void ServerTimeImpl::startSync() {
     std::shared_ptr<qvs::NetworkTime> service = networkTime_;
     // The callbacks run on the main thread, posted by the network time, which
     // this object outlives (see the destructor).

@@ -8,8 +8,11 @@
 #include <GameLua/services/CloudPush.h>
 #include <GameLua/services/CloudServerTime.h>
 #include <GameLua/services/CloudVariantConfig.h>
+#include <GameLua/services/CloudWexelAds.h>
 #include <GameLua/services/CloudSession.h>
+#include <GameLua/services/CloudWexelAccount.h>
 #include <GameLua/services/DeviceCloudConfiguration.h>
+#include <GameLua/services/SessionLogin.h>
 #include <GameLua/services/GameKitGameCenter.h>
 #include <core/Exception.h>
 #include <identity/Identity.h>
@@ -91,6 +94,24 @@ private:
     std::shared_ptr<Identity> identity_;
 };
 
+// The real account over a cloud identity, its calls counted as the stand-in's are.
+class RecordedAccount : public CloudWexelAccount {
+public:
+    RecordedAccount(StandInServices& s, CloudConfiguration* cloud, lua::LuaState* state, GameLua* owner)
+        : CloudWexelAccount(cloud, state, owner), s_(s) {}
+    void initializeIdentity() override {
+        ++s_.record.accountInitializations;
+        CloudWexelAccount::initializeIdentity();
+    }
+    void loginWexelId() override {
+        ++s_.record.accountLogins;
+        CloudWexelAccount::loginWexelId();
+    }
+
+private:
+    StandInServices& s_;
+};
+
 class StandInAds : public WexelAds {
 public:
     explicit StandInAds(StandInServices& s) : s_(s) {}
@@ -159,20 +180,13 @@ std::unique_ptr<CloudConfiguration> StandInServices::makeCloudConfiguration(Game
                                                                             const CloudConfiguration::Parameters& p) {
     record.cloudParameters = p;
     const CloudSettings* settings = script.cloud ? &*script.cloud : cloudSettings();
-    if (settings) {
-        auto device = std::make_unique<DeviceCloudConfiguration>(p, *settings);
-        deviceView_ = device->getIdentity();
-        // Offline, the cloud objects get no session, so nothing is ever sent.
-        if (!settings->offline) deviceSession_ = device->accountHandle();
-        return device;
-    }
+    // Offline, its identity offers the cloud objects no session, so nothing is ever sent.
+    if (settings) return std::make_unique<DeviceCloudConfiguration>(p, *settings);
     return std::make_unique<StandInCloud>(*this);
 }
 
 std::shared_ptr<qvs::IdentitySessionBase> StandInServices::sessionFor(const std::shared_ptr<Identity>& identity) const {
-    if (auto session = cloudSessionOf(identity)) return session;
-    if (identity && identity == deviceView_.lock()) return deviceSession_.lock();
-    return nullptr;
+    return cloudSessionOf(identity);
 }
 
 std::unique_ptr<AnalyticsManager> StandInServices::makeAnalyticsManager(CloudConfiguration* cloud, lua::LuaState* state,
@@ -187,17 +201,30 @@ std::unique_ptr<AnalyticsManager> StandInServices::makeAnalyticsManager(CloudCon
     return std::make_unique<StandInAnalytics>(*this);
 }
 
-lang::Ptr<WexelAccount> StandInServices::makeAccount(CloudConfiguration* cloud, lua::LuaState*, GameLua*) {
+lang::Ptr<WexelAccount> StandInServices::makeAccount(CloudConfiguration* cloud, lua::LuaState* state,
+                                                     GameLua* owner) {
     if (script.accountThrows) throw std::runtime_error("account unavailable");
     ++record.accountsMade;
+    // Over a cloud identity the real account, which logs that identity in.
+    if (cloud && cloudSessionOf(cloud->getIdentity()))
+        return lang::Ptr<WexelAccount>(new RecordedAccount(*this, cloud, state, owner));
     return lang::Ptr<WexelAccount>(new StandInAccount(*this, cloud));
 }
 
-WexelAds* StandInServices::makeAds(CloudConfiguration*, WexelAccount* account, lua::LuaState*, gr::Context*,
-                                   game::Resources*, int, int, bool, const std::vector<uint8_t>&) {
+WexelAds* StandInServices::makeAds(CloudConfiguration* cloud, WexelAccount* account, lua::LuaState* state,
+                                   gr::Context* context, game::Resources* resources, int width, int height, bool flag,
+                                   const std::vector<uint8_t>& bundleKey) {
     if (script.adsThrows) throw std::runtime_error("ads unavailable");
     ++record.adsMade;
     record.adsAccount = account;
+    // Over a cloud session the real object; the recording stand-in otherwise.
+    if (cloud && sessionFor(cloud->getIdentity())) {
+        CloudWexelAds::Cloud access{[this](const std::shared_ptr<Identity>& id) { return sessionFor(id); },
+                                    &DeviceCloudConfiguration::isServiceAvailable};
+        ads_.push_back(std::make_unique<CloudWexelAds>(cloud, std::move(access), account, state, context, resources,
+                                                       width, height, flag, bundleKey));
+        return ads_.back().get();
+    }
     ads_.push_back(std::make_unique<StandInAds>(*this));
     return ads_.back().get();
 }
@@ -214,6 +241,10 @@ lang::Ptr<VariantConfig> StandInServices::makeVariantConfig(lua::LuaState* state
 
 lang::Ptr<ServerTime> StandInServices::makeServerTime(lua::LuaState* state, const std::shared_ptr<Identity>& identity) {
     ++record.serverTimesMade;
+    // Over the configuration's shared login, the server time waits for it and
+    // never logs in by itself.
+    if (auto login = sessionLoginOf(identity))
+        return lang::Ptr<ServerTime>(new CloudServerTime(state, login->waitingSession(), login));
     if (auto session = cloudSessionOf(identity)) return lang::Ptr<ServerTime>(new CloudServerTime(state, session));
     return lang::Ptr<ServerTime>(new StandInServerTime(*this));
 }

@@ -3,7 +3,10 @@
 // tests. A logged-out identity; the cloud configuration is never fetched, the
 // server time fails as offline (kind 1) and Game Center is absent unless scripted.
 // Once cloud settings are given (the script's, else the program's), the cloud
-// configuration is the real one: a device login against the settings' URL.
+// configuration is the real one: a device login against the settings' URL, and
+// over its identity the real account, analytics manager, server time, variant
+// configuration (where the bundle ships it) and privacy dialogs; offline, the
+// stand-ins, so that nothing is sent.
 #pragma once
 
 #include <map>
@@ -101,13 +104,11 @@ public:
     ScriptedPush push;
 
 private:
-    // The session for the payment, sticker and push services: the identity's own
-    // (services/CloudSession.h), else the account identity of the last device
-    // cloud configuration made here when identity is its view.
+    // The session for the ads, payment, sticker and push services: the
+    // identity's own (services/CloudSession.h); over the device cloud
+    // configuration the one that waits for its shared login.
     std::shared_ptr<qvs::IdentitySessionBase> sessionFor(const std::shared_ptr<Identity>& identity) const;
 
-    std::weak_ptr<Identity> deviceView_;
-    std::weak_ptr<qvs::IdentitySessionBase> deviceSession_;
     std::vector<std::unique_ptr<WexelAds>> ads_;  // the game never deletes its ads object
 };
 

@@ -45,10 +45,15 @@ struct GameCloudServices : PaymentLuaTest {
         store().setBundleId(BUNDLE);
         platform::ProductRequest::setProducts(
             {{"gems.small", "Small gems", "0,99 EUR"}, {"gems.big", "Big gems", "4,99 EUR"}});
+        beforeStart();
         PaymentLuaTest::SetUp();
         ASSERT_TRUE(frameUntil([&] { return game->cloudConfigurationApplied; }));
+        // The account's own login, accepted, sets the payment service up.
+        ASSERT_TRUE(frameUntil([&] { return game->payment != nullptr; }));
         takeCalls();
     }
+    // What the server does from the game's first request on.
+    virtual void beforeStart() {}
     void TearDown() override {
         PaymentLuaTest::TearDown();
         qvs::payment::TransactionQueue::shutdown();
@@ -128,12 +133,18 @@ TEST_F(GameCloudServices, AnApprovedPurchaseReachesLuaAndTheWallet) {
     EXPECT_EQ(services.record.paymentsMade, 1) << "the set-up runs once across two logins";
 }
 
-TEST_F(GameCloudServices, AnInitialisationThatKeepsFailingIsTriedFourTimesThenReported) {
-    cloudsim::Fault down;
-    down.path = CATALOG_PATH;
-    down.kind = cloudsim::Fault::REPLY;
-    down.status = 503;
-    server.addFault(down);
+// The catalog answers 503 from the start, before the accepted login's set-up.
+struct GameCloudServicesCatalogDown : GameCloudServices {
+    void beforeStart() override {
+        cloudsim::Fault down;
+        down.path = CATALOG_PATH;
+        down.kind = cloudsim::Fault::REPLY;
+        down.status = 503;
+        server.addFault(down);
+    }
+};
+
+TEST_F(GameCloudServicesCatalogDown, AnInitialisationThatKeepsFailingIsTriedFourTimesThenReported) {
     game->onLoginAccepted();
     ASSERT_NE(game->payment, nullptr);
     for (uint32_t failure = 1; failure < GameLua::PAYMENT_MAX_TRIES; ++failure) {

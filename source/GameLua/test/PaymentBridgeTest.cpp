@@ -61,6 +61,20 @@ TEST_F(PaymentTest, SuccessOutsideStateOneIsIgnored) {
                                  "onPaymentProviderInitializationResponse{catalog={gems={price=0,99}},status=SUCCESS}"});
 }
 
+TEST_F(PaymentTest, AnswersWithoutAPaymentTableAreDroppedWithAWarning) {
+    Pay& pay = login();
+    run("Payment = nil");
+    pay.catalog = {qvs::Payment::Product("gems", "0,99", "")};
+    iotest::LogCapture log;
+    pay.inits.back().onText("ok");
+    EXPECT_EQ(game->paymentState, 3) << "the service is ready all the same";
+    EXPECT_TRUE(log.has(lang::log::WARNING, "No Payment table for onPaymentProviderInitializationResponse"));
+    run("payment_catalogFetch()");
+    ASSERT_FALSE(pay.catalogFetches.empty());
+    pay.catalogFetches.back().onText("ok");
+    EXPECT_TRUE(log.has(lang::log::WARNING, "No Payment table for onCatalogFetchResponse"));
+}
+
 TEST_F(PaymentTest, RetriesWaitMoreThanFifteenSeconds) {
     Pay& pay = login();
     pay.inits.back().onError(0, "");

@@ -442,6 +442,14 @@ function gamePaused(elapsedMs) end
 function gameResumed(elapsedMs) end
 function sendEvent(id, params) end
 
+-- The store's answers: the payment service starts once the account's login is
+-- accepted and answers here; the sample sells nothing.
+Payment = {}
+for _, name in G.ipairs({'onPaymentProviderInitializationResponse', 'onCatalogFetchResponse',
+        'onPurchaseResponse', 'onRestoreResponse', 'onWalletFetchResponse', 'onCodeRedeemResponse'}) do
+    Payment[name] = function(answer) end
+end
+
 -- The font of the texts over the sky (hudFont, set once it is made); the
 -- menu's small one without it.
 function useHudFont()
