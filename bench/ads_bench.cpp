@@ -1,23 +1,27 @@
 // The ad protocol beside bare libcurl, against cloudsim: one ad request round
 // trip (fetch to the READY report on the main thread) beside one curl POST of the
 // same form to the same endpoint; 1,000 tracking posts queued in one frame and
-// delivered beside 1,000 curl multi POSTs of the same bodies.
+// delivered beside 1,000 curl multi POSTs of the same bodies; 1,000 third-party
+// tracking pixels beside 1,000 curl multi GETs.
 #include <BenchReport.h>
+#include <CloudBenchSetup.h>
+#include <CurlMultiPeer.h>
 
 #include <curl/curl.h>
 
 #include <ads/AdRequester.h>
 #include <ads/Config.h>
+#include <ads/DefaultTrackingEventSender.h>
 #include <cloudsim/AdsService.h>
 #include <cloudsim/Server.h>
 #include <core/AsyncServiceBase.h>
 #include <identity/Identity.h>
-#include <io/AppFolders.h>
 #include <lang/EventProcessor.h>
+#include <net/HttpTaskQueue.h>
+#include <net/HttpTaskQueueImpl.h>
 #include <util/JSON.h>
 
-#include <stdlib.h>
-
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,7 +29,6 @@
 
 namespace {
 
-constexpr const char* SECRET = "BenchSecret00000000000000000000x";
 constexpr int POSTS = 1000;
 
 class Service : public qvs::core::AsyncServiceBase {
@@ -37,24 +40,13 @@ public:
     }
 };
 
-struct Cloud {
-    Cloud() {
-        char tmpl[] = "/tmp/plumora-ads-bench-XXXXXX";
-        folder = mkdtemp(tmpl);
-        io::setAppDataPath(folder + "/");
-        cloudsim::Server::Options o;
-        o.secret = SECRET;
-        server = std::make_unique<cloudsim::Server>(o);
+struct Cloud : cloudbench::CloudSim {
+    Cloud() : CloudSim("/tmp/plumora-ads-bench-XXXXXX") {
         util::JSON answers(util::JSON::Type::Array);
         answers.asArray().push_back(util::JSON::parse(
             R"({"type":"ad","adType":"interstitial","contentType":"video","adId":"v1","content":"x"})"));
         server->ads().setAnswers("Bench", answers);
-        qvs::IdentitySessionParameters p;
-        p.serverUrl = server->url();
-        p.appId = "app";
-        p.version = "1.0";
-        p.clientSecret = SECRET;
-        identity = std::make_shared<qvs::Identity>(p);
+        identity = std::make_shared<qvs::Identity>(cloudbench::sessionParameters(server->url()));
         bool done = false;
         identity->login(qvs::Identity::LOGIN_DEVICE, [&] { done = true; }, [&](int, const std::string&) { done = true; });
         pumpWhile([&] { return !done; });
@@ -83,8 +75,6 @@ struct Cloud {
         return list;
     }
 
-    std::string folder;
-    std::unique_ptr<cloudsim::Server> server;
     std::shared_ptr<qvs::Identity> identity;
     Service service;
     std::shared_ptr<qvs::ads::Config> config;
@@ -173,21 +163,51 @@ void BM_TrackingPosts_peer(benchmark::State& state) {
         CURLM* multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         for (int i = 0; i < POSTS; ++i) curl_multi_add_handle(multi, post(url, headers, sent.body));
-        int running = 1, ok = 0, left = 0;
-        while (running) {
-            curl_multi_perform(multi, &running);
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                long status = 0;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-                ok += msg->data.result == CURLE_OK && status == 200;
-                curl_multi_remove_handle(multi, msg->easy_handle);
-                curl_easy_cleanup(msg->easy_handle);
-            }
-            if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        }
+        const int ok = bench::runToEnd(multi);
         curl_multi_cleanup(multi);
         if (ok != POSTS) state.SkipWithError("a post failed");
+    }
+    curl_slist_free_all(headers);
+    state.SetItemsProcessed(state.iterations() * POSTS);
+}
+
+// Third-party pixels: 1,000 DefaultTrackingEventSender GETs queued in one frame
+// until the transport has ended them all (the answers are ignored), beside 1,000
+// curl multi GETs of the same URL with the same User-Agent line.
+void BM_TrackingPixels_ours(benchmark::State& state) {
+    Cloud& c = cloud();
+    qvs::ads::DefaultTrackingEventSender sender(c.service);
+    const std::string url = c.server->url() + "/ads/pixel?e=impression";
+    net::HttpTaskQueueImpl& queue = c.service.queue().impl();
+    const size_t before = c.server->count("/ads/pixel");
+    for (auto _ : state) {
+        for (int i = 0; i < POSTS; ++i) sender.track3rdParty(url);
+        while (queue.runningTasks() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (c.server->count("/ads/pixel") - before != static_cast<size_t>(state.iterations()) * POSTS)
+        state.SkipWithError("a pixel was not received");
+    state.SetItemsProcessed(state.iterations() * POSTS);
+}
+
+void BM_TrackingPixels_peer(benchmark::State& state) {
+    Cloud& c = cloud();
+    const std::string url = c.server->url() + "/ads/pixel?e=impression";
+    const std::string agent = qvs::ads::AdRequester::getUserAgentHeader();
+    curl_slist* headers = agent.empty() ? nullptr : curl_slist_append(nullptr, agent.c_str());
+    for (auto _ : state) {
+        CURLM* multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        for (int i = 0; i < POSTS; ++i) {
+            CURL* easy = curl_easy_init();
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+            curl_multi_add_handle(multi, easy);
+        }
+        const int ok = bench::runToEnd(multi);
+        curl_multi_cleanup(multi);
+        if (ok != POSTS) state.SkipWithError("a pixel failed");
     }
     curl_slist_free_all(headers);
     state.SetItemsProcessed(state.iterations() * POSTS);
@@ -197,6 +217,8 @@ BENCHMARK(BM_AdRequest_ours)->Name("AdRequest/ours")->Unit(benchmark::kMicroseco
 BENCHMARK(BM_AdRequest_peer)->Name("AdRequest/peer")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_TrackingPosts_ours)->Name("TrackingPosts1000/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrackingPosts_peer)->Name("TrackingPosts1000/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrackingPixels_ours)->Name("TrackingPixels1000/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrackingPixels_peer)->Name("TrackingPixels1000/peer")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 // with a mutex and condition-variable queue; ServiceImplBase::post beside the
 // event processor's enqueueFunction.
 #include <BenchReport.h>
+#include <CloudBenchSetup.h>
+#include <CurlMultiPeer.h>
 
 #include <curl/curl.h>
 
@@ -15,11 +17,8 @@
 #include <core/ServiceImplBase.h>
 #include <core/TaskDispatcher.h>
 #include <identity/WexelDeviceIdentity.h>
-#include <io/AppFolders.h>
 #include <lang/EventProcessor.h>
 #include <util/JSON.h>
-
-#include <stdlib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -33,23 +32,13 @@
 
 namespace {
 
-constexpr const char* SECRET = "BenchSecret00000000000000000000x";
 constexpr int REQUESTS = 1000;
 
-struct Cloud {
-    Cloud() {
-        char tmpl[] = "/tmp/plumora-bench-XXXXXX";
-        folder = mkdtemp(tmpl);
-        io::setAppDataPath(folder + "/");
-        cloudsim::Server::Options o;
-        o.secret = SECRET;
-        server = std::make_unique<cloudsim::Server>(o);
+struct Cloud : cloudbench::CloudSim {
+    Cloud() : CloudSim("/tmp/plumora-bench-XXXXXX") {
         server->route("GET", "/svc/1/apps/app/ping", [](cloudsim::Exchange& x) { x.responseBody = "{}"; });
-        identity = std::make_shared<qvs::WexelDeviceIdentity>(server->url(), "app", "1.0", SECRET, "en", "", "", "");
-        identity->login();
+        identity = cloudbench::loggedInDevice(server->url());
     }
-    std::string folder;
-    std::unique_ptr<cloudsim::Server> server;
     std::shared_ptr<qvs::WexelDeviceIdentity> identity;
 };
 
@@ -118,19 +107,7 @@ void BM_AsyncGets_peer(benchmark::State& state) {
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[i]);
             curl_multi_add_handle(multi, easy);
         }
-        int running = 1, ok = 0, left = 0;
-        while (running) {
-            curl_multi_perform(multi, &running);
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                long status = 0;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-                ok += msg->data.result == CURLE_OK && status == 200;
-                curl_multi_remove_handle(multi, msg->easy_handle);
-                curl_easy_cleanup(msg->easy_handle);
-            }
-            if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        }
+        const int ok = bench::runToEnd(multi);
         curl_multi_cleanup(multi);
         if (ok != REQUESTS) state.SkipWithError("a request failed");
     }

@@ -4,6 +4,7 @@
 //   bare libcurl POST of the same body plus the same three registry writes;
 // - the profile reader on a 20 KB profile beside a util::JSON parse of the text.
 #include <BenchReport.h>
+#include <CloudBenchSetup.h>
 
 #include <curl/curl.h>
 
@@ -12,36 +13,19 @@
 #include <identity/Identity.h>
 #include <identity/IdentityBase.h>
 #include <identity/UserProfileJsonParser.h>
-#include <io/AppFolders.h>
 #include <util/JSON.h>
-
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr const char* SECRET = "BenchSecret00000000000000000000x";
 constexpr const char* SESSIONS = "/session/1/apps/app/sessions";
 
-struct Cloud {
-    Cloud() {
-        char tmpl[] = "/tmp/plumora-identity-XXXXXX";
-        folder = mkdtemp(tmpl);
-        io::setAppDataPath(folder + "/");
-        cloudsim::Server::Options o;
-        o.secret = SECRET;
-        server = std::make_unique<cloudsim::Server>(o);
-        qvs::IdentitySessionParameters p;
-        p.serverUrl = server->url();
-        p.appId = "app";
-        p.version = "1.0";
-        p.clientSecret = SECRET;
-        identity = std::make_shared<qvs::Identity>(p);
+struct Cloud : cloudbench::CloudSim {
+    Cloud() : CloudSim("/tmp/plumora-identity-XXXXXX") {
+        identity = std::make_shared<qvs::Identity>(cloudbench::sessionParameters(server->url()));
     }
-    std::string folder;
-    std::unique_ptr<cloudsim::Server> server;
     std::shared_ptr<qvs::Identity> identity;
 };
 

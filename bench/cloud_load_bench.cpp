@@ -7,6 +7,7 @@
 // second, p50/p99 latency, re-logins and lost callbacks (must be 0). Beside it,
 // signing a session refresh (environment, Base64, HMAC-SHA256) beside OpenSSL.
 #include <BenchReport.h>
+#include <CloudBenchSetup.h>
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -16,13 +17,10 @@
 #include <cloudsim/SessionServices.h>
 #include <core/NetworkTime.h>
 #include <identity/WexelDeviceIdentity.h>
-#include <io/AppFolders.h>
 #include <lang/EventProcessor.h>
 #include <push/PushNotifications.h>
 #include <session/detail/SessionImpl.h>
 #include <util/Base64.h>
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +34,7 @@
 
 namespace {
 
-constexpr const char* SECRET = "BenchSecret00000000000000000000x";
+using cloudbench::SECRET;
 constexpr int PER_CLIENT = 40;
 const char* const TIME = "/session/1/apps/app/time";
 const char* const REGISTER = "/push2/1/apps/app/devices/register";
@@ -44,20 +42,15 @@ const char* const ACCESS = "/identity/2.0/access";
 
 using Clock = std::chrono::steady_clock;
 
-struct Cloud {
-    Cloud() {
-        char tmpl[] = "/tmp/plumora-load-XXXXXX";
-        folder = mkdtemp(tmpl);
-        io::setAppDataPath(folder + "/");
-        cloudsim::Server::Options o;
-        o.secret = SECRET;
-        o.stallLimitSeconds = 5;
-        o.threads = 96;  // one per keep-alive connection of the 32 clients' 64 services, and spares
-        server = std::make_unique<cloudsim::Server>(o);
-        server->sessions().setTime(1767225600ull);
-    }
-    std::string folder;
-    std::unique_ptr<cloudsim::Server> server;
+cloudsim::Server::Options loadOptions() {
+    cloudsim::Server::Options o = cloudbench::serverOptions();
+    o.stallLimitSeconds = 5;
+    o.threads = 96;  // one per keep-alive connection of the 32 clients' 64 services, and spares
+    return o;
+}
+
+struct Cloud : cloudbench::CloudSim {
+    Cloud() : CloudSim("/tmp/plumora-load-XXXXXX", loadOptions()) { server->sessions().setTime(1767225600ull); }
 };
 
 Cloud& cloud() {
@@ -74,9 +67,7 @@ struct RunResult {
 // One client: its identity and services; run() sends PER_CLIENT requests, one at a time.
 struct Client {
     Client() {
-        identity = std::make_shared<qvs::WexelDeviceIdentity>(cloud().server->url(), "app", "1.0", SECRET, "en",
-                                                               "", "", "");
-        identity->login();
+        identity = cloudbench::loggedInDevice(cloud().server->url());
         clock = std::make_unique<qvs::NetworkTime>(identity);
         push = std::make_unique<qvs::PushNotifications>(identity, "load-token");
     }
@@ -183,11 +174,7 @@ size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 void Load_peer(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<std::shared_ptr<qvs::WexelDeviceIdentity>> identities;
-    for (int i = 0; i < n; ++i) {
-        identities.push_back(std::make_shared<qvs::WexelDeviceIdentity>(cloud().server->url(), "app", "1.0", SECRET,
-                                                                         "en", "", "", ""));
-        identities.back()->login();
-    }
+    for (int i = 0; i < n; ++i) identities.push_back(cloudbench::loggedInDevice(cloud().server->url()));
     const std::string base = cloud().server->url();
     RunResult total;
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 // signature beside the same steps through OpenSSL; the registry section beside
 // plain registry access.
 #include <BenchReport.h>
+#include <CloudBenchSetup.h>
 
 #include <curl/curl.h>
 #include <openssl/hmac.h>
@@ -18,38 +19,25 @@
 #include <core/SignatureScheme.h>
 #include <identity/HttpCloudClient.h>
 #include <identity/WexelDeviceIdentity.h>
-#include <io/AppFolders.h>
 #include <lang/Log.h>
 #include <util/RegistryAccessor.h>
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr const char* SECRET = "BenchSecret00000000000000000000x";
+using cloudbench::SECRET;
 
-struct Cloud {
-    Cloud() {
-        char tmpl[] = "/tmp/plumora-bench-XXXXXX";
-        folder = mkdtemp(tmpl);
-        io::setAppDataPath(folder + "/");
-        cloudsim::Server::Options o;
-        o.secret = SECRET;
-        server = std::make_unique<cloudsim::Server>(o);
+struct Cloud : cloudbench::CloudSim {
+    Cloud() : CloudSim("/tmp/plumora-bench-XXXXXX") {
         server->route("POST", "/svc/1/apps/app/ping", [](cloudsim::Exchange& x) {
             x.status = 200;
             x.responseBody = "{}";
         });
-        identity = std::make_unique<qvs::WexelDeviceIdentity>(server->url(), "app", "1.0", SECRET, "en", "", "", "");
-        identity->login();
+        identity = cloudbench::loggedInDevice(server->url());
     }
-    std::string folder;
-    std::unique_ptr<cloudsim::Server> server;
-    std::unique_ptr<qvs::WexelDeviceIdentity> identity;
+    std::shared_ptr<qvs::WexelDeviceIdentity> identity;
 };
 
 Cloud& cloud() {

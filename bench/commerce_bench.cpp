@@ -5,13 +5,13 @@
 // beside a bare libcurl POST of the same body plus as many atomic file writes
 // (temporary file and rename) as the purchase makes.
 #include <BenchReport.h>
+#include <CloudBenchSetup.h>
 
 #include <curl/curl.h>
 
 #include <cloudsim/CommerceService.h>
 #include <cloudsim/Server.h>
 #include <identity/WexelDeviceIdentity.h>
-#include <io/AppFolders.h>
 #include <lang/EventProcessor.h>
 #include <payment/Payment.h>
 #include <payment/StoreKitObserving.h>
@@ -21,8 +21,6 @@
 #include <util/Base64.h>
 #include <util/JSON.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -30,19 +28,12 @@
 
 namespace {
 
-constexpr const char* SECRET = "BenchSecret00000000000000000000x";
 constexpr const char* BUNDLE = "org.plumora.bench";
 // The journal and store-file replacements of one approved purchase.
 constexpr int PURCHASE_FILE_WRITES = 8;
 
-struct Commerce {
-    Commerce() {
-        char tmpl[] = "/tmp/plumora-bench-XXXXXX";
-        folder = mkdtemp(tmpl);
-        io::setAppDataPath(folder + "/");
-        cloudsim::Server::Options o;
-        o.secret = SECRET;
-        server = std::make_unique<cloudsim::Server>(o);
+struct Commerce : cloudbench::CloudSim {
+    Commerce() : CloudSim("/tmp/plumora-bench-XXXXXX") {
         util::JSON products(util::JSON::Type::Array);
         std::vector<platform::StoreProduct> store;
         for (int i = 0; i < 200; ++i) {
@@ -69,8 +60,7 @@ struct Commerce {
         platform::ProductRequest::setProducts(store);
         platform::PaymentQueue::defaultQueue().reload();
         platform::PaymentQueue::defaultQueue().setBundleId(BUNDLE);
-        identity = std::make_shared<qvs::WexelDeviceIdentity>(server->url(), "app", "1.0", SECRET, "en", "", "", "");
-        identity->login();
+        identity = cloudbench::loggedInDevice(server->url());
         qvs::payment::startStoreKitObserving("", "");
         payment = std::make_unique<qvs::Payment>(identity, 1, BUNDLE, "", true);
         bool done = false;
@@ -78,8 +68,6 @@ struct Commerce {
                             nullptr);
         while (!done) lang::event::processEvents(0.0f);
     }
-    std::string folder;
-    std::unique_ptr<cloudsim::Server> server;
     util::JSON walletFixture;
     std::shared_ptr<qvs::WexelDeviceIdentity> identity;
     std::unique_ptr<qvs::Payment> payment;

@@ -103,6 +103,37 @@ DrawScene& scene() {
     return s;
 }
 
+// A peer's sprite: its draw state and place computed once, before the timing.
+struct PlacedSprite {
+    gr::Context::DrawState state;
+    game::Sprite* sprite;
+    float x, y;
+};
+
+// Turns state by angle (radians) as the game's own drawing does.
+void setRotation(gr::Context::DrawState& state, float angle) {
+    const float c = std::cos(angle), n = std::sin(angle);
+    state.rotation = angle;
+    state.matrix[0] = c, state.matrix[1] = n, state.matrix[2] = -n, state.matrix[3] = c;
+}
+
+void setPivot(gr::Context::DrawState& state, const game::Sprite& sprite) {
+    state.pivot = math::float2(static_cast<float>(sprite.getPivotX()), static_cast<float>(sprite.getPivotY()));
+}
+
+// The peers' frame: every sprite drawn on its own with its state, then the frame finished.
+void drawPlacedFrames(benchmark::State& bs, DrawScene& s, const std::vector<PlacedSprite>& items) {
+    const game::Anchor pivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
+    gr::Context* context = s.context.ptr();
+    for (auto _ : bs) {
+        for (const PlacedSprite& item : items) {
+            context->getDrawState() = item.state;
+            item.sprite->draw(context, pivot, item.x, item.y);
+        }
+        s.finishFrame();
+    }
+}
+
 // --- the object layers
 
 constexpr int OBJECTS = 1000, MASKED_EVERY = 5;
@@ -132,33 +163,17 @@ void ObjectLayers_ours(benchmark::State& bs) {
 void ObjectLayers_peer(benchmark::State& bs) {
     DrawScene& s = scene();
     addObjects(s);
-    struct Item {
-        gr::Context::DrawState state;
-        game::Sprite* sprite;
-        float x, y;
-    };
-    std::vector<Item> items;
+    std::vector<PlacedSprite> items;
     for (const auto& layer : s.game->zOrderLayers) {
         for (const std::string& name : layer.second) {
             const GameObject& o = *s.game->findObject(name);
-            Item item{gr::Context::DrawState(), o.sprite.ptr(), 20 * o.renderX, 20 * o.renderY};
-            const float c = std::cos(o.renderAngle), n = std::sin(o.renderAngle);
-            item.state.rotation = o.renderAngle;
-            item.state.matrix[0] = c, item.state.matrix[1] = n, item.state.matrix[2] = -n, item.state.matrix[3] = c;
-            item.state.pivot = math::float2(static_cast<float>(o.sprite->getPivotX()),
-                                            static_cast<float>(o.sprite->getPivotY()));
+            PlacedSprite item{gr::Context::DrawState(), o.sprite.ptr(), 20 * o.renderX, 20 * o.renderY};
+            setRotation(item.state, o.renderAngle);
+            setPivot(item.state, *o.sprite);
             items.push_back(item);
         }
     }
-    const game::Anchor pivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
-    gr::Context* context = s.context.ptr();
-    for (auto _ : bs) {
-        for (const Item& item : items) {
-            context->getDrawState() = item.state;
-            item.sprite->draw(context, pivot, item.x, item.y);
-        }
-        s.finishFrame();
-    }
+    drawPlacedFrames(bs, s, items);
 }
 
 BENCHMARK(ObjectLayers_ours)->Name("ObjectLayers/ours")->Unit(benchmark::kMicrosecond);
@@ -199,17 +214,12 @@ void ThemeLayers_ours(benchmark::State& bs) {
 void ThemeLayers_peer(benchmark::State& bs) {
     DrawScene& s = scene();
     setUpTheme(s);
-    struct Item {
-        gr::Context::DrawState state;
-        game::Sprite* sprite;
-        float x, y;
-    };
-    std::vector<Item> items;
+    std::vector<PlacedSprite> items;
     for (int i = 0; i < 4; ++i) {
         game::Sprite* tile = s.resources->getSprite("S" + std::to_string(i));
         const float scale = THEME_SCALE[i], period = tile->getWidth() * scale;
         const float x0 = -(std::fmod(THEME_LEFT * THEME_PARALLAX[i], period) + period) / scale, k0 = std::floor(x0);
-        Item item{gr::Context::DrawState(), tile, 0, 0};
+        PlacedSprite item{gr::Context::DrawState(), tile, 0, 0};
         item.state.scale = math::float2(scale, scale);
         item.state.translation = math::float2(x0 - k0, -THEME_TOP / scale);
         for (float x = k0; x < WIDTH / scale + tile->getPivotX(); x += tile->getWidth()) {
@@ -218,28 +228,16 @@ void ThemeLayers_peer(benchmark::State& bs) {
         }
         for (const ThemeSprite& t : s.game->backgroundLayers[i].themeSprites) {
             const float flip = t.mirrored ? -1.0f : 1.0f;
-            Item sprite{gr::Context::DrawState(), t.sprite.ptr(), t.x * flip / t.scaleX, t.y / t.scaleY};
+            PlacedSprite sprite{gr::Context::DrawState(), t.sprite.ptr(), t.x * flip / t.scaleX, t.y / t.scaleY};
             sprite.state.scale = math::float2(t.scaleX * flip, t.scaleY);
             sprite.state.translation = math::float2(-(THEME_PARALLAX[i] * flip * THEME_LEFT) / t.scaleX,
                                                     -THEME_TOP / t.scaleY);
-            sprite.state.pivot = math::float2(static_cast<float>(t.sprite->getPivotX()),
-                                              static_cast<float>(t.sprite->getPivotY()));
-            const float a = t.angle * flip, c = std::cos(a), n = std::sin(a);
-            sprite.state.rotation = a;
-            sprite.state.matrix[0] = c, sprite.state.matrix[1] = n, sprite.state.matrix[2] = -n;
-            sprite.state.matrix[3] = c;
+            setPivot(sprite.state, *t.sprite);
+            setRotation(sprite.state, t.angle * flip);
             items.push_back(sprite);
         }
     }
-    const game::Anchor pivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
-    gr::Context* context = s.context.ptr();
-    for (auto _ : bs) {
-        for (const Item& item : items) {
-            context->getDrawState() = item.state;
-            item.sprite->draw(context, pivot, item.x, item.y);
-        }
-        s.finishFrame();
-    }
+    drawPlacedFrames(bs, s, items);
 }
 
 BENCHMARK(ThemeLayers_ours)->Name("ThemeLayers/ours")->Unit(benchmark::kMicrosecond);

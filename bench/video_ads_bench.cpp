@@ -4,6 +4,12 @@
 // - a three-wrapper chain resolved against cloudsim on a service worker (three
 //   GETs, parses, the result delivered on the main thread) beside three bare
 //   libcurl GETs of the same documents.
+// Beside each pair, a row that is not a peer: what the peer's work plus the part
+// of ours it leaves out costs, the floor ours cannot go below:
+// - "VastRead20KB/floor": the peer's load and walk plus inserting the reader's
+//   values (taken beforehand) into a fresh multimap, as the reader must return;
+// - "WrapperChain3/serviceRoad": the three GETs chained through the service base
+//   (worker hand-offs, result on the main thread) with no VAST work.
 #include <BenchReport.h>
 
 #include <curl/curl.h>
@@ -12,12 +18,16 @@
 #include <cloudsim/Server.h>
 #include <cloudsim/VideoAdsService.h>
 #include <core/AsyncServiceBase.h>
+#include <core/Request.h>
 #include <lang/EventProcessor.h>
+#include <net/HttpError.h>
+#include <net/HttpResponse.h>
 #include <video/VastChain.h>
 #include <video/VideoPlayer.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,8 +61,9 @@ void BM_VastRead_ours(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
 
-void BM_VastRead_peer(benchmark::State& state) {
-    const std::string xml = bigInline();
+// The peer's work: a bare pugixml load with the reader's options (CDATA, escapes,
+// line ends, white-space text kept) and a full document-order walk.
+size_t loadAndWalk(const std::string& xml) {
     struct Walker : pugi::xml_tree_walker {
         size_t n = 0;
         bool for_each(pugi::xml_node& node) override {
@@ -60,14 +71,31 @@ void BM_VastRead_peer(benchmark::State& state) {
             return true;
         }
     };
+    pugi::xml_document doc;
+    doc.load_buffer(xml.data(), xml.size(),
+                    pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata);
+    Walker w;
+    doc.traverse(w);
+    return w.n;
+}
+
+void BM_VastRead_peer(benchmark::State& state) {
+    const std::string xml = bigInline();
+    for (auto _ : state) benchmark::DoNotOptimize(loadAndWalk(xml));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+}
+
+void BM_VastRead_floor(benchmark::State& state) {
+    const std::string xml = bigInline();
+    const qvs::ads::VastValues read = qvs::ads::VideoPlayer::parseVast(xml);
+    // In key order, each put at the end: the cheapest way to fill the multimap the
+    // reader returns (it meets them in document order).
+    const std::vector<std::pair<std::string, std::string>> values(read.begin(), read.end());
     for (auto _ : state) {
-        pugi::xml_document doc;
-        // The reader's own options: CDATA, escapes, line ends, white-space text kept.
-        doc.load_buffer(xml.data(), xml.size(),
-                        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata);
-        Walker w;
-        doc.traverse(w);
-        benchmark::DoNotOptimize(w.n);
+        benchmark::DoNotOptimize(loadAndWalk(xml));
+        qvs::ads::VastValues v;
+        for (const auto& kv : values) v.emplace_hint(v.end(), kv.first, kv.second);
+        benchmark::DoNotOptimize(v.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
@@ -148,11 +176,51 @@ void BM_WrapperChain3_peer(benchmark::State& state) {
     curl_easy_cleanup(curl);
 }
 
+void BM_WrapperChain3_serviceRoad(benchmark::State& state) {
+    Chain& c = chain();
+    qvs::core::AsyncServiceBase service("Ads");
+    bool done = false, failed = false;  // main thread only
+    // Each answer (on the worker) sends the next GET; the last one's handler
+    // posts the end to the main thread.
+    std::function<void(size_t)> get = [&](size_t i) {
+        qvs::Request request(c.urls[i]);
+        request.addHeader("User-Agent: bench/1.0");
+        service.httpGet(
+            request,
+            [&, i](const net::HttpResponse&) {
+                if (i + 1 < c.urls.size())
+                    get(i + 1);
+                else
+                    lang::event::EventProcessor::getDefault().enqueueFunction(0, [&] { done = true; }, 0.0f);
+            },
+            [&](const net::HttpError&) {
+                lang::event::EventProcessor::getDefault().enqueueFunction(0, [&] { done = failed = true; }, 0.0f);
+            },
+            true);
+    };
+    for (auto _ : state) {
+        done = false;
+        get(0);
+        while (!done) {
+            lang::event::processEvents(0.0f);
+            if (!done) std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+        if (failed) state.SkipWithError("GET failed");
+    }
+    service.unlinkRun();
+    service.stopThread();
+}
+
 }  // namespace
 
 BENCHMARK(BM_VastRead_ours)->Name("VastRead20KB/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VastRead_peer)->Name("VastRead20KB/peer")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VastRead_floor)->Name("VastRead20KB/floor")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WrapperChain3_ours)->Name("WrapperChain3/ours")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WrapperChain3_peer)->Name("WrapperChain3/peer")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WrapperChain3_serviceRoad)
+    ->Name("WrapperChain3/serviceRoad")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 PLUMORA_BENCH_MAIN()
