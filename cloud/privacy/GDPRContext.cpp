@@ -1,6 +1,7 @@
 #include <privacy/GDPRContext.h>
 
 #include <framework/ExitHook.h>
+#include <lang/EventProcessor.h>
 #include <privacy/ErasureDialog.h>
 #include <privacy/TosDialog.h>
 
@@ -11,6 +12,19 @@ namespace {
 // Shared by every context of the process; main thread only.
 bool erasureDialogShowing = false;
 bool tosDialogShowing = false;
+
+// The reference to a context that its pending callbacks hold. The services
+// destroy their copies of a callback on their workers, possibly after the main
+// thread ran it: the last reference then leaves there, so its release is handed
+// to the main thread, where the dialogs live.
+struct MainThreadRef {
+    std::shared_ptr<GDPRContext> context;
+    explicit MainThreadRef(std::shared_ptr<GDPRContext> c) : context(std::move(c)) {}
+    ~MainThreadRef() {
+        std::shared_ptr<GDPRContext> released = std::move(context);
+        lang::event::EventProcessor::getDefault().enqueueFunction(0, [released] {}, 0.0f);
+    }
+};
 
 }  // namespace
 
@@ -23,16 +37,16 @@ GDPRContext::~GDPRContext() {
 }
 
 void GDPRContext::initAndShowDialogs() {
-    std::shared_ptr<GDPRContext> self = shared_from_this();
+    auto self = std::make_shared<MainThreadRef>(shared_from_this());
     if (!erasureDialogShowing) {
         erasureDialog_->initialize(
             [self] {
                 if (erasureDialogShowing) return;
                 erasureDialogShowing = true;
-                self->erasureDialog_->show([self] {
+                self->context->erasureDialog_->show([self] {
                     erasureDialogShowing = false;
                     // The server keeps the erasure whatever the player does now.
-                    if (self->erasureDialog_->cannotBeCancelled()) framework::exitProcess(0);
+                    if (self->context->erasureDialog_->cannotBeCancelled()) framework::exitProcess(0);
                 });
             },
             [](ErasureDialog::ErrorCode, const std::string&) {});
@@ -41,7 +55,7 @@ void GDPRContext::initAndShowDialogs() {
         if (tosDialog_->getState() != TosDialog::NOT_INITIALIZED) {
             showTos();
         } else {
-            tosDialog_->initialize([self](TosDialog::TosState) { self->showTos(); },
+            tosDialog_->initialize([self](TosDialog::TosState) { self->context->showTos(); },
                                    [](TosDialog::ErrorCode, const std::string&) {});
         }
     }
@@ -49,11 +63,11 @@ void GDPRContext::initAndShowDialogs() {
 
 void GDPRContext::showTos() {
     if (tosDialogShowing || tosDialog_->getState() != TosDialog::NOT_ACCEPTED) return;
-    std::shared_ptr<GDPRContext> self = shared_from_this();
+    auto self = std::make_shared<MainThreadRef>(shared_from_this());
     tosDialogShowing = true;
     tosDialog_->show([self](TosDialog::TosState) {
         tosDialogShowing = false;
-        self->showTos();
+        self->context->showTos();
     });
 }
 
