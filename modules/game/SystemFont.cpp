@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include <game/detail/CodePoints.h>
 #include <game/detail/FreeTypeFace.h>
 #include <game/detail/Numeric.h>
 #include <gr/Context.h>
@@ -90,14 +92,28 @@ void SystemFont::platformSize(const std::string& text, double& width, double& he
 }
 
 int SystemFont::measureWidth(const std::string& text, int start, int count) {
+    // Walks the UTF-8 text once; called for every candidate line while texts are
+    // broken into lines, so it builds no copies. The character range is
+    // [start, start + count) clamped to the text, as characterRange gives it.
     if (text.empty()) return 0;
+    const int64_t first = std::max(start, 0);
+    const int64_t end = first + std::max(count, 0);
+    detail::FreeTypeFace& face = *impl_->face;
+    int64_t index = 0;
+    long line = 0;  // 26.6
     int widest = 0;
-    for (const std::string& line : lang::split(characterRange(text, start, count), "\n")) {
-        double w, h;
-        platformSize(line, w, h);
-        widest = std::max(widest, ceilToInt(w));
-    }
-    return widest;
+    detail::forEachCodePoint(text, [&](uint32_t c) {
+        if (index >= end) return false;
+        if (index++ < first) return true;
+        if (c == '\n') {
+            widest = std::max(widest, ceilToInt(line / 64.0));
+            line = 0;
+        } else {
+            line += face.advance(c);
+        }
+        return true;
+    });
+    return std::max(widest, ceilToInt(line / 64.0));
 }
 
 int SystemFont::measureHeight(const std::string& text, int start, int count) {

@@ -103,7 +103,10 @@ void cacheVendorIdentifierToRegistry(const std::string& key, const std::string& 
         util::RegistryAccessor accessor;
         util::JSON& root = accessor.getRegistry();
         if (root.isNull()) root = util::JSON(util::JSON::Type::Object);
-        root[key] = util::JSON(std::string(value));
+        // Runs on every device-id read: an entry that already holds the value is
+        // left alone, so the registry file is not rewritten.
+        const std::string* stored = root.tryGetString(key);
+        if (!stored || *stored != value) root[key] = util::JSON(std::string(value));
     });
 }
 

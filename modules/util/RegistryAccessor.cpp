@@ -30,9 +30,15 @@ const char* const SOURCE = "util/source/RegistryAccessor";
 
 struct State {
     std::recursive_mutex lock;
-    // Guarded by lock, like the two fields below.
+    // Guarded by lock, like the fields below.
     JSON registry;
     int nesting = 0;
+    // The compact text of the tree the file holds (as last loaded or saved), so
+    // that an accessor that changed nothing does not rewrite the file. Unset
+    // while the file does not hold the tree (missing, empty, moved aside, a
+    // failed save): the next save then writes it.
+    bool fileHoldsTree = false;
+    std::string savedText;
     // The file exists but could neither be read nor moved aside: a save would
     // destroy it, so saving is refused until the next load.
     bool saveBlocked = false;
@@ -60,6 +66,16 @@ Decrypted decryptText(const std::vector<uint8_t>& cipher, std::string& text) {
     }
     text.assign(plain.begin(), plain.end());
     return text.empty() ? Decrypted::EMPTY_TEXT : Decrypted::TEXT;
+}
+
+std::vector<uint8_t> encryptText(const std::string& text) {
+    const std::vector<uint8_t> plain(text.begin(), text.end());
+    std::vector<uint8_t> key = detail::registryKey();
+    AesCipher aes(key, AesCipher::KEY_LENGTH_FROM_KEY, AesCipher::PAD_MODE_ISO10126);
+    detail::wipeBytes(key);
+    std::vector<uint8_t> cipher;
+    aes.encrypt(plain, cipher);
+    return cipher;
 }
 
 std::string registryPath() { return io::PathName(io::getAppDataPath(), RegistryAccessor::FILE_NAME).path; }
@@ -116,16 +132,7 @@ RegistryAccessor::~RegistryAccessor() {
 
 JSON& RegistryAccessor::getRegistry() { return state().registry; }
 
-std::vector<uint8_t> RegistryAccessor::encrypt(const JSON& value) {
-    const std::string text = value.toString(false);
-    const std::vector<uint8_t> plain(text.begin(), text.end());
-    std::vector<uint8_t> key = detail::registryKey();
-    AesCipher aes(key, AesCipher::KEY_LENGTH_FROM_KEY, AesCipher::PAD_MODE_ISO10126);
-    detail::wipeBytes(key);
-    std::vector<uint8_t> cipher;
-    aes.encrypt(plain, cipher);
-    return cipher;
-}
+std::vector<uint8_t> RegistryAccessor::encrypt(const JSON& value) { return encryptText(value.toString(false)); }
 
 JSON RegistryAccessor::decrypt(const std::vector<uint8_t>& cipher) {
     std::string text;
@@ -136,6 +143,8 @@ JSON RegistryAccessor::decrypt(const std::vector<uint8_t>& cipher) {
 void RegistryAccessor::readRegistryFromFile() {
     State& s = state();
     s.saveBlocked = false;
+    s.fileHoldsTree = false;
+    s.savedText.clear();
     std::string path;
     std::vector<uint8_t> bytes;
     try {
@@ -162,7 +171,11 @@ void RegistryAccessor::readRegistryFromFile() {
                 s.registry = JSON();
                 s.saveBlocked = !moveAside(path);
                 return;
-            case Decrypted::TEXT: s.registry = JSON::parse(text); return;
+            case Decrypted::TEXT:
+                s.registry = JSON::parse(text);
+                s.savedText = s.registry.toString(false);
+                s.fileHoldsTree = true;
+                return;
         }
     } catch (const std::exception& e) {
         lang::log::log("", SOURCE, "readRegistryFromFile", __LINE__, lang::log::ERROR,
@@ -177,11 +190,16 @@ void RegistryAccessor::saveRegistryToFile() {
     try {
         if (s.saveBlocked)
             throw io::IOException(lang::Format("the existing file {0} could not be loaded and is kept", registryPath()));
-        const std::vector<uint8_t> cipher = encrypt(s.registry);
+        std::string text = s.registry.toString(false);
+        if (s.fileHoldsTree && text == s.savedText) return;
+        const std::vector<uint8_t> cipher = encryptText(text);
         if (cipher.empty()) return;
+        s.fileHoldsTree = false;  // until the new file is in place
         io::AppDataOutputStream out(FILE_NAME, true);
         out.write(cipher.data(), cipher.size());
         if (!out.finish()) throw io::IOException(lang::Format("{0} was not replaced", out.name()));
+        s.savedText = std::move(text);
+        s.fileHoldsTree = true;
     } catch (const std::exception& e) {
         lang::log::log("", SOURCE, "saveRegistryToFile", __LINE__, lang::log::ERROR,
                        "Registry flush to the file system failed: %s", e.what());

@@ -2,7 +2,8 @@
 // kept in the encrypted file "tesslo.registry" of the application-data folder.
 // Access only through a RegistryAccessor on the stack: while it lives its thread
 // holds the registry's recursive lock; the outermost accessor of a thread reloads
-// the tree from the file, and every accessor saves the whole tree when it ends.
+// the tree from the file, and every accessor saves the whole tree when it ends
+// if it differs from what the file holds.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ public:
     // Locks (blocking while another thread holds an accessor); the outermost
     // accessor of this thread loads the file. Load failures are logged, not thrown.
     RegistryAccessor();
-    // Saves the file, then unlocks. Nothing escapes.
+    // Saves the file unless the tree is the one last loaded or saved, then
+    // unlocks. Nothing escapes.
     ~RegistryAccessor();
     RegistryAccessor(const RegistryAccessor&) = delete;
     RegistryAccessor& operator=(const RegistryAccessor&) = delete;

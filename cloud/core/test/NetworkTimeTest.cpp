@@ -2,6 +2,7 @@
 // transport failures, the padded key and empty callbacks.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include <cloudsim/SessionServices.h>
@@ -109,21 +110,44 @@ TEST_F(NetworkTimeService, Answers) {
     }
 }
 
+// A callback that counts into calls and holds token: the service has let go of a
+// request's callbacks, so its answer is handled, once only the test holds token.
+qvs::NetworkTime::OnTime countingOnTime(const std::shared_ptr<int>& token, int& calls) {
+    return [token, &calls](unsigned long long) { ++calls; };
+}
+qvs::NetworkTime::OnError countingOnError(const std::shared_ptr<int>& token, int& calls) {
+    return [token, &calls](int, const std::string&) { ++calls; };
+}
+
 TEST_F(NetworkTimeService, EmptyCallbacksSilenceTheirRoad) {
+    // One request in flight at a time, each waited for until its answer is handled:
+    // transfers run side by side, so answers may arrive in any order, and the server
+    // picks a canned answer only after its journal counts the request.
+    const struct {
+        const char* name;
+        int status;  // 0: the server's verified answer
+    } roads[] = {{"verified, no onTime", 0}, {"refused, no onError", 404}};
     qvs::NetworkTime nt(session);
-    Result silent;
-    nt.sync(nullptr, silent.onError());  // verified, but nobody to tell
-    ASSERT_TRUE(cloudtest::awaitTrue([&] { return server.count(PATH) == 1; }));
-    reply(PATH, 404, "{}");
-    nt.sync(silent.onTime(), nullptr);
-    // Answers are handled one after another on the worker: once a later one has
-    // reached the main thread, the two above have been handled.
+    int calls = 0;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (road.status) reply(PATH, road.status, "{}");
+        const auto token = std::make_shared<int>(0);
+        if (road.status)
+            nt.sync(countingOnTime(token, calls), nullptr);
+        else
+            nt.sync(nullptr, countingOnError(token, calls));
+        ASSERT_TRUE(pumpUntil([&] { return token.use_count() == 1; }));
+        lang::event::processEvents(0.0f);  // anything posted before the callbacks were let go
+        EXPECT_EQ(calls, 0);
+    }
+    EXPECT_EQ(server.count(PATH), 2u);
+    // The canned answer went to the silenced request: the next one is verified.
     Result last;
     nt.sync(last.onTime(), last.onError());
     ASSERT_TRUE(pumpUntil([&] { return last.calls > 0; }));
-    lang::event::processEvents(0.0f);
-    EXPECT_EQ(server.count(PATH), 3u);
-    EXPECT_EQ(silent.calls, 0);
+    EXPECT_TRUE(last.timed);
+    EXPECT_EQ(last.time, T);
 }
 
 TEST(NetworkTimeKey, PaddedToThirtyTwoAndCheckedAgainstAnIndependentSigner) {

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include <game/detail/CodePoints.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Strings.h>
@@ -127,6 +129,7 @@ struct FreeTypeFace::Face {
 };
 
 FreeTypeFace::FreeTypeFace(const FontFile& file, int pixelSize) : face_(new Face) {
+    std::fill(std::begin(asciiAdvances_), std::end(asciiAdvances_), -1L);
     if (FT_New_Face(library(), file.path.c_str(), file.index, &face_->face) != 0)
         throw lang::Exception(lang::Format("Font file {0} cannot be read", file.path));
     FT_Set_Pixel_Sizes(face_->face, 0, static_cast<FT_UInt>(std::max(1, std::min(pixelSize, 4096))));
@@ -142,28 +145,31 @@ FreeTypeFace::FreeTypeFace(const FontFile& file, int pixelSize) : face_(new Face
 
 FreeTypeFace::~FreeTypeFace() = default;
 
-long FreeTypeFace::advance(uint32_t codePoint) {
+long FreeTypeFace::loadAdvance(uint32_t codePoint) {
     auto it = advances_.find(codePoint);
     if (it != advances_.end()) return it->second;
     long a = 0;
     if (FT_Load_Char(face_->face, codePoint, FT_LOAD_DEFAULT) == 0) a = face_->face->glyph->advance.x;
-    advances_.emplace(codePoint, a);
+    if (codePoint < ASCII)
+        asciiAdvances_[codePoint] = a;
+    else
+        advances_.emplace(codePoint, a);
     return a;
 }
 
 void FreeTypeFace::measure(const std::string& text, double& width, double& height) {
-    const std::wstring codes = lang::toWString(text);
     long widest = 0, line = 0;
     int lines = 1;
-    for (wchar_t c : codes) {
-        if (c == L'\n') {
+    forEachCodePoint(text, [&](uint32_t c) {
+        if (c == '\n') {
             widest = std::max(widest, line);
             line = 0;
             ++lines;
-            continue;
+        } else {
+            line += advance(c);
         }
-        line += advance(static_cast<uint32_t>(c));
-    }
+        return true;
+    });
     widest = std::max(widest, line);
     width = widest / 64.0;
     height = lines * lineHeight_;

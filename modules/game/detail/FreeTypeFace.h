@@ -49,16 +49,25 @@ public:
     void render(const std::string& text, uint8_t* pixels, int width, int height, size_t pitch, int strokeWidth,
                 const gr::Color& fill, const gr::Color& stroke);
 
+    // The 26.6 advance of one code point (0 when the face cannot load it), cached.
+    long advance(uint32_t codePoint) {
+        if (codePoint < ASCII && asciiAdvances_[codePoint] >= 0) return asciiAdvances_[codePoint];
+        return loadAdvance(codePoint);
+    }
+
 private:
     struct Face;
-    long advance(uint32_t codePoint);
+    long loadAdvance(uint32_t codePoint);
+
+    static constexpr uint32_t ASCII = 128;
 
     std::unique_ptr<Face> face_;
     double ascender_ = 0;
     double descender_ = 0;
     double lineHeight_ = 0;
     double leading_ = 0;
-    // 26.6 advances by code point.
+    // 26.6 advances by code point: a table for ASCII (-1 until loaded), a map for the rest.
+    long asciiAdvances_[ASCII];
     std::map<uint32_t, long> advances_;
 };
 

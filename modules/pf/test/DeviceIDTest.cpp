@@ -85,6 +85,39 @@ TEST_F(DeviceIDTest, HiddenAddressHashesTheVendorIdCachedInBothStores) {
     EXPECT_EQ(util::sha1Hex(fresh), hashed());
 }
 
+// Inode of the registry file: every save renames a new file into place. A hard
+// link held meanwhile keeps the old inode from being reused.
+struct HeldRegistryFile {
+    explicit HeldRegistryFile(const std::string& dir)
+        : path(dir + "/" + util::RegistryAccessor::FILE_NAME), link(path + ".held") {
+        std::remove(link.c_str());
+        EXPECT_EQ(0, ::link(path.c_str(), link.c_str()));
+    }
+    ~HeldRegistryFile() { std::remove(link.c_str()); }
+    bool replaced() const {
+        struct stat a, b;
+        return ::stat(path.c_str(), &a) != 0 || ::stat(link.c_str(), &b) != 0 || a.st_ino != b.st_ino;
+    }
+    std::string path, link;
+};
+
+TEST_F(DeviceIDTest, RepeatedReadsDoNotRewriteTheRegistryButAChangeIsStored) {
+    const std::string vendor = platform::VendorIdentifier::get();
+    const std::string id = hashed();  // caches the vendor id in both stores
+    ASSERT_EQ(vendor, registryValue());
+    {
+        HeldRegistryFile held(dir.path);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(id, hashed());
+        EXPECT_FALSE(held.replaced()) << "the registry was rewritten with an unchanged value";
+    }
+    // The registry disagrees with the keychain: the keychain's value is stored again.
+    setRegistryValue("11111111-2222-4333-8444-555555555555");
+    HeldRegistryFile held(dir.path);
+    EXPECT_EQ(id, hashed());
+    EXPECT_TRUE(held.replaced());
+    EXPECT_EQ(vendor, registryValue());
+}
+
 TEST_F(DeviceIDTest, RegistryValueIsUsedAndWrittenBackToTheKeychain) {
     const std::string stored = "11111111-2222-4333-8444-555555555555";
     setRegistryValue(stored);

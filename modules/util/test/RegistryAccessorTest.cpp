@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,7 +22,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 using util::AesCipher;
 using util::JSON;
@@ -187,6 +190,79 @@ TEST_F(RegistryTest, NestedAccessorsShareTheTreeAndEachSaves) {
     EXPECT_EQ(plainText(readFile()), "{\"x\":1,\"y\":2}");
     outer.getRegistry()["z"] = JSON(3);
     EXPECT_EQ(outer.getRegistry().getInt("y"), 2);
+}
+
+// The file is replaced by rename on every save: a hard link keeps the old inode
+// alive (so its number cannot be reused) and tells whether the name still points to it.
+class HeldFile {
+public:
+    explicit HeldFile(std::string path) : path_(std::move(path)), link_(path_ + ".held") {
+        std::remove(link_.c_str());
+        EXPECT_EQ(::link(path_.c_str(), link_.c_str()), 0) << path_;
+    }
+    ~HeldFile() { std::remove(link_.c_str()); }
+    bool replaced() const {
+        struct stat a, b;
+        return ::stat(path_.c_str(), &a) != 0 || ::stat(link_.c_str(), &b) != 0 || a.st_ino != b.st_ino;
+    }
+
+private:
+    std::string path_, link_;
+};
+
+TEST_F(RegistryTest, AnAccessorThatChangesNothingLeavesTheFileAlone) {
+    {
+        RegistryAccessor accessor;
+        accessor.getRegistry()["v"] = JSON(1);
+        accessor.getRegistry()["s"] = JSON("text");
+    }
+    struct Case {
+        const char* name;
+        void (*use)();
+    } unchanged[] = {
+        {"read only", [] { RegistryAccessor accessor; (void)accessor.getRegistry().getInt("v"); }},
+        {"same value assigned", [] { RegistryAccessor accessor; accessor.getRegistry()["s"] = JSON("text"); }},
+        {"nested, read only", [] { RegistryAccessor outer; { RegistryAccessor inner; } }},
+        {"changed and changed back", [] {
+             RegistryAccessor accessor;
+             accessor.getRegistry()["v"] = JSON(2);
+             accessor.getRegistry()["v"] = JSON(1);
+         }},
+    };
+    for (const Case& c : unchanged) {
+        SCOPED_TRACE(c.name);
+        HeldFile held(path());
+        for (int i = 0; i < 3; ++i) c.use();
+        EXPECT_FALSE(held.replaced());
+    }
+    EXPECT_EQ(plainText(readFile()), "{\"s\":\"text\",\"v\":1}");
+
+    // A change is still saved, by the accessor that made it.
+    HeldFile held(path());
+    {
+        RegistryAccessor accessor;
+        accessor.getRegistry()["v"] = JSON(3);
+    }
+    EXPECT_TRUE(held.replaced());
+    EXPECT_EQ(plainText(readFile()), "{\"s\":\"text\",\"v\":3}");
+}
+
+TEST_F(RegistryTest, AnOuterAccessorComparesWithWhatTheInnerOneSaved) {
+    {
+        RegistryAccessor accessor;
+        accessor.getRegistry()["v"] = JSON(1);
+    }
+    {
+        RegistryAccessor outer;
+        {
+            RegistryAccessor inner;
+            inner.getRegistry()["v"] = JSON(2);
+        }
+        EXPECT_EQ(plainText(readFile()), "{\"v\":2}");
+        // Back to the value loaded by the outer accessor, but not to what the file holds now.
+        outer.getRegistry()["v"] = JSON(1);
+    }
+    EXPECT_EQ(plainText(readFile()), "{\"v\":1}");
 }
 
 TEST_F(RegistryTest, ASecondThreadWaitsForTheOutermostAccessor) {

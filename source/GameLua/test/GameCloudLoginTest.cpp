@@ -140,7 +140,10 @@ TEST_F(GameCloudLogin, AServiceAskingBeforeTheLoginWaitsForIt) {
         if (journal[i].path == TIME) {
             EXPECT_TRUE(server.identity().isValidAccessToken(journal[i].header("X-Access-Token")));
         }
-    EXPECT_TRUE(log.has(lang::log::INFO, "cloud: account logged in, segment ")) << "the configuration's own login";
+    // The configuration hears the shared login's outcome on a later frame than
+    // the service may.
+    EXPECT_TRUE(playUntil([&] { return log.has(lang::log::INFO, "cloud: account logged in, segment "); }))
+        << "the configuration's own login";
 }
 
 // A configuration login the server refuses: the server time, waiting for it,

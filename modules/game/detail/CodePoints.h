@@ -1,0 +1,37 @@
+// The code points of a UTF-8 text, decoded in place exactly as lang::toWString
+// decodes them (a byte that does not start a decodable sequence is skipped), for
+// measuring without building a wide copy of the text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <lang/UTFConverter.h>
+
+namespace game {
+namespace detail {
+
+// Calls visit(codePoint) for each code point in order; visit returns false to stop.
+template <class Visit>
+void forEachCodePoint(const std::string& text, Visit visit) {
+    static const lang::UTFConverter utf8(lang::UTFConverter::UTF8);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* const end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            if (!visit(static_cast<uint32_t>(*p))) return;
+            ++p;
+            continue;
+        }
+        size_t consumed = 0;
+        uint32_t codePoint = 0;
+        if (utf8.decode(p, end, &consumed, &codePoint) && !visit(codePoint)) return;
+        if (consumed < 1) consumed = 1;
+        if (consumed > static_cast<size_t>(end - p)) return;
+        p += consumed;
+    }
+}
+
+}  // namespace detail
+}  // namespace game
