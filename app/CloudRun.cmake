@@ -2,7 +2,10 @@
 # started on a free port (its pid kept, a short lifetime as the safety net), the
 # program pointed at it with --cloud-url, cloudsim stopped by its pid, also when
 # a check fails. Checks the account login with its segment, state and public
-# account id, a second run as the same account, the offline switch, a
+# account id, the menu's native cross-promotion ad (PROMO: its image, served
+# by cloudsim; PROBE reads the screenshot's pixels) drawn in its corner with one
+# impression tracked, a second run as the same account, the offline switch
+# without the ad, a
 # cloud that refuses the login and one that does not answer, and that neither a
 # token nor the client secret reaches the program's output.
 file(REMOVE_RECURSE "${OUT}")
@@ -72,11 +75,55 @@ macro(expect_line expected)
   endif()
 endmacro()
 
-# The login with the sample asset and content file of the state file, then a
-# run with the offline switch that sends nothing.
-file(WRITE "${OUT}/state.json" "{\"assets\": {\"sample_asset.txt\": {\"content\": \"a sample asset\"}, \"sample_content.txt\": {\"content\": \"sample content\"}}}")
+# Checks the screenshot's pixels (X,Y=RRGGBB arguments).
+macro(expect_pixels what)
+  execute_process(COMMAND "${PROBE}" "${OUT}/shot.png" 8 ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE probed
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    fail("${what}: ${probed}${err}\n${out}")
+  endif()
+endmacro()
+
+# The menu's ad box (240 x 120, its top right corner at (1008, 16)): the
+# panel, the ball and the arrow of the image; the menu's background when none.
+set(ad_pixels "888,31=7b2cbf" "832,76=f4a261" "928,76=ffffff")
+set(no_ad_pixels "888,31=121c2e" "832,76=121c2e" "928,76=121c2e")
+set(placement "InGameNative.MainMenuCrossPromo")
+
+# The login with the sample asset and content file of the state file and the
+# native ad of the menu's placement, then a run with the offline switch that
+# sends nothing.
+file(READ "${PROMO}" promo_hex HEX)
+file(WRITE "${OUT}/state.json" "{\"assets\": {\"sample_asset.txt\": {\"content\": \"a sample asset\"}, \"sample_content.txt\": {\"content\": \"sample content\"}},
+ \"ads\": {\"placements\": {\"${placement}\": [{\"type\": \"ad\", \"adType\": \"banner\", \"contentType\": \"image\",
+   \"adId\": \"promo-1\", \"linkId\": \"promo-link\", \"link\": \"$BASE/ads/pages/landing.html\",
+   \"content\": \"$BASE/ads/content?name=crosspromo.png\"}]},
+  \"contents\": {\"crosspromo.png\": {\"hex\": \"${promo_hex}\"}}}}")
 start_cloudsim(cloudsim --state "${OUT}/state.json")
 run_program(--cloud-url "http://127.0.0.1:${port}")
+expect_pixels("the menu's ad is not in its corner" ${ad_pixels})
+file(DOWNLOAD "http://127.0.0.1:${port}/_cloudsim/journal" "${OUT}/journal.json" STATUS fetched)
+list(GET fetched 0 fetched_code)
+if(NOT fetched_code EQUAL 0)
+  fail("no journal from cloudsim: ${fetched}")
+endif()
+file(READ "${OUT}/journal.json" journal)
+string(JSON entries LENGTH "${journal}")
+set(impressions 0)
+set(downloads 0)
+math(EXPR last "${entries} - 1")
+foreach(i RANGE ${last})
+  string(JSON path GET "${journal}" ${i} path)
+  string(JSON body GET "${journal}" ${i} body)
+  if(path STREQUAL "/ads/1.0/track/image" AND body MATCHES "(^|&)ctx=${placement}(&|$)")
+    math(EXPR impressions "${impressions} + 1")
+  elseif(path STREQUAL "/ads/content")
+    math(EXPR downloads "${downloads} + 1")
+  endif()
+endforeach()
+if(NOT impressions EQUAL 1 OR NOT downloads EQUAL 1)
+  fail("the ad's image was fetched ${downloads} times and its impression tracked ${impressions} times, once each expected:\n${journal}")
+endif()
 expect_line("cloud: account logged in, segment \"3, 7\", account state 0, public account id \"")
 string(REGEX MATCH "public account id \"([^\"]+)\"" found "${out}")
 set(public_id "${CMAKE_MATCH_1}")
@@ -127,6 +174,7 @@ if(held GREATER 0)
 endif()
 run_program(--cloud-url "http://127.0.0.1:${port}" --offline)
 expect_line("cloud: offline (offline setting)")
+expect_pixels("an ad in the offline menu" ${no_ad_pixels})
 expect_line("cloud: asset sample_asset.txt failed (offline setting)")
 file(READ "${OUT}/state.json" after)
 if(NOT after STREQUAL state)

@@ -97,4 +97,7 @@ inline void writeWav(const std::string& path, const std::vector<float>& samples,
 // of the launch post and the game's sounds below the bundle's data folder.
 void writeLevelArt(const std::string& dataFolder);
 
+// The cross-promotion ad's image (a PNG) that the local cloud serves.
+void writeCrossPromo(const std::string& path);
+
 }  // namespace demoart

@@ -5,7 +5,9 @@
 // and its ".font.json"), the text group file of the menu's texts, a short
 // click as a WAV file, and (DemoLevelArt.cpp) the level's sprite sheet, the
 // launch post's composite and the game's sounds. Run at build time:
-//   plumora_demo_assets <bundle data folder> <texts file>
+//   plumora_demo_assets <bundle data folder> <texts file> [<local cloud content folder>]
+// With the third folder it also writes there the image the local cloud serves as
+// the sample's cross-promotion ad (crosspromo.png, DemoAssetsPromo.cpp).
 // The texts file holds a first line "key<TAB>language<TAB>language..." and then
 // one line per key with its text in each language, tab-separated.
 #include <ft2build.h>
@@ -253,8 +255,8 @@ void writeClick(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <bundle data folder> <texts file>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <bundle data folder> <texts file> [<local cloud content folder>]\n", argv[0]);
         return 2;
     }
     const std::string data = argv[1];
@@ -266,6 +268,10 @@ int main(int argc, char** argv) {
         writeTexts(data + "/localization", argv[2]);
         writeClick(data + "/audio");
         writeLevelArt(data);
+        if (argc == 4) {
+            mkdir(argv[3], 0755);
+            writeCrossPromo(std::string(argv[3]) + "/crosspromo.png");
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
         return 1;

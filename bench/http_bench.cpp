@@ -2,6 +2,7 @@
 // HttpTaskQueue::run, beside the same 1,000 through a bare curl multi loop with the
 // same connection limits. Each iteration starts with fresh connections on both sides.
 #include <BenchReport.h>
+#include <CurlMultiPeer.h>
 
 #include <net/AsyncHttpRequest.h>
 #include <net/HttpTaskQueue.h>
@@ -87,19 +88,7 @@ void BM_SmallGets_peer(benchmark::State& state) {
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[i]);
             curl_multi_add_handle(multi, easy);
         }
-        int running = 1, ok = 0, left = 0;
-        while (running) {
-            curl_multi_perform(multi, &running);
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                long status = 0;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-                ok += msg->data.result == CURLE_OK && status == 200;
-                curl_multi_remove_handle(multi, msg->easy_handle);
-                curl_easy_cleanup(msg->easy_handle);
-            }
-            if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        }
+        const int ok = bench::runToEnd(multi);
         curl_multi_cleanup(multi);
         if (ok != REQUESTS) state.SkipWithError("a request failed");
     }

@@ -73,6 +73,18 @@ void Consents50_ours(benchmark::State& state) {
     if (read != 50) state.SkipWithError("the consents were not read");
 }
 
+// The peer's walk of a consents answer: each consent's id and sections read;
+// returns how many consents it holds.
+size_t walkConsents(const util::JSON& answer) {
+    size_t read = 0;
+    for (const util::JSON& c : answer.getArray("consents")) {
+        benchmark::DoNotOptimize(c.getString("consentId"));
+        for (const util::JSON& s : c.get("consent").getArray("sections")) benchmark::DoNotOptimize(s.size());
+        ++read;
+    }
+    return read;
+}
+
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
@@ -91,13 +103,7 @@ void Consents50_peer(benchmark::State& state) {
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("curl failed");
-        const util::JSON answer = util::JSON::parse(body);
-        read = 0;
-        for (const util::JSON& c : answer.getArray("consents")) {
-            benchmark::DoNotOptimize(c.getString("consentId"));
-            for (const util::JSON& s : c.get("consent").getArray("sections")) benchmark::DoNotOptimize(s.size());
-            ++read;
-        }
+        read = walkConsents(util::JSON::parse(body));
     }
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
@@ -137,19 +143,14 @@ void ConsentsRead50_peer(benchmark::State& state) {
     const std::string& body = consentsBody();
     size_t read = 0;
     for (auto _ : state) {
-        const util::JSON answer = util::JSON::parse(body);
-        read = 0;
-        for (const util::JSON& c : answer.getArray("consents")) {
-            benchmark::DoNotOptimize(c.getString("consentId"));
-            for (const util::JSON& s : c.get("consent").getArray("sections")) benchmark::DoNotOptimize(s.size());
-            ++read;
-        }
+        read = walkConsents(util::JSON::parse(body));
     }
     if (read != 50) state.SkipWithError("the consents were not read");
 }
 
-// The peer of the Lua method: the same map, the same dispatch, nothing else.
-int plainLogEvent(lua_State* L) {
+// The parameters the Lua method builds from its arguments (name at 1, table at 2):
+// the table's string pairs plus the session id.
+std::map<std::string, std::string> plainEventParams(lua_State* L) {
     std::map<std::string, std::string> params;
     lua_pushnil(L);
     while (lua_next(L, 2) != 0) {
@@ -158,7 +159,12 @@ int plainLogEvent(lua_State* L) {
         lua_pop(L, 1);
     }
     params["Session_ID"] = "1";
-    lang::analytics::analyticsEvent(lua_tostring(L, 1), params);
+    return params;
+}
+
+// The peer of the Lua method: the same map, the same dispatch, nothing else.
+int plainLogEvent(lua_State* L) {
+    lang::analytics::analyticsEvent(lua_tostring(L, 1), plainEventParams(L));
     return 0;
 }
 
@@ -166,14 +172,7 @@ int plainLogEvent(lua_State* L) {
 // (the plain peer above skips it): the binding's own cost beside its whole road.
 int plainLogEventWithSdk(lua_State* L) {
     static lang::Ptr<flurry::Flurry> sdk(new flurry::Flurry("BENCHKEY"));
-    std::map<std::string, std::string> params;
-    lua_pushnil(L);
-    while (lua_next(L, 2) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TSTRING)
-            params[lua_tostring(L, -2)] = lua_tostring(L, -1);
-        lua_pop(L, 1);
-    }
-    params["Session_ID"] = "1";
+    const std::map<std::string, std::string> params = plainEventParams(L);
     lang::analytics::analyticsEvent(lua_tostring(L, 1), params);
     sdk->logEvent(lua_tostring(L, 1), params);
     return 0;

@@ -22,9 +22,14 @@ fi
 export PLUMORA_CLOUD_CLIENT_SECRET
 cloudsim_out="$(mktemp)"
 # The state file: the sample asset and content file and the variant
-# configuration the game downloads.
+# configuration the game downloads, and the native ad of the menu's
+# cross-promotion placement, its image (written with the bundle) as hex digits
+# served by cloudsim itself ("$BASE" is the address cloudsim binds).
 cloudsim_state="$(mktemp)"
-printf '%s' '{"assets": {"sample_asset.txt": {"content": "a sample asset"}, "sample_content.txt": {"content": "sample content"}, "variantconfig.json": {"content": "{\"variant\": \"demo\", \"configVersion\": 2}"}}}' >"$cloudsim_state"
+promo_hex="$(od -An -v -tx1 "$ROOT/build/release/cloud-content/crosspromo.png" | tr -d ' \n')"
+printf '%s%s%s' '{"assets": {"sample_asset.txt": {"content": "a sample asset"}, "sample_content.txt": {"content": "sample content"}, "variantconfig.json": {"content": "{\"variant\": \"demo\", \"configVersion\": 2}"}},
+ "ads": {"placements": {"InGameNative.MainMenuCrossPromo": [{"type": "ad", "adType": "banner", "contentType": "image", "adId": "crosspromo-1", "linkId": "crosspromo-link", "link": "$BASE/ads/pages/landing.html", "content": "$BASE/ads/content?name=crosspromo.png"}]},
+  "contents": {"crosspromo.png": {"hex": "' "$promo_hex" '"}}}}' >"$cloudsim_state"
 # --lifetime: a safety net should this script be killed before its trap runs.
 "$ROOT/build/release/tools/cloudsim/cloudsim" --lifetime 3600 --state "$cloudsim_state" >"$cloudsim_out" 2>&1 &
 cloudsim_pid=$!

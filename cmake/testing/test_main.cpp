@@ -22,9 +22,12 @@
 // The race detector's built-in suppressions. The local HTTP test server's
 // library is not built for the detector, so its internal locking is invisible
 // and the string copies it makes on its connection threads look like races;
-// only accesses made from inside that library are ignored.
+// only accesses made from inside that library are ignored. The audio library
+// likewise: its mixer thread copies the buffers it allocated under its own
+// locks.
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libcpp-httplib.so\n";
+    return "called_from_lib:libcpp-httplib.so\n"
+           "called_from_lib:libopenal.so.1\n";
 }
 #endif
 

@@ -68,14 +68,14 @@ const char BANNER_PNG[] =
     "\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xdf\xc0\x00\x44\x0c\x10\x0a"
     "\x00\x2d\xee\x05\xfd\x8b\x3f\x6e\x84\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
 
-std::string withBase(std::string text, const std::string& base) {
+}  // namespace
+
+std::string AdsService::withBase(std::string text, const std::string& base) {
     static const std::string marker = "$BASE";
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + base.size()))
         text.replace(at, marker.size(), base);
     return text;
 }
-
-}  // namespace
 
 void AdsService::routePages() {
     setPage("wexel.html", "text/html", WEXEL_PAGE);

@@ -34,13 +34,17 @@ AdsService::AdsService(Server& server) : server_(server) {
             if (q.first == "name") name = q.second;
         const util::JSON section = server_.section("ads");
         const util::JSON* contents = section.tryGet("contents");
-        const std::string* text = contents ? contents->tryGetString(name) : nullptr;
-        if (!text) {
+        const util::JSON* content = contents ? contents->tryGet(name) : nullptr;
+        if (!content) {
             x.status = 404;
             x.responseBody = "{\"error\":\"no such content\"}";
             return;
         }
-        x.responseBody = *text;
+        if (!contentBytes(*content, x.responseBody)) {
+            x.status = 500;
+            x.responseBody = "{\"error\":\"bad content\"}";
+            return;
+        }
         x.contentType = "application/octet-stream";
     });
     server.route("GET", "/ads/pixel", [](Exchange& x) { x.contentType = "image/gif"; });
@@ -56,6 +60,29 @@ bool AdsService::authorised(Exchange& x) const {
     x.status = 401;
     x.responseBody = "{\"error\":\"unauthorized\"}";
     return false;
+}
+
+bool AdsService::contentBytes(const util::JSON& content, std::string& bytes) {
+    if (content.type() == util::JSON::Type::String) {
+        bytes = content.asString();
+        return true;
+    }
+    const std::string* hex = content.type() == util::JSON::Type::Object ? content.tryGetString("hex") : nullptr;
+    if (!hex || hex->size() % 2 != 0) return false;
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    bytes.clear();
+    bytes.reserve(hex->size() / 2);
+    for (size_t i = 0; i < hex->size(); i += 2) {
+        const int high = digit((*hex)[i]), low = digit((*hex)[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<char>(high << 4 | low));
+    }
+    return true;
 }
 
 std::string AdsService::formValue(const Exchange& x, const std::string& key) {
@@ -87,7 +114,7 @@ void AdsService::ad(Exchange& x) {
         x.responseBody = body ? *body : "";
         return;
     }
-    x.responseBody = answer.toString();
+    x.responseBody = withBase(answer.toString(), server_.url());
 }
 
 void AdsService::updateSection(const std::function<void(util::JSON&)>& change) {

@@ -3,11 +3,14 @@
 //   "ad": the answers of the inventory, the "ads" section of the state file,
 //   {"placements": {"<ctx>": [answer, ...]}}, given in turn per "ctx", the last
 //   repeating ({} when the placement has none). An answer is the JSON object
-//   sent, or {"$status": N, "$body": "text"} for any other reply;
+//   sent ("$BASE" in it becomes the server's URL, so a state file written before
+//   the port is known can point at this server's contents), or
+//   {"$status": N, "$body": "text"} for any other reply;
 //   the six "track/..." posts and "track/download": "OK";
 //   "gameList": the section's "gameList" object ({"gameCount": 0, "ttl": 24} when none);
-//   GET "/ads/content?name=..." answers the section's "contents" text of that
-//   name (404 when none) and GET "/ads/pixel" an empty 200, so ad contents and
+//   GET "/ads/content?name=..." answers the section's "contents" entry of that
+//   name (404 when none): a text, or {"hex": "89504e47..."} for bytes (500 when
+//   the digits are not pairs of hex digits); GET "/ads/pixel" an empty 200, so ad contents and
 //   tracking pixels come from the same host;
 //   GET "/ads/pages/<name>": the rich-media pages web ads load, "wexel.html" (a
 //   page on the "wexel" bindings), "mraid.html" and its expanded second part
@@ -44,6 +47,10 @@ public:
     static std::string formValue(const Exchange& x, const std::string& key);
 
 private:
+    // "$BASE" in text replaced by base.
+    static std::string withBase(std::string text, const std::string& base);
+    // A "contents" entry's bytes; false for an entry of another form.
+    static bool contentBytes(const util::JSON& content, std::string& bytes);
     bool authorised(Exchange& x) const;
     void ad(Exchange& x);
     void updateSection(const std::function<void(util::JSON&)>& change);

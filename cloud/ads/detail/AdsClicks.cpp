@@ -4,6 +4,7 @@
 
 #include <ads/AdText.h>
 #include <ads/detail/AdLinks.h>
+#include <ads/detail/AdParam.h>
 #include <ads/detail/AnswerReader.h>
 #include <core/Log.h>
 #include <lang/Analytics.h>
@@ -18,11 +19,6 @@ const char* TAG = "Ads/Manager";
 // The share of a rewarded video that must have played, in percent.
 const int DEFAULT_REWARD_THRESHOLD = 96;
 
-std::string member(const ads::Ad& ad, const char* key) {
-    auto it = ad.params.find(key);
-    return it == ad.params.end() ? std::string() : it->second;
-}
-
 void logError(const char* function, int line, const char* message) {
     lang::log::log(TAG, __FILE__, function, line, lang::log::ERROR, "%s", message);
 }
@@ -33,13 +29,13 @@ void Ads::Impl::shown(ads::View*, const std::string& impressionId, const std::st
     auto it = placements.find(placement);
     if (it == placements.end() || !it->second.requester) return;
     ads::Ad& ad = it->second;
-    const std::string id = !impressionId.empty() ? impressionId : member(ad, "adId");
+    const std::string id = !impressionId.empty() ? impressionId : ads::detail::adParam(ad, "adId");
     const std::shared_ptr<ads::AdRequester> requester = ad.requester;
     const int unseen = ad.unseenAds;
     std::function<void()> post = [requester, id, unseen] { requester->sendImpressionImage(id, unseen); };
     for (const std::string& link : ad.impressionLinks) trackingSender->track3rdParty(link);
-    const std::string content = member(ad, "contentType");
-    if (member(ad, "rewardable") == "true" && (content == "rich-media" || content == "inline-rich-media"))
+    const std::string content = ads::detail::adParam(ad, "contentType");
+    if (ads::detail::adParam(ad, "rewardable") == "true" && (content == "rich-media" || content == "inline-rich-media"))
         ad.deferredImpression = std::move(post);  // sent when the ad is hidden
     else
         post();
@@ -49,7 +45,7 @@ void Ads::Impl::clicked(ads::View*, const std::string& trackingId, const std::st
     auto it = placements.find(placement);
     if (it == placements.end() || !it->second.requester) return;
     ads::Ad& ad = it->second;
-    ad.requester->sendClickImage(!trackingId.empty() ? trackingId : member(ad, "linkId"));
+    ad.requester->sendClickImage(!trackingId.empty() ? trackingId : ads::detail::adParam(ad, "linkId"));
     auto owner = placements.find(ad.requester->getContext());
     if (owner == placements.end()) return;
     for (const std::string& link : owner->second.clickLinks) trackingSender->track3rdParty(link);
@@ -59,16 +55,16 @@ void Ads::Impl::videoClicked(ads::View*, int percent, const std::string& linkId,
     auto it = placements.find(placement);
     if (it == placements.end() || !it->second.requester) return;
     ads::Ad& ad = it->second;
-    ad.requester->sendClickVideo(!linkId.empty() ? linkId : member(ad, "linkId"), percent);
+    ad.requester->sendClickVideo(!linkId.empty() ? linkId : ads::detail::adParam(ad, "linkId"), percent);
 }
 
 void Ads::Impl::videoCompleted(ads::View*, int percent, const std::string& adId, const std::string& placement) {
     auto it = placements.find(placement);
     if (it == placements.end() || !it->second.requester) return;
     ads::Ad& ad = it->second;
-    ad.requester->sendImpressionVideo(!adId.empty() ? adId : member(ad, "adId"), percent);
-    if (member(ad, "rewardable") != "true") return;
-    const std::string given = member(ad, "videoCompletePercentage");
+    ad.requester->sendImpressionVideo(!adId.empty() ? adId : ads::detail::adParam(ad, "adId"), percent);
+    if (ads::detail::adParam(ad, "rewardable") != "true") return;
+    const std::string given = ads::detail::adParam(ad, "videoCompletePercentage");
     const int threshold = given.empty() ? DEFAULT_REWARD_THRESHOLD : ads::toInt(given);
     // A negative percent is a player that could not tell: it counts as complete.
     const bool reached = percent >= threshold || percent < 0;
@@ -107,9 +103,9 @@ void Ads::Impl::handleClick(const std::string& name) {
     ads::Ad& ad = it->second;
     if (!ad.renderer)
         return logError(__func__, __LINE__, "handleClick() called for a placement w/o a renderer");
-    const std::string link = member(ad, "link");
+    const std::string link = ads::detail::adParam(ad, "link");
     if (link.empty()) return;
-    handleLink(name, link, member(ad, "linkEmbeddable") == "true");
+    handleLink(name, link, ads::detail::adParam(ad, "linkEmbeddable") == "true");
     trackEvent(name, 1, std::string());
 }
 
@@ -123,10 +119,10 @@ void Ads::Impl::trackEvent(const std::string& name, int event, const std::string
     ads::Ad& ad = it->second;
     if (!ad.renderer) return logError(__func__, __LINE__, "trackEvent() called for a placement w/o a renderer");
     if (event == 1) {
-        ad.requester->sendClickImage(!id.empty() ? id : member(ad, "linkId"));
+        ad.requester->sendClickImage(!id.empty() ? id : ads::detail::adParam(ad, "linkId"));
         for (const std::string& link : ad.clickLinks) trackingSender->track3rdParty(link);
     } else if (event == 0) {
-        ad.requester->sendImpressionImage(!id.empty() ? id : member(ad, "adId"), ad.unseenAds);
+        ad.requester->sendImpressionImage(!id.empty() ? id : ads::detail::adParam(ad, "adId"), ad.unseenAds);
         for (const std::string& link : ad.impressionLinks) trackingSender->track3rdParty(link);
         if (!ad.consumed) {
             ad.consumed = true;
@@ -136,7 +132,7 @@ void Ads::Impl::trackEvent(const std::string& name, int event, const std::string
 }
 
 void Ads::Impl::parse3rdPartyTrackingLinks(ads::Ad& ad) {
-    if (member(ad, "contentType") == "video") return;  // the video view tracks itself
+    if (ads::detail::adParam(ad, "contentType") == "video") return;  // the video view tracks itself
     auto links = ad.params.find("trackingLinks");
     if (links == ad.params.end()) return;
     try {

@@ -3,6 +3,7 @@
 #include <ads/detail/AdsImpl.h>
 
 #include <ads/View.h>
+#include <ads/detail/AdParam.h>
 #include <ads/detail/AnswerReader.h>
 #include <lang/Clock.h>
 #include <lang/Log.h>
@@ -12,11 +13,6 @@ namespace qvs {
 namespace {
 
 const char* TAG = "Ads/Manager";
-
-std::string member(const ads::Ad& ad, const char* key) {
-    auto it = ad.params.find(key);
-    return it == ad.params.end() ? std::string() : it->second;
-}
 
 }  // namespace
 
@@ -86,11 +82,11 @@ bool Ads::Impl::resolvePriority(ads::Ad& ad) {
 }
 
 bool Ads::Impl::scheduleDisplayTimer(ads::Ad& ad, const std::string& name) {
-    if (member(ad, "contentType") == "video") return false;
+    if (ads::detail::adParam(ad, "contentType") == "video") return false;
     const int display = ads::detail::readNumber(ad.params, "adDisplaySeconds", 0);
     if (display < 1) return false;
     int interval = 0;
-    if (member(ad, "adType") == "banner") {
+    if (ads::detail::adParam(ad, "adType") == "banner") {
         interval = ads::detail::readNumber(ad.params, "adDisplayIntervalSeconds", 0);
         ad.rotating = interval > 0;
     }

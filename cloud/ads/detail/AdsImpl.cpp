@@ -6,6 +6,7 @@
 #include <ads/Config.h>
 #include <ads/View.h>
 #include <ads/ViewFactory.h>
+#include <ads/detail/AdParam.h>
 #include <ads/detail/AnswerReader.h>
 #include <adui/AppStoreView.h>  // complete for the members' destruction
 #include <adui/EmbeddedBrowser.h>
@@ -163,12 +164,8 @@ void Ads::Impl::adRequesterStateChanged(const std::string& name, ads::AdRequeste
     ad.impressionLinks.clear();
     ad.clickLinks.clear();
     if (state == ads::AdRequester::READY) {
-        auto value = [&ad](const char* key) {
-            auto it = ad.params.find(key);
-            return it == ad.params.end() ? std::string() : it->second;
-        };
-        const bool cachedAd = value("type") == "cached";
-        const std::string adId = value("adId");
+        const bool cachedAd = ads::detail::adParam(ad, "type") == "cached";
+        const std::string adId = ads::detail::adParam(ad, "adId");
         std::shared_ptr<ads::View> cached;
         if (cachedAd) {
             auto hit = viewCache.find(adId);
@@ -185,7 +182,7 @@ void Ads::Impl::adRequesterStateChanged(const std::string& name, ads::AdRequeste
         const std::string sdk = getConfigSdkName(ad.params);
         if (sdk != ad.sdkName) ad.maxConfigAds = ad.configCounter = 0;
         ad.sdkName = sdk;
-        ad.provider = !sdk.empty() ? sdk : value("from");
+        ad.provider = !sdk.empty() ? sdk : ads::detail::adParam(ad, "from");
         if (ad.provider.empty()) ad.provider = "unknown";
         ad.viewType = ads::ViewFactory::getViewType(ad);
         if (isMeteredAd(ad)) aggregator.onConfigReceived(ad.provider, ad.viewType);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <ads/View.h>
+#include <ads/detail/AdParam.h>
 #include <ads/detail/AnswerReader.h>
 #include <core/Log.h>
 #include <lang/Clock.h>
@@ -15,11 +16,6 @@ namespace qvs {
 namespace {
 
 const char* TAG = "Ads/Manager";
-
-std::string member(const ads::Ad& ad, const char* key) {
-    auto it = ad.params.find(key);
-    return it == ad.params.end() ? std::string() : it->second;
-}
 
 // A duration of the view's stamps in ms, at least 1.
 long long span(int64_t from, int64_t to) { return std::max<long long>(1, to - from); }
@@ -33,7 +29,7 @@ void Ads::Impl::stateChanged(ads::View* view, int state, const std::string& plac
     ads::Ad* ad = found == placements.end() ? nullptr : &found->second;
     switch (state) {
     case Ads::HIDDEN: {
-        if (ad && ad->requester) ad->requester->sendHide(member(*ad, "adId"), span(view->shownAt, view->hiddenAt));
+        if (ad && ad->requester) ad->requester->sendHide(ads::detail::adParam(*ad, "adId"), span(view->shownAt, view->hiddenAt));
         removeViewFromCache(view);
         lastHiddenAt = lang::currentTimeMillis();
         if (!ad) break;
@@ -73,7 +69,7 @@ void Ads::Impl::stateChanged(ads::View* view, int state, const std::string& plac
     }
     case Ads::SHOWN:
         if (!ad) break;
-        if (ad->requester) ad->requester->sendShow(member(*ad, "adId"));
+        if (ad->requester) ad->requester->sendShow(ads::detail::adParam(*ad, "adId"));
         if (isMeteredAd(*ad)) aggregator.onImpression(ad->provider, ad->viewType);
         if (ad->state != Ads::SHOWN) report(*ad, placement, Ads::SHOWN);
         break;
@@ -89,7 +85,7 @@ void Ads::Impl::stateChanged(ads::View* view, int state, const std::string& plac
             ads::Ad& record = placements.at(names[i]);
             if (i == 0) {
                 const long long dt = span(view->loadStartedAt, view->loadFinishedAt);
-                record.requester->sendReady(member(record, "adId"), dt);
+                record.requester->sendReady(ads::detail::adParam(record, "adId"), dt);
                 if (isMeteredAd(record)) aggregator.onReady(record.provider, dt, record.viewType);
             }
             markReady(record, names[i]);

@@ -15,6 +15,7 @@
 #include <webads/RichMediaView.h>
 #include <webads/WebView.h>
 #include <webads/detail/Scripts.h>
+#include <webview/test/FetchServer.h>
 
 namespace webadstest {
 namespace {
@@ -65,11 +66,6 @@ std::string percentEncoded(const std::string& text) {
 
 class FetchedPagesTest : public WebAdsTest {
 protected:
-    static cloudsim::Server::Options options() {
-        cloudsim::Server::Options o;
-        o.stallLimitSeconds = 3;
-        return o;
-    }
     void SetUp() override {
         WebAdsTest::SetUp();
         platform::WebViewStandIn::setFetchingByDefault(true);
@@ -104,7 +100,7 @@ protected:
     static platform::WebViewStandIn& pageOf(RichMediaView& v) { return page(v.webView()->controller()); }
     std::string pageUrl(const std::string& name) { return server.ads().pageUrl(name); }
 
-    cloudsim::Server server{options()};
+    cloudsim::Server server{webviewtest::fetchServerOptions()};
     Reports reports;
 };
 
@@ -209,7 +205,7 @@ TEST_F(FetchedPagesTest, InlineMarkupAndImageAdsFinishOnTheNextPumpWithoutAReque
 TEST_F(FetchedPagesTest, PageFaultsEndInOneReportPerLoad) {
     platform::WebViewStandIn::setFetchTimeoutMillis(1000);
     const std::string deadUrl = [] {
-        cloudsim::Server gone{options()};
+        cloudsim::Server gone{webviewtest::fetchServerOptions()};
         const std::string url = gone.ads().pageUrl("wexel.html");
         gone.stop();
         return url;

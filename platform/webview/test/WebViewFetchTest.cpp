@@ -17,6 +17,7 @@
 #include <cloudsim/Server.h>
 #include <lang/EventProcessor.h>
 #include <webview/WebViewStandIn.h>
+#include <webview/test/FetchServer.h>
 
 namespace {
 
@@ -55,11 +56,6 @@ int closedPort() {
 
 class WebViewFetchTest : public ::testing::Test {
 protected:
-    static cloudsim::Server::Options options() {
-        cloudsim::Server::Options o;
-        o.stallLimitSeconds = 3;
-        return o;
-    }
     void SetUp() override {
         server.route("GET", "/p/page.html", [](cloudsim::Exchange& x) {
             x.contentType = "text/html";
@@ -96,7 +92,7 @@ protected:
     }
 
     static constexpr const char* PAGE = "<html><body>ad</body></html>";
-    cloudsim::Server server{options()};
+    cloudsim::Server server{webviewtest::fetchServerOptions()};
     Recorder delegate;
     lang::Ptr<WebViewStandIn> view;
 };

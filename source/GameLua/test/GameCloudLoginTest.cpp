@@ -4,6 +4,7 @@
 // account, server time and ads parameters then work over that one identity and
 // its one login.
 #include "GameLuaFixture.h"
+#include "GameCloudsim.h"
 
 #include <chrono>
 #include <functional>
@@ -26,12 +27,6 @@ constexpr const char* SESSIONS = "/session/1/apps/PlumoraFull/sessions";
 constexpr const char* TIME = "/session/1/apps/PlumoraFull/time";
 
 struct GameCloudLogin : GameLuaTest {
-    static cloudsim::Server::Options simOptions() {
-        cloudsim::Server::Options o;
-        o.secret = gamelua::detail::cloudClientSecret();  // the game's own setting
-        o.stallLimitSeconds = 10;
-        return o;
-    }
     void TearDown() override {
         GameLuaTest::TearDown();
         // An accepted login set the payment service up; its process-wide queue goes with the game.
@@ -69,7 +64,7 @@ struct GameCloudLogin : GameLuaTest {
         return -1;
     }
 
-    cloudsim::Server server{simOptions()};
+    cloudsim::Server server{gameSimOptions()};
     iotest::LogCapture log;
     std::vector<std::string> sent;
 };
@@ -231,7 +226,10 @@ TEST_F(GameCloudLoginProfile, AProfileWithAgeAndGenderGivesAllFourAdParameters) 
         {"age", "34"}, {"customer", "c-77"}, {"gender", "female"}, {"version", "2.6.9"}};
     ASSERT_EQ(recorded.parameters.size(), 1u);
     EXPECT_EQ(recorded.parameters[0], all);
-    EXPECT_NE(sent[sent.size() - 1].find("profileId=" + accountId), std::string::npos) << sent.back();
+    // Other events (the server time's) may follow in the same frame.
+    const std::vector<std::string> accepted = sentStarting("sendEvent(EID_WEXEL_ID_LOGIN_ACCEPTED");
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_NE(accepted[0].find("profileId=" + accountId), std::string::npos) << accepted[0];
     EXPECT_EQ(recorded.record.paymentsMade, 1);
     ASSERT_NE(game->payment, nullptr);
 

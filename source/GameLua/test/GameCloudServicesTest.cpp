@@ -2,6 +2,7 @@
 // process's one identity, the real payment service over the store stand-in, the
 // real asset and push services.
 #include "PaymentFixture.h"
+#include "GameCloudsim.h"
 
 #include <chrono>
 #include <functional>
@@ -24,12 +25,6 @@ const std::string CATALOG_PATH = qvs::payment::endpoints::CATALOG_PRODUCTS.serve
 const std::string PURCHASE_PATH = qvs::payment::endpoints::PURCHASE.serverPath("PlumoraFull");
 
 struct GameCloudServices : PaymentLuaTest {
-    static cloudsim::Server::Options simOptions() {
-        cloudsim::Server::Options o;
-        o.secret = gamelua::detail::cloudClientSecret();
-        o.stallLimitSeconds = 10;
-        return o;
-    }
     void SetUp() override {
         services.script.cloud = services::CloudSettings{server.url(), false};
         util::JSON products(util::JSON::Type::Array);
@@ -92,7 +87,7 @@ struct GameCloudServices : PaymentLuaTest {
         ASSERT_EQ(game->paymentState, GameLua::PAYMENT_READY);
     }
 
-    cloudsim::Server server{simOptions()};
+    cloudsim::Server server{gameSimOptions()};
 };
 
 TEST_F(GameCloudServices, AnApprovedPurchaseReachesLuaAndTheWallet) {

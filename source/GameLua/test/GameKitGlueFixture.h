@@ -3,6 +3,7 @@
 // scores, a key window to present from, and a glue made on request.
 #pragma once
 
+#include "GameKitStandIns.h"
 #include "GameLuaFixture.h"
 
 #include <cmath>
@@ -33,13 +34,8 @@ struct GameKitGlue : GameLuaTest {
     void SetUp() override {
         GameLuaTest::SetUp();
         device = platform::currentDevice();
-        platform::LocalPlayer::localPlayer().reset();
-        platform::GameCenterData::shared().reset();
-        services::GameCenterSessionDelegate::shared().resetForTesting();
-        platform::HeadlessAlertQueue::instance().clear();
-        window = new platform::Window(platform::Rect{0, 0, 768, 1024});
-        window->setRootViewController(lang::Ptr<platform::ViewController>(new platform::ViewController("Root")));
-        window->makeKeyAndVisible();
+        resetGameKitStandIns();
+        window = makeKeyWindow();
 
         platform::GameCenterDataState data;
         data.categories = {{"lb.b", "Bravo"}, {"lb.a", "Alpha"}};
@@ -56,11 +52,7 @@ struct GameKitGlue : GameLuaTest {
     }
     void TearDown() override {
         glue.reset();
-        services::GameCenterSessionDelegate::shared().resetForTesting();
-        platform::HeadlessAlertQueue::instance().clear();
-        window = nullptr;
-        platform::LocalPlayer::localPlayer().reset();
-        platform::GameCenterData::shared().reset();
+        releaseGameKitStandIns(window);
         platform::setCurrentDevice(device);
         GameLuaTest::TearDown();
     }

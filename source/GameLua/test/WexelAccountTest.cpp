@@ -2,6 +2,7 @@
 // frame, its completion through RUN with the game's post-login steps and event,
 // a failed login's log line, logout's event, and the profile reads.
 #include "GameLuaFixture.h"
+#include "GameCloudsim.h"
 
 #include <cloudsim/Server.h>
 
@@ -34,12 +35,6 @@ private:
 };
 
 struct WexelAccountObject : GameLuaTest {
-    static cloudsim::Server::Options simOptions() {
-        cloudsim::Server::Options o;
-        o.secret = gamelua::detail::cloudClientSecret();
-        o.stallLimitSeconds = 10;
-        return o;
-    }
     void SetUp() override {
         GameLuaTest::SetUp();
         makeGame();
@@ -74,7 +69,7 @@ struct WexelAccountObject : GameLuaTest {
         return out;
     }
 
-    cloudsim::Server server{simOptions()};
+    cloudsim::Server server{gameSimOptions()};
     iotest::LogCapture log;
     std::unique_ptr<SessionCloud> cloud;
     services::CloudWexelAccount* account = nullptr;

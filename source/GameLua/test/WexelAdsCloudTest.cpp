@@ -65,7 +65,7 @@ struct WexelAdsCloud : GameLuaTest {
         return paths;
     }
 
-    cloudsim::Server server{simOptions()};
+    cloudsim::Server server{gameSimOptions()};
 };
 
 TEST_F(WexelAdsCloud, ANativePlacementFromLuaReceivesItsAdAndTheScriptHearsReady) {

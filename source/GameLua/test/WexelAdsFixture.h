@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PaymentFixture.h"
+#include "GameCloudsim.h"
 
 #include <sys/stat.h>
 
@@ -24,13 +25,6 @@
 namespace gameluatest {
 
 using services::CloudWexelAds;
-
-inline cloudsim::Server::Options simOptions() {
-    cloudsim::Server::Options o;
-    o.secret = gamelua::detail::cloudClientSecret();
-    o.stallLimitSeconds = 10;
-    return o;
-}
 
 // A cloud configuration whose identity the object's session finder ignores.
 class StubCloud : public CloudConfiguration {
@@ -131,7 +125,7 @@ struct WexelAdsLua : GameLuaTest {
                                                          std::vector<unsigned char>(bytes.begin(), bytes.end()));
     }
 
-    cloudsim::Server server{simOptions()};
+    cloudsim::Server server{gameSimOptions()};
     std::shared_ptr<qvs::Identity> session;
     StubCloud cloud;
     bool withSession = true;

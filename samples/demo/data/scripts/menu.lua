@@ -3,7 +3,8 @@
 -- best score (the chosen one framed), "Play", the sound and music switches, the
 -- volume bar (the volume keys change the volume the engine keeps in the
 -- settings) and the line saying when a level was last played. A level with a
--- best score (one won) wears a medal.
+-- best score (one won) wears a medal. With the cloud's ads object, a native
+-- cross-promotion ad sits in the top right corner once its sheet has arrived.
 local G = _G
 local res = G.res
 
@@ -18,6 +19,17 @@ local LEVELS = 3
 
 local chosen = 1
 local musicPlaying = false
+
+-- The cross-promotion ad: its placement, its sheet's (and sprite's) name, and
+-- its box of 240 x 120 pixels (the image the sheet describes) in the top right
+-- corner, clear of the buttons and of the points the input scripts tap.
+local AD_PLACEMENT = 'InGameNative.MainMenuCrossPromo'
+local AD_SHEET = 'AD_' .. AD_PLACEMENT
+local AD_W, AD_H = 240, 120
+local AD_RIGHT, AD_TOP = W - 16, 16
+-- registered: the placement was given to the ads object; ready: its sheet is in
+-- the resources; seen: the impression of the ad now held was tracked.
+local ad = {registered = false, ready = false, seen = false}
 
 -- The requirement of each level for the dynamic handler: the block sheet and
 -- the launch post's composite.
@@ -96,8 +108,47 @@ local function toggle(key)
     playSound('click')
 end
 
+-- Registers the native placement once the ads object exists (offline it does
+-- not); the object ignores a placement until its ad service exists, so the
+-- placement is given again when the service becomes available.
+local function registerAd()
+    local ads = G.native_WexelAds
+    if ad.registered or G.type(ads) ~= 'table' then return end
+    ad.registered = true
+    ads.onRenderableAdReady = function(placement)
+        if placement ~= AD_PLACEMENT then return end
+        ad.ready = true
+        ad.seen = false
+    end
+    ads.adStateChanged = function(placement, state)
+        if placement ~= AD_PLACEMENT then return end
+        if state == 'failed' or state == 'hidden' then ad.ready = false end
+    end
+    ads.serviceAvailable = function() ads.addPlacementNative(AD_PLACEMENT, function() end) end
+    ads.addPlacementNative(AD_PLACEMENT, function() end)
+end
+
+local function adTouched(x, y)
+    if not ad.ready then return false end
+    if not inside(x, y, AD_RIGHT - AD_W / 2, AD_TOP + AD_H / 2, AD_W, AD_H) then return false end
+    G.native_WexelAds.click(AD_PLACEMENT)
+    playSound('click')
+    return true
+end
+
+local function drawAd()
+    registerAd()
+    if not ad.ready then return end
+    res.drawSprite(AD_SHEET, AD_RIGHT, AD_TOP, 'TOP', 'RIGHT')
+    if not ad.seen then
+        ad.seen = true
+        G.native_WexelAds.trackImpression(AD_PLACEMENT)
+    end
+end
+
 -- A finger that just came down on the menu.
 function menuTouched(x, y)
+    if adTouched(x, y) then return end
     for n = 1, LEVELS do
         if inside(x, y, levelX(n), LEVEL_Y, 280, 96) then
             chosen = n
@@ -189,4 +240,5 @@ function drawMenu()
     end
     res.drawString('', lastPlayedLine(), W / 2, 700, 'VCENTER', 'HCENTER')
     res.drawString('TEXTS_BASIC', 'MENU_HINT', W / 2, 750, 'BOTTOM', 'HCENTER')
+    drawAd()
 end

@@ -116,6 +116,32 @@ struct AdsEndToEnd : ServicesEndToEnd {
                           R"("adId":"s1","linkId":"l1"}]})");
         return "s1";
     }
+    // The state report the scripts hear for placement.
+    static std::string adState(const std::string& placement, const char* state) {
+        return "adStateChanged{1=" + placement + ",2=" + state + "}";
+    }
+    // Adds a full-screen placement and frames until the scripts hear it ready.
+    bool addPlacementUntilReady(const std::string& placement) {
+        run("_G.native_WexelAds.addPlacement('" + placement + "')");
+        return await(adState(placement, "ready"));
+    }
+    // Shows placement: the call answers true and the scripts hear it shown.
+    void showUntilShown(const std::string& placement) {
+        EXPECT_EQ(eval("_G.native_WexelAds.show('" + placement + "')"), "true");
+        ASSERT_TRUE(await(adState(placement, "shown"))) << story();
+    }
+    // After a rewarded video's end: the scripts hear the reward completed, then
+    // confirmed, and cloudsim holds one completion post of adId at 100 percent.
+    void expectRewardConfirmed(const std::string& placement, const std::string& adId) {
+        ASSERT_TRUE(await("adRewardStateChanged{1=" + placement + ",2=confirmed")) << story();
+        EXPECT_EQ(takeRewards(), (std::vector<std::string>{"adRewardStateChanged{1=" + placement + ",2=completed",
+                                                         "adRewardStateChanged{1=" + placement + ",2=confirmed"}));
+        play(1);
+        const std::vector<cloudsim::Exchange> completions = posts(TRACK_VIDEO, placement);
+        ASSERT_EQ(completions.size(), 1u) << "one completion post";
+        EXPECT_EQ(form(completions[0], "percentComplete"), "100");
+        EXPECT_EQ(form(completions[0], "adId"), adId);
+    }
     // The reward results the scripts heard, without their detail; the ads list is emptied.
     std::vector<std::string> takeRewards() {
         std::vector<std::string> rewards;

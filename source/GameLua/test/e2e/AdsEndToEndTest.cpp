@@ -20,7 +20,7 @@ TEST_F(AdsEndToEnd, ANativeImageBecomesTheGamesSpriteAndReportsItsImpressionAndC
     ASSERT_TRUE(loggedIn());
     run("_G.native_WexelAds.addPlacementNative('" + placement + "', function() end)");
     ASSERT_TRUE(await("onRenderableAdReady{1=" + placement + "}"));
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=ready}"));
+    ASSERT_TRUE(await(adState(placement, "ready")));
     const game::SpriteSheet* sheet = resources->getSpriteSheet("AD_" + placement);
     ASSERT_NE(sheet, nullptr) << "the ad is a sheet of the game's resources";
     EXPECT_NE(resources->getSpriteSheetOfSprite("AD_" + placement), nullptr);
@@ -45,14 +45,12 @@ TEST_F(AdsEndToEnd, ARichMediaInterstitialShowsTracksItsImpressionAndHides) {
     const std::string placement = "Interstitial.e2e";
     answerRichMedia(placement);
     ASSERT_TRUE(loggedIn());
-    run("_G.native_WexelAds.addPlacement('" + placement + "')");
     // The page's load alone makes the placement ready.
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=ready}")) << story();
+    ASSERT_TRUE(addPlacementUntilReady(placement)) << story();
     EXPECT_EQ(server.count("/ads/pages/wexel.html"), 1u);
     ASSERT_TRUE(frameUntil([&] { return posts("/ads/1.0/track/ready", placement).size() == 1; })) << story();
 
-    EXPECT_EQ(eval("_G.native_WexelAds.show('" + placement + "')"), "true");
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=shown}")) << story();
+    ASSERT_NO_FATAL_FAILURE(showUntilShown(placement));
     // The ad presents itself from the key window's root.
     auto* controller =
         dynamic_cast<qvs::ads::ZVTWebViewController*>(window->rootViewController()->presentedViewController());
@@ -66,7 +64,7 @@ TEST_F(AdsEndToEnd, ARichMediaInterstitialShowsTracksItsImpressionAndHides) {
 
     ASSERT_NE(controller->closeButton(), nullptr);
     controller->closeButton()->tap();
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=hidden}")) << story();
+    ASSERT_TRUE(await(adState(placement, "hidden"))) << story();
     ASSERT_TRUE(frameUntil([&] { return window->rootViewController()->presentedViewController() == nullptr; }));
     play(1);
     const std::vector<cloudsim::Exchange> impressions = posts(TRACK_IMAGE, placement);
@@ -76,30 +74,20 @@ TEST_F(AdsEndToEnd, ARichMediaInterstitialShowsTracksItsImpressionAndHides) {
     std::vector<std::string> states;
     for (const std::string& a : take("ads"))
         if (a.rfind("adStateChanged{1=" + placement, 0) == 0) states.push_back(a);
-    EXPECT_EQ(states, (std::vector<std::string>{"adStateChanged{1=" + placement + ",2=ready}",
-                                                "adStateChanged{1=" + placement + ",2=shown}",
-                                                "adStateChanged{1=" + placement + ",2=hidden}"}));
+    EXPECT_EQ(states, (std::vector<std::string>{adState(placement, "ready"), adState(placement, "shown"),
+                                                adState(placement, "hidden")}));
 }
 
 TEST_F(AdsEndToEnd, ARewardedVastVideoCompletesThenIsConfirmed) {
     const std::string placement = "RewardVideo";
     answerVast(placement);
     ASSERT_TRUE(loggedIn());
-    run("_G.native_WexelAds.addPlacement('" + placement + "')");
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=ready}")) << story();
+    ASSERT_TRUE(addPlacementUntilReady(placement)) << story();
     EXPECT_EQ(server.count(VIDEO_PATH), 1u) << "downloaded before the ready";
-    EXPECT_EQ(eval("_G.native_WexelAds.show('" + placement + "')"), "true");
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=shown}")) << story();
+    ASSERT_NO_FATAL_FAILURE(showUntilShown(placement));
     // The stand-in's video lasts 15 s of clock time.
     play(17);
-    ASSERT_TRUE(await("adRewardStateChanged{1=" + placement + ",2=confirmed")) << story();
-    EXPECT_EQ(takeRewards(), (std::vector<std::string>{"adRewardStateChanged{1=" + placement + ",2=completed",
-                                                     "adRewardStateChanged{1=" + placement + ",2=confirmed"}));
-    play(1);
-    const std::vector<cloudsim::Exchange> completions = posts(TRACK_VIDEO, placement);
-    ASSERT_EQ(completions.size(), 1u) << "one completion post";
-    EXPECT_EQ(form(completions[0], "percentComplete"), "100");
-    EXPECT_EQ(form(completions[0], "adId"), "vast-e2e");
+    ASSERT_NO_FATAL_FAILURE(expectRewardConfirmed(placement, "vast-e2e"));
     for (const char* pixel : VIDEO_PIXELS) EXPECT_EQ(server.count(pixel), 1u) << pixel;
 }
 
@@ -107,26 +95,17 @@ TEST_F(AdsEndToEnd, ARewardedVideoOfAnotherNetworkCompletesThenIsConfirmed) {
     const std::string placement = "RewardSdk";
     answerOtherNetwork(placement);
     ASSERT_TRUE(loggedIn());
-    run("_G.native_WexelAds.addPlacement('" + placement + "')");
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=ready}")) << story();
+    ASSERT_TRUE(addPlacementUntilReady(placement)) << story();
     // The ad request carried the network's bidder token.
     std::vector<cloudsim::Exchange> asked = posts(AD, placement);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(util::JSON::parse(form(asked[0], "cs")).getString("fbt"), BIDDER_TOKEN);
 
-    EXPECT_EQ(eval("_G.native_WexelAds.show('" + placement + "')"), "true");
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=shown}"));
+    ASSERT_NO_FATAL_FAILURE(showUntilShown(placement));
     // The network's stand-in closes the video, completed, after 5 s.
     play(6);
-    ASSERT_TRUE(await("adStateChanged{1=" + placement + ",2=hidden}"));
-    ASSERT_TRUE(await("adRewardStateChanged{1=" + placement + ",2=confirmed"));
-    EXPECT_EQ(takeRewards(), (std::vector<std::string>{"adRewardStateChanged{1=" + placement + ",2=completed",
-                                                     "adRewardStateChanged{1=" + placement + ",2=confirmed"}));
-    play(1);
-    const std::vector<cloudsim::Exchange> completions = posts(TRACK_VIDEO, placement);
-    ASSERT_EQ(completions.size(), 1u) << "one completion post";
-    EXPECT_EQ(form(completions[0], "percentComplete"), "100");
-    EXPECT_EQ(form(completions[0], "adId"), "s1");
+    ASSERT_TRUE(await(adState(placement, "hidden")));
+    ASSERT_NO_FATAL_FAILURE(expectRewardConfirmed(placement, "s1"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // workers' answers pumped in between, every wait bounded in wall time.
 #pragma once
 
+#include <GameLua/test/GameCloudsim.h>
+#include <GameLua/test/GameKitStandIns.h>
 #include <GameLua/test/GameLuaFixture.h>
 
 #include <chrono>
@@ -36,13 +38,6 @@ constexpr const char* E2E_BUNDLE = "org.plumora.full";
 constexpr const char* E2E_PLAYER = "G:1";
 
 struct ServicesEndToEnd : GameLuaTest {
-    static cloudsim::Server::Options simOptions() {
-        cloudsim::Server::Options o;
-        o.secret = gamelua::detail::cloudClientSecret();
-        o.stallLimitSeconds = 10;
-        return o;
-    }
-
     void SetUp() override {
         GameLuaTest::SetUp();
         // Downloads (the ads' content cache) stay in the test's folder; the cache
@@ -80,11 +75,7 @@ struct ServicesEndToEnd : GameLuaTest {
         qvs::payment::TransactionQueue::shutdown();
         store().reload();
         platform::ProductRequest::resetScript();
-        services::GameCenterSessionDelegate::shared().resetForTesting();
-        platform::HeadlessAlertQueue::instance().clear();
-        window = nullptr;
-        platform::LocalPlayer::localPlayer().reset();
-        platform::GameCenterData::shared().reset();
+        releaseGameKitStandIns(window);
     }
 
     void setUpStore() {
@@ -100,13 +91,8 @@ struct ServicesEndToEnd : GameLuaTest {
         platform::ProductRequest::setProducts({{"gems.small", "Small gems", "0,99 EUR"}});
     }
     void setUpGameKit() {
-        platform::LocalPlayer::localPlayer().reset();
-        platform::GameCenterData::shared().reset();
-        services::GameCenterSessionDelegate::shared().resetForTesting();
-        platform::HeadlessAlertQueue::instance().clear();
-        window = new platform::Window(platform::Rect{0, 0, 768, 1024});
-        window->setRootViewController(lang::Ptr<platform::ViewController>(new platform::ViewController("Root")));
-        window->makeKeyAndVisible();
+        resetGameKitStandIns();
+        window = makeKeyWindow();
         platform::GameCenterDataState data;
         data.categories = {{"lb.a", "Alpha"}};
         data.descriptions = {{"ach.1", "First", "Done first", false}};
@@ -220,7 +206,7 @@ struct ServicesEndToEnd : GameLuaTest {
         "levels/level3.lua",
     };
 
-    cloudsim::Server server{simOptions()};
+    cloudsim::Server server{gameSimOptions()};
     lang::clock::ManualClock clock{1000000000};  // 1000 s after boot
     // When a test sets one, frames move this calendar clock too (retries that
     // wait on wall time); not owned.
