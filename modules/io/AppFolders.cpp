@@ -6,18 +6,20 @@ namespace io {
 
 namespace {
 
-// Function-local statics so that folders may be set from other static initialisers.
+// Function-local statics so that folders may be set from other static
+// initialisers; never destroyed, since workers still running at exit (a content
+// cache touching its files) read them after the static destructors ran.
 std::string& bundleRoot() {
-    static std::string s = ".";
-    return s;
+    static std::string* s = new std::string(".");
+    return *s;
 }
 std::string& appDataRoot() {
-    static std::string s = ".";
-    return s;
+    static std::string* s = new std::string(".");
+    return *s;
 }
 std::string& cacheRoot() {
-    static std::string s;
-    return s;
+    static std::string* s = new std::string();
+    return *s;
 }
 
 const char* const CACHE_FOLDER_NAME = "Tesslo-Cache/";

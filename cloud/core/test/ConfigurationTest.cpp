@@ -123,6 +123,14 @@ TEST_F(ConfigurationService, RefusedAnswersKeepTableAndCache) {
 
 TEST_F(ConfigurationService, FetchKeyRoads) {
     serve(R"({"name": "blue"})");
+    // The first two answers are held back, so that both calls below find nothing
+    // stored however the threads are scheduled.
+    cloudsim::Fault slow;
+    slow.path = PATH;
+    slow.kind = cloudsim::Fault::DELAY;
+    slow.ms = 500;
+    slow.count = 2;
+    server.addFault(slow);
     qvs::Configuration c(session);
     // Nothing fresh yet: each call sends, and returns what is stored now.
     EXPECT_EQ(c.fetch("name"), "");
