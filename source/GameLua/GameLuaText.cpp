@@ -20,20 +20,31 @@ constexpr uint32_t SPACE = 32, LINE_FEED = 10, HYPHEN = 45, ZERO_WIDTH_SPACE = 0
 
 class Breaker {
 public:
-    Breaker(game::Resources& resources, const std::string& text, float maxWidth, float scale)
-        : resources_(resources), text_(text), maxWidth_(maxWidth), scale_(scale), utf8_(lang::UTFConverter::UTF8) {}
+    // Widths come from font; without one (font null) the first width asked of
+    // resources throws its exception, so texts that need no width still break.
+    Breaker(game::IFont* font, game::Resources* resources, const std::string& text, float maxWidth, float scale)
+        : font_(font), resources_(resources), text_(text), maxWidth_(maxWidth), scale_(scale),
+          utf8_(lang::UTFConverter::UTF8) {}
 
     ClippedLines run() {
         // The word being read is text_[wordStart, pos) (and the hyphen at pos);
         // character counts are kept alongside so that no string is counted again.
         size_t pos = 0, wordStart = 0, wordChars = 0, lineChars = 0;
-        std::string line, candidate;
+        // Also the candidate: the word is appended to it for the fit test and cut
+        // off again when it does not fit, so no line is copied.
+        std::string line;
         bool space = false;   // a space separates line and word
         float lineWidth = 0;  // width of line, kept from its fit test
+        const size_t size = text_.size();
         for (;;) {
+            // Plain ASCII word characters in a row, read without decoding.
+            for (uint8_t b; pos < size && (b = static_cast<uint8_t>(text_[pos])) < 0x80 && b != 0 && b != SPACE &&
+                            b != LINE_FEED && b != HYPHEN;
+                 ++pos)
+                ++wordChars;
             uint32_t c = 0;
             size_t length = 0;
-            bool end = pos >= text_.size();
+            bool end = pos >= size;
             if (!end) {
                 if (!decode(pos, length, c)) break;
                 end = c == 0;
@@ -47,14 +58,14 @@ public:
             size_t wordBytes = pos - wordStart, chars = wordChars;
             if (c == HYPHEN) ++wordBytes, ++chars;
 
-            candidate.assign(line);
-            if (space) candidate += ' ';
-            candidate.append(text_, wordStart, wordBytes);
+            const size_t lineBytes = line.size();
+            const bool spaced = space;
+            if (space) line += ' ';
+            line.append(text_, wordStart, wordBytes);
             const size_t candidateChars = lineChars + (space ? 1 : 0) + chars;
             space = false;
-            const float candidateWidth = width(candidate, candidateChars);
+            const float candidateWidth = width(line, candidateChars);
             if (candidateWidth < maxWidth_) {
-                line.swap(candidate);
                 lineChars = candidateChars;
                 lineWidth = candidateWidth;
                 wordChars = 0;
@@ -62,18 +73,26 @@ public:
                 wordStart = pos;
                 if (end || c == LINE_FEED) emit(line, lineChars, lineWidth);
                 else if (c == SPACE) space = true;
-            } else if (!line.empty()) {
-                // The word starts the next line: read it again from its start.
+            } else if (lineBytes > 0) {
+                // The word starts the next line. pos and wordChars still describe
+                // it, so the next round measures it alone without reading it again.
+                line.resize(lineBytes);
                 emit(line, lineChars, lineWidth);
-                wordChars = 0;
-                pos = wordStart;
             } else {
                 // The word alone is too wide: its longest prefix that fits, at
                 // least one character, makes a line; the rest is read again.
-                const std::string word = text_.substr(wordStart, wordBytes);
+                // Unless a space led it, line is the word and was measured whole.
+                if (spaced) {
+                    line.assign(text_, wordStart, wordBytes);
+                    prefixWidths_.clear();
+                } else {
+                    prefixWidths_.assign(1, Prefix{chars, candidateWidth});
+                }
                 size_t k = 1;
                 while (k < chars) {
-                    if (std::trunc(width(word, k)) > maxWidth_) {
+                    const float w = width(line, k);
+                    prefixWidths_.push_back(Prefix{k, w});
+                    if (std::trunc(w) > maxWidth_) {
                         --k;
                         break;
                     }
@@ -83,7 +102,7 @@ public:
                 const size_t cut = advance(wordStart, k);
                 line.assign(text_, wordStart, cut - wordStart);
                 lineChars = k;
-                emit(line, lineChars, width(line, lineChars));
+                emit(line, lineChars, prefixWidth(line, k));
                 wordChars = 0;
                 pos = wordStart = cut;
             }
@@ -92,7 +111,19 @@ public:
     }
 
 private:
+    // The width of a word's first characters, measured during a cut.
+    struct Prefix {
+        size_t characters;
+        float width;
+    };
+
     bool decode(size_t at, size_t& length, uint32_t& c) const {
+        const uint8_t first = static_cast<uint8_t>(text_[at]);
+        if (first < 0x80) {  // what the converter makes of a single byte
+            length = 1;
+            c = first;
+            return true;
+        }
         const uint8_t* begin = reinterpret_cast<const uint8_t*>(text_.data()) + at;
         const uint8_t* end = reinterpret_cast<const uint8_t*>(text_.data()) + text_.size();
         return utf8_.decode(begin, end, &length, &c) && length > 0;
@@ -110,26 +141,46 @@ private:
     // Of the first characters of s (code points), in pixels after scaling.
     float width(const std::string& s, size_t characters) {
         const int count = static_cast<int>(std::min<size_t>(characters, game::IFont::WHOLE_TEXT));
-        return static_cast<float>(resources_.getStringWidth(s, 0, count)) * scale_;
+        // Empty lines (line feeds in a row) all measure the same empty range.
+        if (count == 0 && s.empty() && emptyMeasured_) return emptyWidth_;
+        const int w = font_ ? font_->getStringWidth(s, 0, count) : resources_->getStringWidth(s, 0, count);
+        const float scaled = static_cast<float>(w) * scale_;
+        if (count == 0 && s.empty()) emptyMeasured_ = true, emptyWidth_ = scaled;
+        return scaled;
+    }
+    // The width of the cut word's first k characters: taken from the cut's own
+    // measurements (the same characters measured as the same range), else measured.
+    float prefixWidth(const std::string& prefix, size_t k) {
+        for (const Prefix& p : prefixWidths_)
+            if (p.characters == k) return p.width;
+        return width(prefix, k);
     }
     void emit(std::string& line, size_t& lineChars, float lineWidth) {
         result_.widestLine = std::max(result_.widestLine, std::ceil(lineWidth));
-        result_.lines.push_back(resources_.getFont()->getAvailableCharacters(line));
+        result_.lines.push_back(font_->getAvailableCharacters(line));
         line.clear();
         lineChars = 0;
     }
 
-    game::Resources& resources_;
+    game::IFont* const font_;
+    game::Resources* const resources_;
     const std::string& text_;
     const float maxWidth_, scale_;
     const lang::UTFConverter utf8_;
+    std::vector<Prefix> prefixWidths_;
+    bool emptyMeasured_ = false;
+    float emptyWidth_ = 0;
     ClippedLines result_;
 };
 
 }  // namespace
 
 ClippedLines clipLines(game::Resources& resources, const std::string& text, float maxWidth, float scale) {
-    return Breaker(resources, text, maxWidth, scale).run();
+    return Breaker(resources.getFont(), &resources, text, maxWidth, scale).run();
+}
+
+ClippedLines clipLines(game::IFont& font, const std::string& text, float maxWidth, float scale) {
+    return Breaker(&font, nullptr, text, maxWidth, scale).run();
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace game {
+class IFont;
 class Resources;
 }
 
@@ -25,6 +26,8 @@ struct ClippedLines {
 // are kept). Throws the resources' exception when a width is needed and no font
 // is set.
 ClippedLines clipLines(game::Resources& resources, const std::string& text, float maxWidth, float scale);
+// The same breaking in font, whatever font the resources use.
+ClippedLines clipLines(game::IFont& font, const std::string& text, float maxWidth, float scale);
 
 }  // namespace detail
 }  // namespace gamelua
