@@ -55,13 +55,14 @@ void CloudPush::registerDevice(bool enable, const std::string& deviceToken) {
             request->finish(e.what());
             return;
         }
-        // The outcome is not reported to the game; the callbacks end the wait.
+        // The outcome is not reported to the game; the callbacks end the wait,
+        // and a failure is thrown to the registration thread, which logs it.
         auto onSuccess = [request] {
             request->finish();
             release(request);
         };
-        auto onError = [request](int, const std::string&) {
-            request->finish();
+        auto onError = [request](int code, const std::string& text) {
+            request->finish(text.empty() ? "the push service answered with error " + std::to_string(code) : text);
             release(request);
         };
         if (enable)
@@ -76,7 +77,8 @@ void CloudPush::registerDevice(bool enable, const std::string& deviceToken) {
         lock.unlock();
         // No answer in time: the service goes; a late answer reaches no one.
         onMainThread([request] { request->push.reset(); });
-        return;
+        throw qvs::Exception("the push service did not answer within " + std::to_string(ANSWER_WAIT_MS / 1000) +
+                             " s");
     }
     if (!request->error.empty()) throw qvs::Exception(request->error);
 }
