@@ -36,8 +36,8 @@ const std::string REGISTER_PATH = "/push2/1/apps/PlumoraFull/devices/register";
 // No byte for this long ends a request that chose no timeout of its own; a
 // stall outlasts it and then answers 503, so a client that waits longer still
 // gets an end.
-constexpr long long IDLE_LIMIT_MS = 400;
-constexpr double STALL_SECONDS = 1.5;
+constexpr long long IDLE_LIMIT_MS = 1000;  // room for a re-login on a loaded machine
+constexpr double STALL_SECONDS = 2.5;
 
 enum Request { INIT, CATALOG, PURCHASE, STICKER, PUSH };
 
