@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <strings.h>
 
 #include <cloudsim/IdentityService.h>
 #include <cloudsim/Server.h>
+#include <cloudsim/SessionServices.h>
 #include <cloudsim/SessionRefreshService.h>
 
 namespace cloudsim {
@@ -51,16 +51,7 @@ AdsService::AdsService(Server& server) : server_(server) {
     routePages();
 }
 
-bool AdsService::authorised(Exchange& x) const {
-    bool hasSegment = false;
-    for (const auto& h : x.headers) hasSegment = hasSegment || strcasecmp(h.first.c_str(), "Wexel-Sgs") == 0;
-    const std::string token = x.header("X-Access-Token");
-    if (hasSegment && server_.identity().isValidAccessToken(token)) return true;
-    if (!hasSegment && server_.refresh().isSessionToken(token)) return true;
-    x.status = 401;
-    x.responseBody = "{\"error\":\"unauthorized\"}";
-    return false;
-}
+bool AdsService::authorised(Exchange& x) const { return server_.sessions().authorised(x); }
 
 bool AdsService::contentBytes(const util::JSON& content, std::string& bytes) {
     if (content.type() == util::JSON::Type::String) {

@@ -2,11 +2,11 @@
 
 #include <cloudsim/IdentityService.h>
 #include <cloudsim/Server.h>
+#include <cloudsim/SessionServices.h>
 #include <cloudsim/SessionRefreshService.h>
 
 #include <chrono>
 #include <exception>
-#include <strings.h>
 
 namespace cloudsim {
 
@@ -91,16 +91,7 @@ int PrivacyService::cancelCount(const std::string& appId) const {
     return it == players_.end() ? 0 : it->second.cancels;
 }
 
-bool PrivacyService::authorised(Exchange& x) const {
-    bool hasSegment = false;
-    for (const auto& h : x.headers) hasSegment = hasSegment || strcasecmp(h.first.c_str(), "Wexel-Sgs") == 0;
-    const std::string token = x.header("X-Access-Token");
-    if (hasSegment && server_.identity().isValidAccessToken(token)) return true;
-    if (!hasSegment && server_.refresh().isSessionToken(token)) return true;
-    x.status = 401;
-    x.responseBody = "{\"error\":\"unauthorized\"}";
-    return false;
-}
+bool PrivacyService::authorised(Exchange& x) const { return server_.sessions().authorised(x); }
 
 // "/<service>/1/apps/<id>/..."
 std::string PrivacyService::appOf(const std::string& path) {

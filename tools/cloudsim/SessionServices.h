@@ -33,9 +33,12 @@ public:
     util::JSON pushDevices() const;
     size_t unregisterCount() const;
 
-private:
-    // False (with the 401 answer set) unless both identity lines are present and the token is known.
+    // The check of every service that needs a logged-in player: false (with the
+    // 401 answer set) unless an access token with its segment line, or a
+    // refreshed session's token without one, is known.
     bool authorised(Exchange& x) const;
+
+private:
     void configuration(Exchange& x);
     void time(Exchange& x);
     void logs(Exchange& x);
