@@ -245,6 +245,33 @@ TEST(OggReader, DecodesAToneAndSeeksBySample) {
     EXPECT_EQ(0, r->read(piece.data(), 0, 0));
 }
 
+TEST(OggReader, ReadsSplitFramesThatDoNotDivideTheirSize) {
+    // Frames of 6, 10, 12 and 14 bytes do not divide the toolkit's 4096-byte reads;
+    // every read but the last fills its buffer.
+    for (int channels : {3, 5, 6, 7}) {
+        std::vector<int16_t> tone = sine(440, 44100, 3072, channels, 0.5);
+        Bytes ogg = makeOgg(tone, channels, 44100);
+        auto r = reader(ogg, AudioReader::FORMAT_OGG);
+        ASSERT_EQ(static_cast<uint32_t>(channels), r->getChannels());
+        Bytes all;
+        ASSERT_NO_THROW(all = readAll(*r)) << channels;
+        ASSERT_EQ(tone.size() * 2, all.size()) << channels;
+        EXPECT_NEAR(440.0, frequency(toSamples(all), channels, 0, 44100), 2.0) << channels;
+        EXPECT_EQ(all, readAll(*reader(ogg, AudioReader::FORMAT_OGG), channels * 2 * 300)) << channels;
+        // Reads that start inside a frame, after a seek and after one another.
+        for (int offset : {4097, 1, static_cast<int>(all.size() / 2 + 1), 3}) {
+            Bytes piece(7);
+            ASSERT_EQ(7, r->read(piece.data(), offset, 7)) << channels << " at " << offset;
+            EXPECT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + offset)) << channels << " at " << offset;
+            ASSERT_EQ(7, r->read(piece.data(), offset + 7, 7)) << channels << " at " << offset;
+            EXPECT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + offset + 7)) << channels;
+        }
+        Bytes tail(64);
+        EXPECT_EQ(5, r->read(tail.data(), static_cast<int>(all.size()) - 5, 64)) << channels;
+        EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 5, all.end() - 5)) << channels;
+    }
+}
+
 TEST(OggReader, RefusesOtherData) {
     for (const Bytes& bytes : {Bytes{}, FOUR_FRAMES, wav16({1, 2, 3, 4}, 1, 8000)})
         EXPECT_EQ("Failed to open Ogg Vorbis stream while reading ByteArrayInputStream",

@@ -12,6 +12,10 @@
 #include <io/IOException.h>
 #include <io/test/TempDir.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace audiotest {
 
 namespace {
@@ -143,7 +147,16 @@ Bytes makeOgg(const std::vector<int16_t>& samples, int channels, int rate) {
     };
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) throw std::runtime_error("vorbis_encode_init_vbr");
+#if defined(__SANITIZE_ADDRESS__)
+    // The encoder library's six-channel set-up keeps one block that clearing the
+    // info does not free; it is the library's, not the reader's under test.
+    __lsan_disable();
+#endif
+    const int setUp = vorbis_encode_init_vbr(&vi, channels, rate, 0.4f);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    if (setUp != 0) throw std::runtime_error("vorbis_encode_init_vbr");
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_dsp_state vd;
