@@ -5,6 +5,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -44,7 +45,7 @@ int liveMp3Decoders() {
     return liveCount;
 }
 
-Mp3Decoder::Mp3Decoder(io::InputStream& in) : in_(in) {
+Mp3Decoder::Mp3Decoder(io::InputStream& in) : in_(in), start_(in.tell()), lastResult_(MPG123_NEW_FORMAT) {
     acquireLibrary(in);
     try {
         int err = MPG123_OK;
@@ -89,47 +90,58 @@ Mp3Decoder::~Mp3Decoder() {
     releaseLibrary();
 }
 
-void Mp3Decoder::seekToSample(long target) {
-    unsigned char feed[FEED_BYTES];
-    off_t inputOffset = 0;
-    off_t r = mpg123_feedseek(handle_, target, SEEK_SET, &inputOffset);
-    while (r == MPG123_NEED_MORE) {
-        size_t n = in_.read(feed, sizeof feed);
-        if (n == 0) return;
-        mpg123_feed(handle_, feed, n);
-        r = mpg123_feedseek(handle_, target, SEEK_SET, &inputOffset);
-    }
-    if (r >= 0) in_.seek(static_cast<long>(inputOffset), SEEK_SET);
+bool Mp3Decoder::restart() {
+    mpg123_close(handle_);
+    decoded_ = 0;
+    ended_ = true;
+    if (mpg123_open_feed(handle_) != MPG123_OK || !in_.seek(static_cast<long>(start_), SEEK_SET)) return false;
+    ended_ = false;
+    lastResult_ = MPG123_NEED_MORE;
+    return true;
 }
 
-int Mp3Decoder::read(void* buffer, int offset, int size) {
-    const uint32_t frame = format_.bitsPerSample / 8 * format_.channels;
-    if (size <= 0 || offset < 0 || frame == 0) return 0;
-    const long target = static_cast<long>(offset / frame);
-    if (mpg123_tell(handle_) != target) seekToSample(target);
-
-    auto* out = static_cast<unsigned char*>(buffer);
-    const size_t want = static_cast<size_t>(size);
+size_t Mp3Decoder::decode(unsigned char* out, size_t want) {
     size_t done = 0;
-    int r = mpg123_decode(handle_, nullptr, 0, out, want, &done);
     unsigned char feed[FEED_BYTES];
+    int r = lastResult_;
     // NEED_MORE feeds the next piece; a format change or a filled-but-not-full
     // answer decodes again from what is buffered, as long as that makes progress.
-    while (done < want) {
+    while (done < want && !ended_) {
         size_t got = 0;
         if (r == MPG123_NEED_MORE) {
-            size_t n = in_.read(feed, sizeof feed);
-            if (n == 0) break;
+            const size_t n = in_.read(feed, sizeof feed);
+            if (n == 0) {
+                ended_ = true;
+                break;
+            }
             r = mpg123_decode(handle_, feed, n, out + done, want - done, &got);
         } else if (r == MPG123_NEW_FORMAT || r == MPG123_OK) {
             r = mpg123_decode(handle_, nullptr, 0, out + done, want - done, &got);
-            if (got == 0 && r != MPG123_NEED_MORE) break;
+            if (got == 0 && r != MPG123_NEED_MORE) ended_ = true;
         } else {
-            break;  // MPG123_DONE or a decoding error: the data ends here
+            ended_ = true;  // MPG123_DONE or a decoding error: the data ends here
         }
         done += got;
     }
-    return static_cast<int>(done);
+    lastResult_ = r;
+    decoded_ += done;
+    return done;
+}
+
+int Mp3Decoder::read(void* buffer, int offset, int size) {
+    if (size <= 0 || offset < 0) return 0;
+    const int64_t target = offset;
+    // The decoder's state at a sample depends on the frames before it, so a read
+    // elsewhere decodes its way there: from the stream's start when the target lies
+    // behind (the library's own seek lands a frame or more away from the sample
+    // and does not reset that state).
+    if (target < decoded_ && !restart()) return 0;
+    unsigned char skip[FEED_BYTES * 4];
+    while (decoded_ < target) {
+        const size_t step = static_cast<size_t>(std::min<int64_t>(target - decoded_, sizeof skip));
+        if (decode(skip, step) < step) return 0;
+    }
+    return static_cast<int>(decode(static_cast<unsigned char*>(buffer), static_cast<size_t>(size)));
 }
 
 }  // namespace detail

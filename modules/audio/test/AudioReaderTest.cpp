@@ -204,12 +204,42 @@ TEST(Mp3Reader, SeeksForReadsAtAnotherOffset) {
     ASSERT_EQ(4096, r->read(again.data(), 0, 4096));      // back to the start
     EXPECT_EQ(head, again);
     EXPECT_EQ(Bytes(all.begin(), all.begin() + 4096), head);
-    // Decoding after a forward seek settles on the same samples within a few units.
-    std::vector<int16_t> want = toSamples(Bytes(all.begin() + 40000, all.begin() + 44096));
-    std::vector<int16_t> got = toSamples(later);
-    double worst = 0;
-    for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::fabs(double(want[i]) - got[i]));
-    EXPECT_LT(worst, 64.0);
+    EXPECT_EQ(Bytes(all.begin() + 40000, all.begin() + 44096), later);
+}
+
+TEST(Mp3Reader, ReadsAgainLandOnTheSampleAskedFor) {
+    struct Case {
+        const char* what;
+        double seconds;
+        int channels, rate;
+        const char* lameOptions;
+    } cases[] = {
+        {"MPEG-1 Layer III stereo", 1.0, 2, 44100, "-b 128"},
+        {"MPEG-1 Layer III mono, variable rate", 1.0, 1, 48000, "-V 2"},
+        {"MPEG-2 Layer III", 1.5, 2, 22050, "-b 64"},
+        {"MPEG-2.5 Layer III", 2.0, 1, 11025, "-b 32"},
+    };
+    for (const Case& c : cases) {
+        Bytes mp3 = makeMp3(440, c.seconds, c.channels, c.rate, c.lameOptions);
+        ASSERT_FALSE(mp3.empty()) << c.what << ": sox or lame failed";
+        auto r = reader(mp3, AudioReader::FORMAT_MP3);
+        ASSERT_EQ(static_cast<uint32_t>(c.rate), r->getSamplesPerSecond()) << c.what;
+        const int frame = c.channels * 2;
+        Bytes all = readAll(*r);
+        ASSERT_GT(all.size(), static_cast<size_t>(c.rate * frame / 2)) << c.what;
+        EXPECT_EQ(all, readAll(*r)) << c.what << ": from the start again after the end";
+        Bytes piece(4096);
+        ASSERT_EQ(4096, r->read(piece.data(), frame * 3000, 4096)) << c.what;
+        EXPECT_EQ(all, readAll(*r)) << c.what << ": from the start again after a seek";
+        // Seeks backward and forward, to samples inside an MPEG frame and at one.
+        for (int sample : {5000, 1152 * 7, 3001, 1152 * 3 + 17, 576 * 9, 100, 0}) {
+            const size_t at = static_cast<size_t>(sample) * frame;
+            ASSERT_LT(at + 4096, all.size()) << c.what;
+            ASSERT_EQ(4096, r->read(piece.data(), static_cast<int>(at), 4096)) << c.what << " at " << sample;
+            EXPECT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + static_cast<long>(at)))
+                << c.what << " at " << sample;
+        }
+    }
 }
 
 TEST(Mp3Reader, RefusesAStreamWithoutFrames) {

@@ -126,14 +126,14 @@ double peak(const std::vector<int16_t>& samples) {
     return p;
 }
 
-Bytes makeMp3(double hz, double seconds, int channels, int rate) {
+Bytes makeMp3(double hz, double seconds, int channels, int rate, const char* lameOptions) {
     iotest::TempDir dir;
     const std::string wav = dir / "in.wav", mp3 = dir / "out.mp3";
     char cmd[1024];
     std::snprintf(cmd, sizeof cmd,
                   "sox -q -n -r %d -c %d -b 16 '%s' synth %g sine %g vol 0.5 && "
-                  "lame --quiet -b 128 '%s' '%s'",
-                  rate, channels, wav.c_str(), seconds, hz, wav.c_str(), mp3.c_str());
+                  "lame --quiet %s '%s' '%s'",
+                  rate, channels, wav.c_str(), seconds, hz, lameOptions, wav.c_str(), mp3.c_str());
     if (std::system(cmd) != 0) return {};
     const std::string bytes = iotest::readFile(mp3);
     return Bytes(bytes.begin(), bytes.end());

@@ -45,8 +45,9 @@ std::vector<int16_t> toSamples(const Bytes& pcm);
 double frequency(const std::vector<int16_t>& samples, int channels, int channel, int rate);
 double peak(const std::vector<int16_t>& samples);
 
-// An MP3 of a sine (made by sox and lame); empty when a tool failed.
-Bytes makeMp3(double hz, double seconds, int channels, int rate);
+// An MP3 of a sine (made by sox and lame with the given encoder options); empty
+// when a tool failed.
+Bytes makeMp3(double hz, double seconds, int channels, int rate, const char* lameOptions = "-b 128");
 // An Ogg Vorbis stream of the samples.
 Bytes makeOgg(const std::vector<int16_t>& samples, int channels, int rate);
 
