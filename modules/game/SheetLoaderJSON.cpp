@@ -18,22 +18,17 @@ namespace {
 
 constexpr float DEGREES_TO_RADIANS = static_cast<float>(3.14159265358979323846 / 180.0);
 
-std::vector<std::string>& acceptedApps() {
-    static std::vector<std::string> apps;
-    return apps;
-}
-
 util::JSON parseFile(const std::string& path) {
     const lang::Ptr<io::InputStream> in =
         io::VirtualFileSystem::openInputStream(path, io::VirtualFileSystem::SCHEME_BUNDLE);
     return util::JSON::parse(*in);
 }
 
+// The atlas tool writes one of its two web addresses, the longer one with its
+// trailing blank; both are compared exactly.
 bool atlasAppAccepted(const std::string& app) {
-    if (app == "Dresselt" || app.find("Adobe") != std::string::npos) return true;
-    for (const std::string& a : acceptedApps())
-        if (app == a) return true;
-    return false;
+    return app == "Dresselt" || app.find("Adobe") != std::string::npos || app == "http://www.texturepacker.com" ||
+           app == "http://www.codeandweb.com/texturepacker ";
 }
 
 // The document's "meta"."app" must name a composite-writing tool.
@@ -76,10 +71,6 @@ void readItem(const util::JSON& item, const SheetLoader::SheetMap& sheets, Compo
 SheetLoaderJSON::SheetLoaderJSON() = default;
 
 SheetLoaderJSON::~SheetLoaderJSON() = default;
-
-void SheetLoaderJSON::setAcceptedAtlasApps(const std::vector<std::string>& apps) { acceptedApps() = apps; }
-
-const std::vector<std::string>& SheetLoaderJSON::getAcceptedAtlasApps() { return acceptedApps(); }
 
 void SheetLoaderJSON::readAtlas(gr::Context* context, const util::JSON& document, SpriteSheet* sheet,
                                 const std::string& path) {

@@ -30,12 +30,6 @@ public:
     // (a null value for an empty list).
     util::JSON* loadCompoSpriteIndex(const std::string& path) override;
 
-    // The further "meta"."app" texts an atlas may carry besides the built-in ones,
-    // compared exactly (the atlas tool's own addresses). Empty by default; set at
-    // start-up.
-    static void setAcceptedAtlasApps(const std::vector<std::string>& apps);
-    static const std::vector<std::string>& getAcceptedAtlasApps();
-
     // The frames of an atlas document added to sheet. With a path, "meta"."image" is
     // loaded first (from the JSON file's folder) through context.
     static void readAtlas(gr::Context* context, const util::JSON& document, SpriteSheet* sheet,

@@ -21,12 +21,6 @@ std::string atlas(const std::string& app, const std::string& frames, const std::
 
 const char* ONE_FRAME = R"([{"filename": "ui/buttons/play.png", "frame": {"x": 1, "y": 2, "w": 7, "h": 4}}])";
 
-// Restores the accepted app list.
-struct AppsGuard {
-    std::vector<std::string> saved = SheetLoaderJSON::getAcceptedAtlasApps();
-    ~AppsGuard() { SheetLoaderJSON::setAcceptedAtlasApps(saved); }
-};
-
 class SheetLoaderJSONTest : public ::testing::Test {
 protected:
     lang::Ptr<game::SpriteSheet> sheetOf(const std::string& json) {
@@ -75,9 +69,8 @@ TEST_F(SheetLoaderJSONTest, FramesBecomeSprites) {
 }
 
 TEST_F(SheetLoaderJSONTest, WritingToolDecidesAcceptance) {
-    AppsGuard guard;
-    const std::string address28 = "https://example.org/atlas-io";
-    const std::string address40 = "https://example.org/atlas-tool/download ";
+    const std::string address28 = "http://www.texturepacker.com";
+    const std::string address40 = "http://www.codeandweb.com/texturepacker ";
     struct Case {
         std::string app;
         bool atlasOk, compositeOk;
@@ -89,8 +82,11 @@ TEST_F(SheetLoaderJSONTest, WritingToolDecidesAcceptance) {
         {"Export by Adobe Animate 21", true, true},
         {"adobe", false, false},
         {"", false, false},
-        {address28, false, false},
-        {address40, false, false},
+        {address28, true, false},
+        {address40, true, false},
+        {address40.substr(0, 39), false, false},
+        {address28 + "/", false, false},
+        {"HTTP://WWW.TEXTUREPACKER.COM", false, false},
     };
     const auto atlasAccepted = [&](const std::string& app) {
         const std::string message = iotest::errorOf<lang::Exception>([&] { sheetOf(atlas(app, "[]")); });
@@ -105,12 +101,8 @@ TEST_F(SheetLoaderJSONTest, WritingToolDecidesAcceptance) {
             [&] { setOf(R"({"meta": {"app": ")" + c.app + R"("}, "compo": []})"); });
         EXPECT_EQ(message, c.compositeOk ? "no exception" : "Unsupported JSON composprite format") << c.app;
     }
-    // The tool's addresses are accepted once configured, compared exactly.
-    SheetLoaderJSON::setAcceptedAtlasApps({address28, address40});
-    EXPECT_TRUE(atlasAccepted(address28));
-    EXPECT_TRUE(atlasAccepted(address40));
-    EXPECT_FALSE(atlasAccepted(address40.substr(0, 39)));
-    EXPECT_FALSE(atlasAccepted(address28 + "/"));
+    EXPECT_EQ(address28.size(), 28u);
+    EXPECT_EQ(address40.size(), 40u);
 }
 
 TEST_F(SheetLoaderJSONTest, HashLayoutIsRefusedAfterTheImageIsLoaded) {
