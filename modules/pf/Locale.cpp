@@ -10,13 +10,27 @@ namespace {
 
 bool startsWith(const std::string& text, const char* prefix) { return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0; }
 
-// "en_US.UTF-8@euro" gives "en-US"; "C", "POSIX" and empty give "".
+// Chinese tags name their script, as the system's language list does: the
+// regions that write traditional characters (Taiwan, Hong Kong, Macau) give
+// zh-Hant, every other region and the bare language zh-Hans. A tag that already
+// names a script is kept.
+std::string withChineseScript(const std::string& tag) {
+    if (tag != "zh" && tag.compare(0, 3, "zh-") != 0) return tag;
+    const std::string rest = tag.size() > 3 ? tag.substr(3) : std::string();
+    const std::string subtag = rest.substr(0, rest.find('-'));
+    if (subtag.size() == 4) return tag;  // a script subtag
+    const bool traditional = subtag == "TW" || subtag == "HK" || subtag == "MO";
+    return std::string(traditional ? "zh-Hant" : "zh-Hans") + (rest.empty() ? "" : "-" + rest);
+}
+
+// "en_US.UTF-8@euro" gives "en-US", "zh_CN.UTF-8" "zh-Hans-CN"; "C", "POSIX" and
+// empty give "".
 std::string tagOf(std::string value) {
     value = value.substr(0, value.find_first_of(".@"));
     if (value.empty() || value == "C" || value == "POSIX") return "";
     for (char& c : value)
         if (c == '_') c = '-';
-    return value;
+    return withChineseScript(value);
 }
 
 }  // namespace

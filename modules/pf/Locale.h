@@ -1,7 +1,8 @@
 // The user's preferred languages as the game's locale ids ("en_EN", "pt_BR",
 // "zh_CN", "es_419", ...). On this platform the preferred languages come from
 // LANGUAGE (a colon list), else LC_ALL, LC_MESSAGES or LANG: "en_US.UTF-8" is the
-// tag "en-US"; "C" and "POSIX" name no language.
+// tag "en-US", "zh_TW.UTF-8" "zh-Hant-TW" (Chinese tags carry their script);
+// "C" and "POSIX" name no language.
 #pragma once
 
 #include <memory>

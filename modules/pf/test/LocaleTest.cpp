@@ -36,7 +36,12 @@ TEST(Locale, TagsFromTheEnvironmentVariables) {
         {nullptr, "POSIX", nullptr, "en_US.UTF-8", V{}},
         {"C:POSIX", nullptr, nullptr, "pt_BR.UTF-8", V{"pt-BR"}},
         {"::ja::", nullptr, nullptr, nullptr, V{"ja"}},
-        {"zh_CN:zh_CN", nullptr, nullptr, nullptr, V{"zh-CN", "zh-CN"}},
+        {"zh_CN:zh_CN", nullptr, nullptr, nullptr, V{"zh-Hans-CN", "zh-Hans-CN"}},
+        {"zh_TW:zh_HK:zh_MO:zh_SG:zh", nullptr, nullptr, nullptr,
+         V{"zh-Hant-TW", "zh-Hant-HK", "zh-Hant-MO", "zh-Hans-SG", "zh-Hans"}},
+        {nullptr, "zh_Hant_TW.UTF-8", nullptr, nullptr, V{"zh-Hant-TW"}},
+        {nullptr, nullptr, nullptr, "zh_CN.GB18030", V{"zh-Hans-CN"}},
+        {"zu_ZA:zhx", nullptr, nullptr, nullptr, V{"zu-ZA", "zhx"}},
         {nullptr, nullptr, nullptr, "C.UTF-8", V{}},
         {nullptr, nullptr, nullptr, nullptr, V{}},
     };
@@ -55,11 +60,13 @@ TEST(Locale, GetLocaleReadsTheProcessEnvironment) {
         if (v) saved[i] = v;
         unsetenv(names[i]);
     }
-    setenv("LANGUAGE", "en_US:de_DE:zh_TW", 1);
+    setenv("LANGUAGE", "en_US:de_DE:zh_TW:zh_HK", 1);
     setenv("LANG", "fr_FR.UTF-8", 1);
-    EXPECT_EQ((std::vector<std::string>{"en_EN", "de_DE", "zh_ZH"}), pf::Locale().getLocale());
+    EXPECT_EQ((std::vector<std::string>{"en_EN", "de_DE", "zh_TW", "zh_TW"}), pf::Locale().getLocale());
     unsetenv("LANGUAGE");
     EXPECT_EQ((std::vector<std::string>{"fr_FR"}), pf::Locale().getLocale());
+    setenv("LANG", "zh_CN.UTF-8", 1);
+    EXPECT_EQ((std::vector<std::string>{"zh_CN"}), pf::Locale().getLocale());
     for (int i = 0; i < 4; ++i) {
         if (had[i])
             setenv(names[i], saved[i].c_str(), 1);
