@@ -96,10 +96,17 @@ void CompoSprite::addEntry(const std::string& name, const std::string& id, Sprit
 void CompoSprite::renameEntry(const std::string& oldName, const std::string& newName, Sprite* sprite) {
     auto it = partIndex_.find(oldName);
     if (it == partIndex_.end()) return;
-    const lang::Ptr<Entry> e = it->second;
+    renameEntry(it->second.ptr(), newName, sprite);
+}
+
+void CompoSprite::renameEntry(Entry* entry, const std::string& newName, Sprite* sprite) {
+    if (std::find(parts_.begin(), parts_.end(), entry) == parts_.end()) return;
+    const lang::Ptr<Entry> e = entry;
+    auto it = partIndex_.find(e->name);
+    // Another part of the old name keeps that index entry.
+    if (it != partIndex_.end() && it->second == e && e->name != newName) partIndex_.erase(it);
     e->name = newName;
     e->sprite = sprite;
-    if (oldName != newName) partIndex_.erase(it);
     partIndex_[newName] = e;
     updateBounds();
 }

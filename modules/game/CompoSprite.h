@@ -70,6 +70,10 @@ public:
     // The part indexed under oldName takes newName and sprite and keeps its drawing
     // position. An oldName without a part changes nothing.
     void renameEntry(const std::string& oldName, const std::string& newName, Sprite* sprite);
+    // The same for that part, also when another part shares its name (that one
+    // keeps the index entry of the old name). A part of another composite changes
+    // nothing.
+    void renameEntry(Entry* entry, const std::string& newName, Sprite* sprite);
     // The part indexed under name (the later of two of one name); null with the error
     // record "Composite part(%s) not found!" otherwise.
     Entry* getSpriteEntry(const std::string& name) const;

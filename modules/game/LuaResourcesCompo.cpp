@@ -110,7 +110,7 @@ int Methods::setCompoSpriteEntry(lua::LuaState* s) {
         const std::string newName = lua_tostring(L, -1);
         if (newName != part->name) {
             const std::string spriteName = newName.substr(0, newName.find('#'));
-            compo->renameEntry(part->name, newName, res.getSprite(spriteName));
+            compo->renameEntry(part, newName, res.getSprite(spriteName));
         }
     }
     lua_pop(L, 1);

@@ -115,6 +115,27 @@ TEST_F(LuaResourcesTest, SpriteMetricsClipAndComposites) {
     for (size_t i = 0; i < 2; ++i) EXPECT_NE(res().getCompoSprite("hero")->getEntry(i)->x, 99.f);
 }
 
+TEST_F(LuaResourcesTest, RenamingAPartByPositionRenamesThatPartWhenTwoShareAName) {
+    // Both parts of "hero" are named "star"; the name index holds the later one.
+    struct Case {
+        int position, other;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        run("res.createCompoSpriteSet('s.dat', true)");
+        run("res.setCompoSpriteEntry('hero', " + std::to_string(c.position) + ", {name = 'star#2', x = 99})");
+        const game::CompoSprite* hero = res().getCompoSprite("hero");
+        const game::CompoSprite::Entry* renamed = hero->getEntry(static_cast<size_t>(c.position));
+        const game::CompoSprite::Entry* other = hero->getEntry(static_cast<size_t>(c.other));
+        EXPECT_EQ(renamed->name, "star#2") << c.position;
+        EXPECT_EQ(renamed->x, 99.f) << c.position;
+        EXPECT_EQ(renamed->sprite.ptr(), res().getSprite("star")) << c.position;
+        EXPECT_EQ(other->name, "star") << c.position;
+        EXPECT_NE(other->x, 99.f) << c.position;
+        EXPECT_EQ(hero->getSpriteEntry("star#2"), renamed) << c.position;
+        EXPECT_EQ(hero->getSpriteEntry("star"), c.position == 1 ? nullptr : other) << c.position;
+    }
+}
+
 TEST_F(LuaResourcesTest, FontsAndTexts) {
     run(R"(
         res.createBitmapFont('fonts/title.font.json')
