@@ -110,7 +110,8 @@ public:
     // failure passes on with the request already gone). Nothing when empty.
     void loadNextQueued();
     void loadAllQueued();
-    // Loaded with createBitmapFont, createTextGroupSet and createAudio(name, clip, false).
+    // Loaded with createBitmapFont, createTextGroupSet and createAudio(name, clip,
+    // streamed).
     void queueBitmapFont(const std::string& name);
     void queueTextGroupSet(const std::string& name);
     void queueAudio(const std::string& fileName, const std::string& clipName);

@@ -47,7 +47,7 @@ void Resources::perform(const LoadRequest& request) {
     case LoadRequest::COMPO_SPRITE_SET: createCompoSpriteSet(request.name, 0); break;
     case LoadRequest::BITMAP_FONT: createBitmapFont(request.name, 0); break;
     case LoadRequest::TEXT_GROUP_SET: createTextGroupSet(request.name, 0); break;
-    case LoadRequest::AUDIO_CLIP: createAudio(request.name, request.clipName, false); break;
+    case LoadRequest::AUDIO_CLIP: createAudio(request.name, request.clipName, true); break;
     default: break;
     }
 }

@@ -104,9 +104,19 @@ TEST_F(ResourcesAudioTest, ClipsDecodedIntoMemoryHoldTheWholeSound) {
     std::vector<lang::Ptr<audio::AudioClip>> parts{clip, clip};
     audio::AudioClip* both = res->createCompositeAudio("both", parts);
     EXPECT_TRUE(both->isComposite());
+}
+
+TEST_F(ResourcesAudioTest, QueuedAudioIsStreamedFromItsFile) {
+    // A clip decoded into memory reads its PCM from the first byte; a streamed WAV
+    // clip from past the file's header.
+    const audio::AudioClip* inMemory = res->createAudio("beep.wav", "inMemory", false);
+    EXPECT_EQ(inMemory->getReader()->getDataStart(), 0u);
     res->queueAudio("beep.wav", "queued");
     res->loadAllQueued();
-    EXPECT_NE(res->getAudio("queued"), nullptr);
+    const audio::AudioClip* queued = res->getAudio("queued");
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->getReader()->getDataStart(), 44u);
+    EXPECT_EQ(queued->getDataSize(), 88200u);
 }
 
 TEST_F(ResourcesAudioTest, ADamagedClipThrowsAndTheHeldClipStays) {
