@@ -159,12 +159,10 @@ long FreeTypeFace::loadAdvance(uint32_t codePoint) {
 
 void FreeTypeFace::measure(const std::string& text, double& width, double& height) {
     long widest = 0, line = 0;
-    int lines = 1;
     forEachCodePoint(text, [&](uint32_t c) {
         if (c == '\n') {
             widest = std::max(widest, line);
             line = 0;
-            ++lines;
         } else {
             line += advance(c);
         }
@@ -172,7 +170,7 @@ void FreeTypeFace::measure(const std::string& text, double& width, double& heigh
     });
     widest = std::max(widest, line);
     width = widest / 64.0;
-    height = lines * lineHeight_;
+    height = lineHeight_;
 }
 
 void FreeTypeFace::render(const std::string& text, uint8_t* pixels, int width, int height, size_t pitch,

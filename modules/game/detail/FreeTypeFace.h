@@ -40,7 +40,8 @@ public:
     double leading() const { return leading_; }
     double lineHeight() const { return lineHeight_; }
 
-    // The widest line's advance and the number of lines times the line height.
+    // The widest line's advance and the height of one line, whatever the number of
+    // lines: the font multiplies it by the line count.
     void measure(const std::string& text, double& width, double& height);
     // Draws text into a zeroed RGBA buffer (bytes red, green, blue, alpha; alpha
     // premultiplied) of width x height pixels with rows of pitch bytes: with

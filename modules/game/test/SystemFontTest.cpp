@@ -92,9 +92,18 @@ TEST_F(SystemFontTest, WidthIsTheWidestLineAndHeightCountsTheLinesOfTheWholeText
     f->platformSize("abcd", w4, h4);
     EXPECT_EQ(f->measureWidth("ab\nabcd", 0, game::IFont::WHOLE_TEXT), static_cast<int>(std::ceil(w4)));
     EXPECT_LT(f->measureWidth("ab", 0, 2), f->measureWidth("abcd", 0, 4));
+    // The platform height is one line's, whatever the text; a text is that many
+    // lines high. A line is about the ascender and the descender high.
     f->platformSize("a\nb\nc", w, h);
-    EXPECT_DOUBLE_EQ(h, 3 * h4);
-    EXPECT_EQ(f->measureHeight("a\nb\nc", 0, game::IFont::WHOLE_TEXT), static_cast<int>(std::ceil(3 * h)));
+    EXPECT_DOUBLE_EQ(h, h4);
+    EXPECT_NEAR(h, f->getHeight(), f->getLeading() + 2);
+    const struct {
+        const char* text;
+        int lines;
+    } heights[] = {{"abcd", 1}, {"a\nb\nc", 3}, {"\n\n", 3}};
+    for (const auto& c : heights)
+        EXPECT_EQ(f->measureHeight(c.text, 0, game::IFont::WHOLE_TEXT), static_cast<int>(std::ceil(c.lines * h4)))
+            << c.lines;
     EXPECT_EQ(f->measureWidth("", 0, 5), 0);
     EXPECT_EQ(f->measureHeight("", 0, 5), 0);
     // Measuring ranges count characters: the euro sign is one.
