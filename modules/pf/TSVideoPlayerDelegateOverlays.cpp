@@ -97,10 +97,11 @@ void TSVideoPlayerDelegate::moviePlayerPlaybackStateChanged(platform::MoviePlaye
         for (auto& b : m_extraButtons) b->cancelTimer();
         if (m_observer) m_observer->onPaused(static_cast<float>(player->currentPlaybackTime()));
     } else if (state == platform::MoviePlayer::STATE_PLAYING) {
-        // Resumed: the fade of the buttons on screen starts again. Buttons not yet
-        // shown get their first (8 s) timer when playback start shows them.
+        // Every button's timer starts again, shown, hidden or still running. The
+        // player reports playing from inside play(), before the start of playback
+        // puts the buttons on its view: those get their first (8 s) timer then.
         for (auto& b : m_extraButtons) {
-            if (b->parent() && b->alpha() == 1.0f && !b->hasRunningTimer()) b->startTimer();
+            if (b->parent()) b->startTimer();
         }
         if (m_observer) m_observer->onPlaying(static_cast<float>(player->currentPlaybackTime()));
     }

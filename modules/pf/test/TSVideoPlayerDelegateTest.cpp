@@ -332,6 +332,28 @@ TEST_F(VideoPlayerTest, ExtraButtonCentredFadesAfterEightComesBackForFive) {
     EXPECT_EQ(observer.events.back(), "button skip");
 }
 
+TEST_F(VideoPlayerTest, ResumingRestartsEveryExtraButtonsTimer) {
+    video->addExtraButtonWithIdentifier("shown", "skip.png", 0);
+    video->addExtraButtonWithIdentifier("hidden", "skip.png", 2);
+    const auto& shown = video->extraButtons().at(0);
+    const auto& hidden = video->extraButtons().at(1);
+    start();
+    pump(1.5f);
+    ASSERT_EQ(shown->parent(), video->player()->view().get());
+    hidden->setVisibility(0, false);
+    EXPECT_FALSE(hidden->hasRunningTimer());
+    video->pause();
+    EXPECT_FALSE(shown->hasRunningTimer());
+    video->resume();
+    EXPECT_TRUE(shown->hasRunningTimer());
+    EXPECT_TRUE(hidden->hasRunningTimer());
+    pump(4.8f);
+    EXPECT_EQ(shown->alpha(), 1.0f);
+    pump(0.5f);
+    EXPECT_EQ(shown->alpha(), 0.0f) << "the later timers run 5 s";
+    EXPECT_FALSE(hidden->hasRunningTimer());
+}
+
 TEST_F(VideoPlayerTest, ExtraButtonPositionsAndLayerGrid) {
     video->addExtraButtonWithIdentifier("l", "skip.png", 0);
     video->addExtraButtonWithIdentifier("r", "skip.png", 5);
