@@ -99,6 +99,9 @@ public:
 private:
     void teardown();
     void runFrame();
+    // After an exception escaped a frame: the orderly end of the application,
+    // then the exit hook with EXIT_FAILURE.
+    void terminateAfterFailure();
 
     Host& host_;
     std::string bundlePath_;

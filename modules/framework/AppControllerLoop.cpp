@@ -71,14 +71,31 @@ void AppController::update() {
     } catch (const std::exception& e) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::ERROR,
                        "Unhandled exception, terminating. Exception message: %s", e.what());
-        std::fflush(stdout);
-        exitProcess(EXIT_FAILURE);
+        terminateAfterFailure();
     } catch (...) {
         lang::log::log("", __FILE__, __func__, __LINE__, lang::log::ERROR, "Unhandled exception, terminating");
-        std::fflush(stdout);
-        exitProcess(EXIT_FAILURE);
+        terminateAfterFailure();
     }
     m_insideUpdate = false;
+}
+
+void AppController::terminateAfterFailure() {
+    std::fflush(stdout);
+    m_insideUpdate = false;
+    // The application goes as at a normal end: its sound output is closed and its
+    // worker threads are joined before the process exits, so that no thread (the
+    // audio mixer above all) still runs while the exit destroys static state.
+    try {
+        applicationWillTerminate();
+    } catch (const std::exception& e) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::ERROR, "Tearing down after the failure: %s",
+                       e.what());
+    } catch (...) {
+        lang::log::log("", __FILE__, __func__, __LINE__, lang::log::ERROR, "Tearing down after the failure failed");
+    }
+    host_.requestQuit();
+    std::fflush(stdout);
+    exitProcess(EXIT_FAILURE);
 }
 
 void AppController::runFrame() {

@@ -1,58 +1,20 @@
-// Writes a file of the application-data folder without touching it in place: the
-// bytes go to a temporary file of this stream's own beside the target, which
-// replaces the target in one rename only when the stream is finished without
-// error. A crash, a full disk or a failed write leaves the previous file as it
-// was; of two streams (or processes) saving the same file at once, the last
-// rename wins with a whole file.
+// Writes a file of the application-data folder through an
+// io::AtomicFileOutputStream: the target is replaced whole, or not at all.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-#include <io/OutputStream.h>
+#include <io/AtomicFileOutputStream.h>
 
 namespace io {
 
-class AppDataOutputStream : public OutputStream {
+class AppDataOutputStream : public AtomicFileOutputStream {
 public:
-    // path is relative to the application-data folder (one leading "/" ignored).
-    explicit AppDataOutputStream(const std::string& path);
-    // synchronize: flush and fsync the temporary file before the rename and the
-    // folder after it, so that after a power loss the target holds the old or the
-    // new content.
-    AppDataOutputStream(const std::string& path, bool synchronize);
-    // Finishes the file if finish() was not called (failures are logged).
-    ~AppDataOutputStream() override;
-
-    // Throws after an earlier failed write ("stream state broken") and on a failed
-    // write, which breaks the stream.
-    size_t write(const void* data, size_t n) override;
-    // The absolute target path.
-    std::string name() override { return path_; }
-
-    // Completes the save now: sync (when asked), close, rename over the target.
-    // Returns true only when the target now holds the bytes written; on false the
-    // target is unchanged, the temporary file is removed and the reason was logged
-    // as an ERROR. Later calls return the first result; later writes throw.
-    bool finish();
-
-    // Abandons the save: closes and removes the temporary file, leaving the
-    // target as it was. finish() then returns false and writes throw. Nothing
-    // after finish() (the target is already replaced or the stream failed).
-    void discard();
-
-private:
-    // Drops the temporary file after a failure.
-    void removeTemporary();
-
-    std::string path_;
-    // "<path>.tmp.<pid>.<n>", created exclusively: no other stream writes it.
-    std::string temporary_;
-    FILE* file_ = nullptr;
-    bool broken_ = false;
-    bool synchronize_ = false;
-    bool finished_ = false;
-    bool saved_ = false;
+    // path is relative to the application-data folder (one leading "/" ignored);
+    // a path that leaves the folder throws io::IOException. synchronize: flush and
+    // fsync the temporary file before the rename and the folder after it, so that
+    // after a power loss the target holds the old or the new content.
+    explicit AppDataOutputStream(const std::string& path, bool synchronize = false);
 };
 
 }  // namespace io

@@ -5,6 +5,7 @@
 
 #include <GameLua/GameApp.h>
 #include <GameLua/detail/DatFileReader.h>
+#include <GameLua/detail/ScriptPaths.h>
 #include <io/BundleInputStream.h>
 #include <lang/Throwable.h>
 #include <lua/LuaStackGuard.h>
@@ -59,7 +60,7 @@ void GameLua::loadDATFileToTable(const std::string& fileName, const std::string&
     lua_State* L = state->getLuaState();
     lua::LuaStackGuard guard(L);
     try {
-        lang::Ptr<io::InputStream> file(new io::BundleInputStream(app->getResourcePath(fileName)));
+        lang::Ptr<io::InputStream> file(new io::BundleInputStream(gamelua::detail::resourceFileOf(*app, fileName)));
         lua_checkstack(L, 2);
         lua_newtable(L);
         TableSink sink(*this, L, lua_gettop(L));

@@ -6,6 +6,7 @@
 #include <GameLua/GameApp.h>
 #include <GameLua/detail/ChunkRunner.h>
 #include <GameLua/detail/SaveFiles.h>
+#include <GameLua/detail/ScriptPaths.h>
 #include <io/InputStream.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
@@ -16,7 +17,8 @@ using gamelua::detail::runChunk;
 namespace {
 
 lang::Ptr<io::InputStream> openBundle(GameLua& game, const std::string& fileName) {
-    return lang::Ptr<io::InputStream>(openEncryptedBundleFile(game.app->getResourcePath(fileName), game.bundleKey));
+    const std::string path = gamelua::detail::resourceFileOf(*game.app, fileName);
+    return lang::Ptr<io::InputStream>(openEncryptedBundleFile(path, game.bundleKey));
 }
 
 }  // namespace
@@ -37,7 +39,7 @@ lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
 
 void GameLua::saveLuaFile(const std::string& fileName, const std::string& tableName, bool encrypted) {
     const lua::LuaTable table = isTable(tableName) ? tableField(tableName.c_str()) : lua::LuaTable();
-    const std::string plainPath = encrypted ? std::string() : app->getResourcePath(fileName);
+    const std::string plainPath = encrypted ? std::string() : gamelua::detail::resourceFileOf(*app, fileName);
     gamelua::detail::saveTable(table, fileName, saveFileKey, encrypted, plainPath);
 }
 
@@ -102,7 +104,10 @@ void GameLua::loadLuaFile(const std::string& fileName, const std::string& key) {
         lua::LuaTable t(getState());
         runChunk(getState(), stream.ptr(), chunkName, &t, ChunkSource::BUNDLE);
         set(key, t);
-    } catch (const lang::Exception&) {
+    } catch (const lang::Exception& e) {
+        // The scripts go on without the file; the log keeps why.
+        lang::log::log("GameLua", "source/GameLua", "loadLuaFile", __LINE__, lang::log::WARNING,
+                       "Loading Lua file %s failed: %s", fileName.c_str(), e.what());
     }
 }
 

@@ -18,6 +18,7 @@
 #include <io/InputStream.h>
 #include <lang/Clock.h>
 #include <lang/Exception.h>
+#include <lang/Log.h>
 
 namespace {
 
@@ -286,6 +287,8 @@ void GameLua::loadGameLogic(const std::string& path) {
         call("updateValues");
         gameLogicLoaded = true;
     } catch (const lang::Exception& e) {
+        lang::log::log("GameLua", "source/GameLua", "loadGameLogic", __LINE__, lang::log::ERROR,
+                       "Loading gamelogic %s failed: %s", path.c_str(), e.what());
         // The analytics manager is missing when the cloud start-up failed.
         if (analyticsManager) analyticsManager->logEvent("Loading gamelogic failed", "Reason", e.what());
     }

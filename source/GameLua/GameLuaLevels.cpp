@@ -3,13 +3,21 @@
 // saveLevel writes the editor's view of the level below the user's data folder.
 #include <GameLua/GameLua.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <GameLua/EncryptedFiles.h>
 #include <GameLua/GameApp.h>
 #include <GameLua/MaskedImage.h>
 #include <GameLua/Particles.h>
 #include <GameLua/detail/Box2DPort.h>
 #include <GameLua/detail/LevelFile.h>
+#include <GameLua/detail/ScriptPaths.h>
 #include <io/AppDataOutputStream.h>
+#include <io/AppFolders.h>
+#include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <io/InputStream.h>
@@ -59,19 +67,19 @@ struct FlagGuard {
     ~FlagGuard() { flag = false; }
 };
 
-// levelName as a path below the data folder: no empty, "." or ".." component
-// and no leading "/" (the scripts' name must not reach other folders).
-bool isPlainRelativePath(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        const std::string part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
+// Creates the folders of the plain relative path name below the data folder
+// ("levels/level1" makes "levels"); folders that exist are kept.
+void createFoldersOf(const std::string& name) {
+    std::string folder = io::getAppDataPath();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+        const std::string path = folder + name.substr(0, slash);
+        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+            const int err = errno;
+            throw io::IOException(
+                lang::Format("Failed to create folder {0} with errno {1} ({2})", path, err, std::strerror(err)));
+        }
     }
-    return true;
 }
 
 void copyIf(lua::LuaTable& out, const lua::LuaTable& from, const char* key, int luaType) {
@@ -146,7 +154,7 @@ void GameLua::loadLevel(const std::string& levelName) {
 
     const std::string fileName = levelName + ".lua";
     try {
-        const io::PathName path(app->getResourcePath(fileName));
+        const io::PathName path(gamelua::detail::resourceFileOf(*app, fileName));
         lang::Ptr<io::InputStream> stream(openEncryptedBundleFile(path.path, bundleKey));
         set("loadedObjects", gamelua::detail::readLevelFile(getState(), stream.ptr(), path.getFileName(),
                                                             gamelua::detail::ChunkSource::BUNDLE));
@@ -159,7 +167,7 @@ void GameLua::loadLevel(const std::string& levelName) {
 }
 
 void GameLua::saveLevel(const std::string& levelName) {
-    if (!isPlainRelativePath(levelName)) {
+    if (!gamelua::detail::isPlainRelativePath(levelName)) {
         throw lua::LuaException(lang::Format("Invalid level name {0}", levelName));
     }
     const lua::LuaTable objects = objectsTable;
@@ -204,8 +212,12 @@ void GameLua::saveLevel(const std::string& levelName) {
     }
     out.set("world", worldOut);
 
+    // The whole text first: a table that cannot be serialised leaves the old file.
+    io::ByteArrayOutputStream text;
+    out.serialize(&text, 0, false);
+    createFoldersOf(levelName);
     io::AppDataOutputStream stream(levelName + ".lua");
-    out.serialize(&stream, 0, false);
+    stream.write(text.buffer().data(), text.buffer().size());
     if (!stream.finish()) {
         throw io::IOException(lang::Format("Saving level {0} failed", levelName));
     }
@@ -213,7 +225,7 @@ void GameLua::saveLevel(const std::string& levelName) {
 
 bool GameLua::checkForLuaFile(const std::string& fileName) {
     try {
-        io::FileInputStream in(app->getResourcePath(fileName));
+        io::FileInputStream in(gamelua::detail::resourceFileOf(*app, fileName));
         return true;
     } catch (const lang::Exception& e) {
         lang::log::log("GameLua", SOURCE, "checkForLuaFile", __LINE__, lang::log::ERROR,

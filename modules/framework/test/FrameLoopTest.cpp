@@ -3,8 +3,16 @@
 // exception escaping a frame.
 #include "FrameworkTestSupport.h"
 
-#include <stdexcept>
+#include <dirent.h>
 
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include <audio/AudioFormat.h>
+#include <audio/AudioOutput.h>
 #include <framework/DisplayLink.h>
 #include <framework/ExitHook.h>
 #include <lang/Clock.h>
@@ -179,24 +187,105 @@ TEST_F(FrameLoopTest, StopFromInsideAFrameEndsTheLoop) {
 }
 
 TEST_F(FrameLoopTest, EscapingExceptionLogsAndEnds) {
-    std::vector<int> exits;
-    framework::setExitHook([&](int code) { exits.push_back(code); });
-    iotest::LogCapture logs;
-    launchActive();
-    app()->onUpdate = [] { throw std::runtime_error("level file missing"); };
-    frame();
-    app()->onUpdate = [] { throw 7; };
-    frame();
-    ASSERT_EQ(exits.size(), 2u);
-    EXPECT_NE(exits[0], 0);
-    EXPECT_TRUE(logs.has(lang::log::ERROR, "Unhandled exception, terminating. Exception message: level file missing"));
-    bool plain = false;
-    for (const auto& r : logs.records) plain = plain || r.message == "Unhandled exception, terminating";
-    EXPECT_TRUE(plain);
-    // With a hook that returns, the loop is not left wedged.
-    app()->onUpdate = nullptr;
-    frame();
-    EXPECT_EQ(app()->steps.size(), 3u);
+    struct Case {
+        std::function<void()> fault;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[] { throw std::runtime_error("level file missing"); },
+         "Unhandled exception, terminating. Exception message: level file missing"},
+        {[] { throw 7; }, "Unhandled exception, terminating"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<int> exits;
+        bool appLiveAtExit = true;
+        framework::setExitHook([&](int code) {
+            exits.push_back(code);
+            appLiveAtExit = App::hasInstance();
+        });
+        iotest::LogCapture logs;
+        launchActive();
+        app()->onUpdate = c.fault;
+        frame();
+        ASSERT_EQ(exits, std::vector<int>{EXIT_FAILURE});
+        bool logged = false;
+        for (const auto& r : logs.records) logged = logged || (r.level == lang::log::ERROR && r.message == c.message);
+        EXPECT_TRUE(logged);
+        // The application was taken down before the exit, and with a hook that
+        // returns nothing runs on.
+        EXPECT_FALSE(appLiveAtExit);
+        EXPECT_TRUE(has("app.destroy"));
+        EXPECT_EQ(controller->displayLink(), nullptr);
+        EXPECT_TRUE(host->isQuitRequested());
+        frame();
+        EXPECT_EQ(exits.size(), 1u);
+        controller.reset();
+        host.reset();
+        journal().clear();
+    }
+}
+
+// The ids of this process's threads.
+std::set<std::string> threadIds() {
+    std::set<std::string> ids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') ids.insert(e->d_name);
+        }
+        closedir(d);
+    }
+    return ids;
+}
+
+// The threads that the last SoundingApp's output started (the sound library's
+// mixer and the output's feeder).
+std::set<std::string>& soundThreads() {
+    static std::set<std::string> ids;
+    return ids;
+}
+
+// An application that plays sound: its output's threads run until the
+// application is destroyed.
+class SoundingApp : public RecordingApp {
+public:
+    SoundingApp(framework::OSInterface* os, gr::Context* context)
+        : RecordingApp(os, context), before(threadIds()), output(audio::AudioFormat(2, 16, 44100)) {
+        output.start();
+        soundThreads().clear();
+        for (const std::string& id : threadIds()) {
+            if (!before.count(id)) soundThreads().insert(id);
+        }
+    }
+    std::set<std::string> before;
+    audio::AudioOutput output;
+};
+
+TEST_F(FrameLoopTest, AFatalErrorEndsWithItsCodeAfterTheSoundStopped) {
+    // The exit runs only once the sound threads are gone: an exit beside the
+    // mixer could abort in the sound library's own checks.
+    hooks().create = [](framework::OSInterface* os, gr::Context* context) -> App* {
+        return new SoundingApp(os, context);
+    };
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<int> exits;
+        std::set<std::string> soundThreadsAtExit;
+        framework::setExitHook([&](int code) {
+            exits.push_back(code);
+            for (const std::string& id : threadIds()) {
+                if (soundThreads().count(id)) soundThreadsAtExit.insert(id);
+            }
+        });
+        launchActive();
+        ASSERT_FALSE(soundThreads().empty()) << "the output runs threads";
+        app()->onUpdate = [] { throw std::runtime_error("scripted failure"); };
+        frame();
+        ASSERT_EQ(exits, std::vector<int>{EXIT_FAILURE});
+        EXPECT_TRUE(soundThreadsAtExit.empty());
+        controller.reset();
+        host.reset();
+    }
 }
 
 }  // namespace

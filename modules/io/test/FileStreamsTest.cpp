@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include <sys/wait.h>
+
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/BasicFileSystem.h>
@@ -208,6 +210,38 @@ TEST_F(FileStreams, AppDataOutputSkipsATemporaryNameThatIsTaken) {
     EXPECT_EQ("fresh", readFile(dir / "save.lua"));
     EXPECT_EQ("stale", readFile(dir / next));
     EXPECT_EQ(std::vector<std::string>{next}, iotest::namesStartingWith(dir.path, "save.lua.tmp."));
+}
+
+TEST_F(FileStreams, AppDataOutputRemovesTemporariesOfEndedWriters) {
+    // A writer killed mid-save leaves its temporary file; the next save of the
+    // same target removes it once its process is gone, and nothing else.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(child, waitpid(child, nullptr, 0));
+    const std::string dead = std::to_string(child), alive = std::to_string(getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"save.lua.tmp." + dead + ".0", true},
+        {"save.lua.tmp." + dead + ".17", true},
+        {"save.lua.tmp." + alive + ".0", false},       // its writer may still finish
+        {"save.lua.tmp." + dead + ".x", false},        // not a name the writer makes
+        {"save.lua.tmp." + dead, false},
+        {"other.lua.tmp." + dead + ".0", false},       // another target's
+        {"save.lua.bak.tmp." + dead + ".0", false},
+    };
+    for (const Case& c : cases) writeFile(dir / c.name, "partial");
+    writeFile(dir / "save.lua", "old");
+    {
+        io::AppDataOutputStream out("save.lua");
+        out.write("new", 3);
+        EXPECT_TRUE(out.finish());
+    }
+    EXPECT_EQ("new", readFile(dir / "save.lua"));
+    for (const Case& c : cases) EXPECT_EQ(!c.removed, fileExists(dir / c.name)) << c.name;
 }
 
 TEST_F(FileStreams, AppDataOutputFailedWriteKeepsOldFile) {

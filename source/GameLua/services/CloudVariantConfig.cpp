@@ -1,5 +1,7 @@
 #include <GameLua/services/CloudVariantConfig.h>
 
+#include <exception>
+
 #include <GameLua/EncryptedFiles.h>
 #include <GameLua/services/CloudSession.h>
 #include <assets/Assets.h>
@@ -9,6 +11,7 @@
 #include <io/InputStream.h>
 #include <io/PathName.h>
 #include <lang/EventProcessor.h>
+#include <lang/Log.h>
 #include <lang/Ptr.h>
 #include <lua/JSONImporter.h>
 #include <lua/LuaState.h>
@@ -55,11 +58,17 @@ CloudVariantConfig::~CloudVariantConfig() {
     assets_.reset();
 }
 
-void CloudVariantConfig::load(io::InputStream& in) {
+lua::LuaTable CloudVariantConfig::read(io::InputStream& in) {
     lua::LuaTable config(getState());
     const util::JSON json = util::JSON::parse(in);
     lua::JSONImporter importer(config);
     json.accept(importer);
+    return config;
+}
+
+void CloudVariantConfig::load(io::InputStream& in) { use(read(in)); }
+
+void CloudVariantConfig::use(const lua::LuaTable& config) {
     set("__index", config);
     // By index: listeners added by a listener are reached in the same pass.
     for (size_t i = 0; i < listeners_.size(); ++i) {
@@ -108,8 +117,18 @@ void CloudVariantConfig::applyConfig() {
     if (downloadState_ != DOWNLOADED) return;
     downloadState_ = IDLE;
     if (!io::AppDataFileSystem::exists(downloadedPath_)) return;
-    lang::Ptr<io::InputStream> in(new io::AppDataInputStream(downloadedPath_));
-    load(*in);
+    // What the cloud sent is checked whole before it replaces anything: a file
+    // that cannot be read keeps the settings in use.
+    lua::LuaTable config;
+    try {
+        lang::Ptr<io::InputStream> in(new io::AppDataInputStream(downloadedPath_));
+        config = read(*in);
+    } catch (const std::exception& e) {
+        lang::log::log("CloudVariantConfig", "source/GameLua/services", "applyConfig", __LINE__, lang::log::ERROR,
+                       "Downloaded variant configuration %s refused: %s", downloadedPath_.c_str(), e.what());
+        return;
+    }
+    use(config);
 }
 
 void CloudVariantConfig::addListener(lua::LuaTable listener) { listeners_.push_back(listener); }

@@ -47,7 +47,11 @@ public:
     int downloadState() const { return downloadState_; }
 
 private:
+    // The JSON text of in as a new Lua table; throws on text that is no JSON.
+    lua::LuaTable read(io::InputStream& in);
     void load(io::InputStream& in);
+    // Makes config the settings read through the object and tells the listeners.
+    void use(const lua::LuaTable& config);
 
     int downloadState_ = IDLE;
     std::string configName_;

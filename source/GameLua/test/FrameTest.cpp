@@ -3,10 +3,13 @@
 // shake, freezing), destruction timers, joints, pause and resume, the game logic.
 #include "GameLuaFixture.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 
 #include <GameLua/detail/Box2DPort.h>
+#include <lang/Log.h>
 
 namespace gameluatest {
 namespace {
@@ -325,6 +328,49 @@ TEST_F(GameLogic, FailuresAreReportedWithTheirReason) {
             << services.record.analyticsEvents[0].second.at("Reason");
     }
     EXPECT_NO_THROW(game->activate(false, 100)) << "nothing reaches Lua without a game logic";
+}
+
+TEST_F(GameLogic, BrokenLogicAndMenuFilesAreLoggedWithTheirCause) {
+    makeGame();
+    const std::vector<uint8_t> good = bundlepack::packBundle({{"x.lua", "x = 1"}}, bundlepack::bundleKey());
+    std::string flipped(good.begin(), good.end());
+    flipped[flipped.size() / 2] ^= 0x40;
+    const std::vector<uint8_t> otherKey = bundlepack::packBundle({{"x.lua", "x = 1"}}, std::vector<uint8_t>(32, 9));
+    const std::vector<uint8_t> syntax = bundlepack::packBundle({{"x.lua", "function update("}}, bundlepack::bundleKey());
+    struct Case {
+        const char* what;
+        const char* bytes;  // nullptr: no file
+        size_t size;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, 0, "Failed to open "},
+        {"empty", "", 0, ""},
+        {"flipped bytes", flipped.data(), flipped.size(), ""},
+        {"truncated", reinterpret_cast<const char*>(good.data()), good.size() - 7, ""},
+        {"other key", reinterpret_cast<const char*>(otherKey.data()), otherKey.size(), ""},
+        {"syntax error", reinterpret_cast<const char*>(syntax.data()), syntax.size(), "Error while compiling Lua"},
+    };
+    for (const char* file : {"scripts/gamelogic.lua", "scripts/menu.lua"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(file) + ", " + c.what);
+            const std::string path = dir / ("bundle/data/" + std::string(file));
+            ::unlink(path.c_str());
+            if (c.bytes) iotest::writeFile(path, std::string(c.bytes, c.size));
+            iotest::LogCapture log;
+            if (std::string(file) == "scripts/gamelogic.lua") {
+                game->loadGameLogic(file);
+            } else {
+                run("loadLuaFile('scripts/menu.lua', '')");
+            }
+            bool logged = false;
+            for (const auto& r : log.records) {
+                logged = logged || (r.level <= lang::log::WARNING && r.message.find(file) != std::string::npos &&
+                                    r.message.find(c.reason) != std::string::npos && r.message.find(": ") != std::string::npos);
+            }
+            EXPECT_TRUE(logged);
+        }
+    }
 }
 
 TEST_F(GameLogic, WithoutAnAnalyticsManagerTheFailureIsDropped) {

@@ -119,6 +119,122 @@ TEST_F(GameFiles, SaveLuaFileKeepsTheOldFileWhenItCannotSave) {
     EXPECT_EQ(iotest::readFile(dir / "bundle/data/plain.lua"), "volume = 1\n");
 }
 
+TEST_F(GameFiles, APlainSaveThatCannotBeWrittenKeepsTheOldFile) {
+    makeGame();
+    run("settings = { volume = 1 } saveLuaFile('plain.lua', 'settings', false)");
+    run("settings.name = _G.string.rep('x', 100000)");
+    std::string error;
+    {
+        // As on a full disk: the new text does not fit.
+        iotest::FileSizeLimit limit(4096);
+        error = errorOf("saveLuaFile('plain.lua', 'settings', false)");
+    }
+    EXPECT_NE(error, "no exception");
+    EXPECT_EQ(iotest::readFile(dir / "bundle/data/plain.lua"), "volume = 1\n");
+    EXPECT_TRUE(iotest::namesStartingWith(dir / "bundle/data", "plain.lua.").empty());
+}
+
+TEST_F(GameFiles, ScriptNamedFilesStayInTheResourceFolder) {
+    makeGame();
+    // A packed script and a level outside the resource folder (bundle/data/).
+    const std::vector<uint8_t> outside = bundlepack::packBundle({{"escape.lua", "escaped = 1"}}, bundlepack::bundleKey());
+    iotest::writeFile(dir / "bundle/escape.lua", std::string(outside.begin(), outside.end()));
+    run("settings = { volume = 1 } target = {}");
+    struct Case {
+        const char* code;
+        const char* check;  // Lua expression that is true when nothing left the folder
+    };
+    const Case cases[] = {
+        {"saveLuaFile('../written.lua', 'settings', false)", "true"},
+        {"saveLuaFile('/../written.lua', 'settings', false)", "true"},
+        {"loadLuaFile('../escape.lua', 'loaded')", "loaded == nil"},
+        {"loadLuaFile('scripts/../../escape.lua', '')", "escaped == nil"},
+        {"loadLuaFileToObject('../escape.lua', target, 'k')", "target.k == nil"},
+        {"found = checkForLuaFile('../escape.lua')", "found == false"},
+        {"loadLevel('../escape') level = loadedObjects", "level == nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string error = errorOf(c.code);
+        if (std::string(c.code).rfind("saveLuaFile", 0) == 0) {
+            EXPECT_EQ(error.rfind("Invalid file name ", 0), 0u) << error;
+        }
+        run(std::string("ok = ") + c.check);
+        EXPECT_TRUE(game->get<bool>("ok"));
+    }
+    EXPECT_FALSE(iotest::fileExists(dir / "bundle/written.lua"));
+    // Names inside the folder still work, one leading "/" included.
+    packScript("scripts/inside.lua", "inside = 1");
+    run("loadLuaFile('/scripts/inside.lua', '') saveLuaFile('sub.lua', 'settings', false)");
+    EXPECT_EQ(number("inside"), 1);
+    EXPECT_TRUE(iotest::fileExists(dir / "bundle/data/sub.lua"));
+}
+
+TEST_F(GameFiles, AnUnreadableSaveIsMovedAsideBeforeAnythingReplacesIt) {
+    std::vector<uint8_t> key;
+    gamelua::detail::writeSaveFileKey(key);
+    const std::vector<uint8_t> good = bundlepack::packSave("sessionCount = 41 best = 9000", key);
+    std::string flipped(good.begin(), good.end());
+    flipped[flipped.size() / 2] ^= 0x01;
+    const std::vector<uint8_t> foreign = bundlepack::packSave("sessionCount = 41", std::vector<uint8_t>(32, 7));
+    const std::vector<uint8_t> unparsable = bundlepack::packSave("sessionCount = = 41", key);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case damages[] = {
+        {"flipped bit", flipped, "Stream decryption failed"},
+        {"truncated", std::string(good.begin(), good.begin() + 20), "Stream decryption failed"},
+        {"other key", std::string(foreign.begin(), foreign.end()), "Stream decryption failed"},
+        {"syntax error", std::string(unparsable.begin(), unparsable.end()), "Error while compiling Lua"},
+    };
+    for (const char* file : {"bi_data.lua", "settings.lua", "highscores.lua"}) {
+        for (const Case& c : damages) {
+            SCOPED_TRACE(std::string(file) + ", " + c.what);
+            iotest::removeTree(dir / (std::string(file) + ".corrupt"));
+            iotest::writeFile(dir / file, c.bytes);
+            iotest::LogCapture log;
+            makeGame();
+            game = nullptr;  // saves bi_data and settings
+            EXPECT_EQ(iotest::readFile(dir / (std::string(file) + ".corrupt")), c.bytes);
+            bool logged = false;
+            for (const auto& r : log.records) {
+                logged = logged || (r.level <= lang::log::WARNING && r.message.find(dir / file) != std::string::npos &&
+                                    r.message.find(c.reason) != std::string::npos);
+            }
+            EXPECT_TRUE(logged);
+            iotest::removeTree(dir / file);
+        }
+    }
+}
+
+TEST_F(GameFiles, AMissingSaveIsAFirstStartAndAnUnmovableOneIsKept) {
+    {
+        iotest::LogCapture log;
+        makeGame();
+        game = nullptr;
+        EXPECT_TRUE(iotest::namesStartingWith(dir.path, "bi_data.lua.corrupt").empty());
+        EXPECT_FALSE(log.has(lang::log::WARNING, "cannot be read"));
+        EXPECT_FALSE(log.has(lang::log::ERROR, "cannot be read"));
+    }
+    // Every aside name taken, the last by a folder that cannot be replaced: the
+    // damaged file stays where it is and is not overwritten.
+    const std::string damaged = "not a save";
+    iotest::writeFile(dir / "bi_data.lua", damaged);
+    for (int n = 0; n <= 8; ++n) {
+        iotest::writeFile(dir / ("bi_data.lua.corrupt" + (n ? "." + std::to_string(n) : std::string())), "older");
+    }
+    mkdir((dir / "bi_data.lua.corrupt.9").c_str(), 0777);
+    iotest::writeFile(dir / "bi_data.lua.corrupt.9/keep", "k");
+    iotest::LogCapture log;
+    makeGame();
+    EXPECT_NE(errorOf("saveLuaFile('bi_data.lua', 'bi_data', true)"), "no exception");
+    game = nullptr;
+    EXPECT_EQ(iotest::readFile(dir / "bi_data.lua"), damaged);
+    EXPECT_TRUE(log.has(lang::log::ERROR, "it is kept and will not be overwritten"));
+}
+
 TEST_F(GameFiles, AnUnwritableDataFolderDoesNotStopTheGame) {
     // A data folder that cannot be written (here: gone), as for any user.
     io::setAppDataPath(dir.path + "/gone/");

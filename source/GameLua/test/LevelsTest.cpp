@@ -159,6 +159,29 @@ TEST_F(Levels, SaveWritesTheEditorFormatBelowTheDataFolder) {
     EXPECT_FALSE(iotest::fileExists(dir.path + "/../outside.lua"));
 }
 
+TEST_F(Levels, SaveCreatesTheLevelFolderAndAFailedSaveKeepsTheOldFile) {
+    // The form loadLevel takes, on a data folder without a levels folder yet.
+    run("objects.theme = 'forest' objects.world = {a = {x = 1, y = 2, name = 'a', definition = 'plank'}}");
+    EXPECT_EQ(errorOf("saveLevel('levels/level1') saveLevel('episode2/levels/level3')"), "no exception");
+    const std::string good = iotest::readFile(dir / "levels/level1.lua");
+    EXPECT_NE(good.find("forest"), std::string::npos);
+    EXPECT_TRUE(iotest::fileExists(dir / "episode2/levels/level3.lua"));
+
+    // Tables that cannot be serialised: the old file stays whole, no temporary
+    // file is left, and the script hears of it.
+    const char* unsaveable[] = {
+        "objects.joints = {} objects.joints.self = objects.joints",
+        "local t = {} objects.joints = t for i = 1, 300 do t.next = {} t = t.next end",
+    };
+    for (const char* setUp : unsaveable) {
+        SCOPED_TRACE(setUp);
+        run(setUp);
+        EXPECT_NE(errorOf("saveLevel('levels/level1')").find("nested too deeply"), std::string::npos);
+        EXPECT_EQ(iotest::readFile(dir / "levels/level1.lua"), good);
+        EXPECT_TRUE(iotest::namesStartingWith(dir / "levels", "level1.lua.").empty());
+    }
+}
+
 TEST_F(Levels, CheckForLuaFile) {
     iotest::LogCapture log;
     run("yes = checkForLuaFile('levels/level1.lua') no = checkForLuaFile('levels/none.lua')");

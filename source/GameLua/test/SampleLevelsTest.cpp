@@ -87,6 +87,29 @@ TEST_F(SampleLevels, EveryLevelLoadsAndBuildsAllItsObjects) {
     }
 }
 
+TEST_F(SampleLevels, AFailedSaveOrLevelIsToldAndTheGamePlaysOn) {
+    // The win's save on a data folder that cannot be written (here: gone).
+    ASSERT_TRUE(startLevel(1));
+    io::setAppDataPath(dir.path + "/gone/");
+    EXPECT_EQ(errorOf("deadBlocks.crate1 = true deadBlocks.crate2 = true removeBlocks()"), "no exception");
+    run("won = levelResult.won notSaved = levelResult.notSaved");
+    EXPECT_TRUE(game->get<bool>("won"));
+    EXPECT_TRUE(game->get<bool>("notSaved"));
+    for (int i = 0; i < 30; ++i) game->update(STEP);
+    io::setAppDataPath(dir.path + "/");
+
+    // A level that cannot be built (an object without a name): back in the
+    // menu, which says so.
+    packScript("levels/level4.lua", "world = {a = {definition = 'WOOD_POST', x = 1, y = 1}}");
+    EXPECT_EQ(errorOf("started = startLevel(4)"), "no exception");
+    EXPECT_FALSE(game->get<bool>("started"));
+    EXPECT_EQ(text("levelNotice"), "MENU_LEVEL_FAILED");
+    EXPECT_FALSE(game->physicsEnabled);
+    ASSERT_TRUE(startLevel(1));
+    run("cleared = levelNotice == nil");
+    EXPECT_TRUE(game->get<bool>("cleared"));
+}
+
 TEST_F(SampleLevels, LevelOnePlaysTheSameAfterEveryDeterministicLoad) {
     game->deterministicPhysics = true;
     ASSERT_TRUE(startLevel(1));

@@ -16,7 +16,9 @@
 #include <identity/test/CloudFixture.h>
 #include <io/AppFolders.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/test/TempDir.h>
 #include <lang/EventProcessor.h>
+#include <lang/Log.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
@@ -100,6 +102,24 @@ TEST_F(VariantConfigObject, DownloadApplyAndEachListenerOnce) {
     EXPECT_EQ(text("seen == first"), "true");
     run("VariantConfig.applyConfig()");  // applied once
     EXPECT_EQ(text("calls"), "1");
+}
+
+TEST_F(VariantConfigObject, ADamagedDownloadIsRefusedAndTheSettingsStay) {
+    for (const char* sent : {"{\"speed\": 7,", "\xff\xfe{}", "[1, 2"}) {
+        SCOPED_TRACE(sent);
+        server.assets().addAsset("variantconfig.json", sent);
+        auto config = make();
+        config->setSession(session, 300);
+        run("calls = 0 VariantConfig.addListener({onVariantConfigChanged = function() calls = calls + 1 end})"
+            " VariantConfig.downloadConfig()");
+        ASSERT_TRUE(cloudtest::pumpUntil([&] { return config->downloadState() == CloudVariantConfig::DOWNLOADED; }));
+        iotest::LogCapture log;
+        EXPECT_NO_THROW(run("VariantConfig.applyConfig()"));
+        EXPECT_EQ(text("VariantConfig.speed"), "3");
+        EXPECT_EQ(text("calls"), "0");
+        EXPECT_TRUE(log.has(lang::log::ERROR, "Downloaded variant configuration "));
+        EXPECT_TRUE(log.has(lang::log::ERROR, " refused: "));
+    }
 }
 
 TEST_F(VariantConfigObject, AFailedDownloadIsRetriedAfterTheDelay) {

@@ -48,8 +48,8 @@ local level = nil
 deadBlocks = {}
 -- The damage points the engine adds when blocks hit each other.
 scoreTable = {blocks = {score = 0}}
--- The last level's outcome: its number, how many blocks broke, the score and
--- whether it was won.
+-- The last level's outcome: its number, how many blocks broke, the score,
+-- whether it was won and (notSaved) whether its score could not be saved.
 levelResult = {}
 
 -- Called once the file ran, and again whenever the game wants its values fresh.
@@ -67,9 +67,10 @@ function playSound(name)
 end
 
 -- A localised text with {0}, {1}... replaced by the arguments; the key itself
--- while no texts are loaded.
+-- while no texts are loaded (or without the resources object).
 function text(key, ...)
-    local ok, s = G.pcall(res.getString, 'TEXTS_BASIC', key)
+    local ok, s = false, nil
+    if res then ok, s = G.pcall(res.getString, 'TEXTS_BASIC', key) end
     if not ok or G.type(s) ~= 'string' or s == '' then s = key end
     local args = {...}
     return (G.string.gsub(s, '{(%d)}', function(i) return G.tostring(args[G.tonumber(i) + 1]) end))
@@ -159,17 +160,14 @@ local function loadLevelAssets(number)
     loadDATFileToTable(imagePath .. '/' .. PROFILE .. '/sling.dat', 'compometadata')
 end
 
--- Loads levels/level<number> and builds it from loadedObjects; false when it
--- did not load.
-function startLevel(number)
-    local previous = level and level.requirement
+-- Why the last level did not start, shown in the menu (nil when it did).
+levelNotice = nil
+
+local function buildLevel(number, previous)
     for k in G.pairs(deadBlocks) do deadBlocks[k] = nil end
     scoreTable.blocks.score = 0
     loadLevel(levelPath .. '/level' .. number)
-    if G.type(loadedObjects) ~= 'table' or G.type(loadedObjects.world) ~= 'table' then
-        level = nil
-        return false
-    end
+    if G.type(loadedObjects) ~= 'table' or G.type(loadedObjects.world) ~= 'table' then return false end
     level = {number = number, requirement = 'level' .. number, previousRequirement = previous, blocks = {},
              removed = {}, goals = {}, goalsLeft = 0, names = {}, destroyed = 0, score = 0, balls = 1,
              shots = G.tonumber(loadedObjects.shots) or 3, scale = loadedObjects.physicsToWorld or DEFAULT_SCALE,
@@ -193,6 +191,22 @@ function startLevel(number)
     levelResult = {level = number, destroyed = 0, score = 0}
     setPhysicsEnabled(true)
     return true
+end
+
+-- Loads levels/level<number> and builds it from loadedObjects; false when it
+-- did not load or a native refused one of its objects: the player stays in
+-- the menu, which says so.
+function startLevel(number)
+    local previous = level and level.requirement
+    level = nil
+    levelNotice = nil
+    local ok, built = G.pcall(buildLevel, number, previous)
+    if ok and built then return true end
+    if not ok then G.print('Level ' .. number .. ' could not be built: ' .. G.tostring(built)) end
+    level = nil
+    setPhysicsEnabled(false)
+    levelNotice = text('MENU_LEVEL_FAILED', number)
+    return false
 end
 
 -- Sends the waiting ball off with the given velocity (metres per second), the
@@ -233,7 +247,12 @@ local function finishLevel(won)
     highscores[key] = entry
     highscores.lastPlayed = getCurrentTime()
     highscores.lastLevel = level.number
-    saveLuaFile(HIGHSCORE_FILE, 'highscores', true)
+    -- A full or read-only disk costs the saved score, not the game.
+    local saved, why = G.pcall(saveLuaFile, HIGHSCORE_FILE, 'highscores', true)
+    if not saved then
+        levelResult.notSaved = true
+        G.print('The score could not be saved: ' .. G.tostring(why))
+    end
     playSound(won and 'win' or 'lose')
 end
 
@@ -491,6 +510,7 @@ local function drawResult(score)
         512, 355)
     useHudFont()
     res.drawString('', text('RESULT_TAP'), 512, 410, 'VCENTER', 'HCENTER')
+    if levelResult.notSaved then res.drawString('', text('RESULT_NOT_SAVED'), 512, 450, 'VCENTER', 'HCENTER') end
 end
 
 -- The level: the theme's sky, hills, grass and ground around the launch post

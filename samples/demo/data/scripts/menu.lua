@@ -238,7 +238,7 @@ function drawMenu()
     for i = 1, BAR_SEGMENTS do
         res.drawSprite(i <= lit and 'bar_on' or 'bar_off', left + (i - 1) * 40, BAR_TOP, 'TOP', 'LEFT')
     end
-    res.drawString('', lastPlayedLine(), W / 2, 700, 'VCENTER', 'HCENTER')
+    res.drawString('', levelNotice or lastPlayedLine(), W / 2, 700, 'VCENTER', 'HCENTER')
     res.drawString('TEXTS_BASIC', 'MENU_HINT', W / 2, 750, 'BOTTOM', 'HCENTER')
     drawAd()
 end
