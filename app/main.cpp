@@ -64,7 +64,7 @@ void registerAnalyticsSdk() {
     qvs::Application::registerAnalyticsSdk("FlurrySdk", [](const std::string& apiKey) {
         platform::AnalyticsSdk::startSession(apiKey);
         lang::log::log("Flurry", __FILE__, "startSession", __LINE__, lang::log::INFO,
-                       "Analytics session %d started", platform::AnalyticsSdk::sessionsStarted());
+                       "Analytics session started");
     });
 }
 
