@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <io/FileFormat.h>
+
 namespace app {
 
 namespace {
@@ -124,8 +126,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
         } else if (!std::strcmp(a, "--screenshot")) {
             o.screenshot = v;
             o.screenshotGiven = true;
+            const io::FileFormat format = io::getFileFormat(o.screenshot);
+            ok = format == io::FILEFORMAT_PNG || format == io::FILEFORMAT_JPG || format == io::FILEFORMAT_WEBP;
             std::string why;
-            if (!canWrite(o.screenshot, why)) {
+            if (ok && !canWrite(o.screenshot, why)) {
                 std::fprintf(stderr, "%s: cannot write --screenshot %s: %s\n", argv[0], v, why.c_str());
                 std::fprintf(stderr, USAGE, argv[0]);
                 return false;

@@ -21,7 +21,8 @@ struct Options {
 };
 
 // False (after printing what is wrong and the usage to stderr) for an unknown
-// option, a missing or bad value, or a --screenshot file that cannot be written.
+// option, a missing or bad value, or a --screenshot file that cannot be written
+// (a name ending in .png, .jpg or .webp, in a folder that takes it).
 bool parseOptions(int argc, char** argv, Options& options);
 
 // Whether a file could be written at path now (an existing writable file, or a

@@ -254,8 +254,18 @@ if(NOT played MATCHES "no screenshot written to [^ ]*one\\.png: frame 1 presente
   message(FATAL_ERROR "a missing screenshot is not explained:\n${played}")
 endif()
 
+# A screenshot that cannot be written when its frame comes (a full disk) is
+# logged with the reason, and the game plays on to the end of the run.
+file(CREATE_LINK /dev/full "${OUT}/full.png" SYMBOLIC)
+execute_process(COMMAND "${PROGRAM}" --frames 3 --offline --screenshot "${OUT}/full.png"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[ERROR\\] \\(App\\): screenshot of frame 3 not written to [^ ]*full\\.png: ")
+  message(FATAL_ERROR "a screenshot on a full disk ended the run (${rc}) or was not logged:\n${out}\n${err}")
+endif()
+
 # Refused command lines end with exit code 2 and say why, before anything runs.
 file(WRITE "${OUT}/bad.input" "frame 2\nkey down NO_SUCH_KEY\n")
+file(MAKE_DIRECTORY "${OUT}/folder.png")
 foreach(case
     "--frames nope|bad value for --frames: nope"
     "--device watch|bad value for --device: watch"
@@ -269,7 +279,9 @@ foreach(case
     "--input ${OUT}/bad.input|bad.input:2: unknown key NO_SUCH_KEY"
     "--input ${OUT}|${OUT}: cannot read: Is a directory"
     "--input /dev/zero|/dev/zero: longer than [0-9]+ bytes"
-    "--screenshot ${OUT}|cannot write --screenshot ${OUT}: Is a directory"
+    "--screenshot ${OUT}/shot.bmp|bad value for --screenshot: ${OUT}/shot.bmp"
+    "--screenshot ${OUT}|bad value for --screenshot: ${OUT}"
+    "--screenshot ${OUT}/folder.png|cannot write --screenshot ${OUT}/folder.png: Is a directory"
     "--screenshot ${OUT}/none/x.png|cannot write --screenshot ${OUT}/none/x.png: no folder ${OUT}/none")
   string(FIND "${case}" "|" bar)
   string(SUBSTRING "${case}" 0 ${bar} words)

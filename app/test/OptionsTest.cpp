@@ -28,6 +28,7 @@ bool parse(std::vector<std::string> words, std::string& printed, app::Options& o
 TEST(Options, RefusedCommandLinesSayWhy) {
     iotest::TempDir dir;
     ASSERT_EQ(0, ::mkdir((dir / "locked").c_str(), 0500));
+    ASSERT_EQ(0, ::mkdir((dir / "folder.png").c_str(), 0700));
     const bool root = ::geteuid() == 0;  // root writes into any folder
     struct Case {
         std::vector<std::string> words;
@@ -40,10 +41,13 @@ TEST(Options, RefusedCommandLinesSayWhy) {
         {{"--frames"}, "plumora: --frames needs a value\n"},
         {{"--frames", "x"}, "plumora: bad value for --frames: x\n"},
         {{"--offline", "--screenshot", dir / "shot.png"}, ""},
-        {{"--screenshot", dir.path}, "plumora: cannot write --screenshot " + dir.path + ": Is a directory\n"},
+        {{"--screenshot", dir / "folder.png"},
+         "plumora: cannot write --screenshot " + dir / "folder.png" + ": Is a directory\n"},
         {{"--screenshot", dir / "none/shot.png"},
          "plumora: cannot write --screenshot " + dir / "none/shot.png" + ": no folder " + dir / "none" + "\n"},
-        {{"--screenshot", ""}, "plumora: cannot write --screenshot : no file name\n"},
+        {{"--screenshot", ""}, "plumora: bad value for --screenshot: \n"},
+        {{"--screenshot", dir / "shot.bmp"}, "plumora: bad value for --screenshot: " + dir / "shot.bmp" + "\n"},
+        {{"--screenshot", dir / "shot.JPG"}, ""},
     };
     for (const Case& c : cases) {
         app::Options options;
