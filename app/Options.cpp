@@ -49,9 +49,10 @@ bool isCloudURL(const char* text) {
     return true;
 }
 
-const char* const VALUE_OPTIONS[] = {"--bundle",     "--frames",     "--input",     "--screenshot",
-                                     "--device",     "--system-version", "--open-url", "--source-app",
-                                     "--cloud-url",  "--remote-notification"};
+// Every option but --offline takes a value.
+const char* const VALUE_OPTIONS[] = {"--bundle",   "--frames",         "--input",    "--screenshot",
+                                     "--device",   "--system-version", "--open-url", "--source-app",
+                                     "--cloud-url", "--remote-notification"};
 
 bool takesValue(const char* option) {
     for (const char* known : VALUE_OPTIONS)
