@@ -4,7 +4,8 @@
 # a check fails. Checks the account login with its segment, state and public
 # account id, the menu's native cross-promotion ad (PROMO: its image, served
 # by cloudsim; PROBE reads the screenshot's pixels) drawn in its corner with one
-# impression tracked, a second run as the same account, the offline switch
+# impression tracked, the analytics session started, a second run as the same
+# account without a warning or an error, the offline switch
 # without the ad, a
 # cloud that refuses the login and one that does not answer, and that neither a
 # token nor the client secret reaches the program's output.
@@ -133,6 +134,7 @@ endif()
 expect_line("cloud: asset sample_asset.txt ready")
 expect_line("cloud: content http://127.0.0.1:${port}/cdn/sample_content.txt ready (14 bytes)")
 expect_line("cloud: analytics 1 events queued")
+expect_line("[INFO] (Flurry): Analytics session started")
 string(FIND "${out}" "${secret}" at)
 if(NOT at LESS 0)
   fail("the client secret was printed")
@@ -151,10 +153,18 @@ foreach(i RANGE ${last})
     fail("an access token was printed:\n${out}")
   endif()
 endforeach()
-# The next run logs in as the previous user.
+# The next run logs in as the previous user, and logs no warning or error.
 set(first_out "${out}")
 run_program(--cloud-url "http://127.0.0.1:${port}")
 expect_line("cloud: account logged in, segment \"3, 7\", account state 0, public account id \"${public_id}\"")
+# No level is played here, so the highscores are still the first start's: not written yet.
+string(REGEX MATCHALL "\\[(WARNING|ERROR)\\][^\n]*" noise "${out}")
+foreach(line ${noise})
+  if(NOT line MATCHES "Failed to open [^ ]*/highscores\\.lua with errno" AND
+     NOT line MATCHES "called before AnalyticsManager is initialized, message not logged!$")
+    fail("a second run logged \"${line}\":\n${out}")
+  endif()
+endforeach()
 string(APPEND out "${first_out}")
 file(READ "${OUT}/state.json" state)
 string(JSON refresh_tokens ERROR_VARIABLE no_refresh GET "${state}" accounts refreshTokens)

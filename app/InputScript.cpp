@@ -7,6 +7,9 @@
 #include <cstring>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace app {
 
 namespace {
@@ -111,6 +114,36 @@ bool parseInputScript(std::istream& in, std::vector<InputEvent>& events, std::st
         }
     }
     return true;
+}
+
+bool readInputScript(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
+    events.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string("cannot read: ") + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<size_t>(n) > MAX_INPUT_SCRIPT_BYTES) {
+            error = "longer than " + std::to_string(MAX_INPUT_SCRIPT_BYTES) + " bytes";
+            ::close(fd);
+            return false;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    std::istringstream in(text);
+    return parseInputScript(in, events, error);
 }
 
 }  // namespace app

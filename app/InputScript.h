@@ -1,5 +1,6 @@
 // The events of an --input file: one per line, each delivered just before a
-// numbered frame of a headless run.
+// numbered frame of a headless run's clock (its display refreshes, counted also
+// while the program is inactive and runs no frame).
 //   frame N                               later lines go before frame N (from 1; the start)
 //   touch began|moved|ended|cancelled F X Y [F X Y...]   fingers F at points X, Y
 //   key down|up NAME                      NAME as the key tables name it (VOLUME_UP, A, ...)
@@ -30,5 +31,13 @@ struct InputEvent {
 // The events in file order. A line that does not parse fails the whole script:
 // false, with error set to "LINE: what is wrong".
 bool parseInputScript(std::istream& in, std::vector<InputEvent>& events, std::string& error);
+
+// The longest input file read (bytes); a script is a few lines a frame.
+constexpr size_t MAX_INPUT_SCRIPT_BYTES = 4 << 20;
+
+// Reads and parses the file at path (a file or a pipe, at most
+// MAX_INPUT_SCRIPT_BYTES). False with error set to what is wrong: the read's
+// failure ("cannot read: ..."), the size, or "LINE: what is wrong".
+bool readInputScript(const std::string& path, std::vector<InputEvent>& events, std::string& error);
 
 }  // namespace app

@@ -1,8 +1,14 @@
 #include "Options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <io/FileFormat.h>
 
 namespace app {
 
@@ -43,7 +49,53 @@ bool isCloudURL(const char* text) {
     return true;
 }
 
+// Every option but --offline takes a value.
+const char* const VALUE_OPTIONS[] = {"--bundle",   "--frames",         "--input",    "--screenshot",
+                                     "--device",   "--system-version", "--open-url", "--source-app",
+                                     "--cloud-url", "--remote-notification"};
+
+bool takesValue(const char* option) {
+    for (const char* known : VALUE_OPTIONS)
+        if (!std::strcmp(option, known)) return true;
+    return false;
+}
+
 }  // namespace
+
+bool canWrite(const std::string& path, std::string& why) {
+    if (path.empty()) {
+        why = "no file name";
+        return false;
+    }
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            why = std::strerror(EISDIR);
+            return false;
+        }
+        if (::access(path.c_str(), W_OK) != 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    if (errno != ENOENT) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // A new file: its folder must exist and take new files.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        why = "no folder " + folder;
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        why = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 bool parseOptions(int argc, char** argv, Options& o) {
     bool sourceGiven = false;
@@ -52,6 +104,11 @@ bool parseOptions(int argc, char** argv, Options& o) {
         if (!std::strcmp(a, "--offline")) {
             o.offline = true;
             continue;
+        }
+        if (!takesValue(a)) {
+            std::fprintf(stderr, "%s: unknown option %s\n", argv[0], a);
+            std::fprintf(stderr, USAGE, argv[0]);
+            return false;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "%s: %s needs a value\n", argv[0], a);
@@ -70,6 +127,14 @@ bool parseOptions(int argc, char** argv, Options& o) {
         } else if (!std::strcmp(a, "--screenshot")) {
             o.screenshot = v;
             o.screenshotGiven = true;
+            const io::FileFormat format = io::getFileFormat(o.screenshot);
+            ok = format == io::FILEFORMAT_PNG || format == io::FILEFORMAT_JPG || format == io::FILEFORMAT_WEBP;
+            std::string why;
+            if (ok && !canWrite(o.screenshot, why)) {
+                std::fprintf(stderr, "%s: cannot write --screenshot %s: %s\n", argv[0], v, why.c_str());
+                std::fprintf(stderr, USAGE, argv[0]);
+                return false;
+            }
         } else if (!std::strcmp(a, "--device")) {
             o.device = v;
             ok = o.device == "tablet" || o.device == "phone";
@@ -88,10 +153,6 @@ bool parseOptions(int argc, char** argv, Options& o) {
         } else if (!std::strcmp(a, "--remote-notification")) {
             o.remoteNotification = v;
             ok = !o.remoteNotification.empty();
-        } else {
-            std::fprintf(stderr, "%s: unknown option %s\n", argv[0], a);
-            std::fprintf(stderr, USAGE, argv[0]);
-            return false;
         }
         if (!ok) {
             std::fprintf(stderr, "%s: bad value for %s: %s\n", argv[0], a, v);

@@ -8,8 +8,6 @@ namespace app {
 struct Options {
     std::string bundle;           // the main bundle's folder, ending in "/"
     long frames = -1;             // -1: not given
-    // Accepted and checked for older command lines; nothing reads it since the sample
-    // became a game (no sprite swirl).
     std::string screenshot;       // empty: the mode's default
     bool screenshotGiven = false;
     std::string device = "tablet";
@@ -23,7 +21,12 @@ struct Options {
 };
 
 // False (after printing what is wrong and the usage to stderr) for an unknown
-// option, a missing or bad value.
+// option, a missing or bad value, or a --screenshot file that cannot be written
+// (a name ending in .png, .jpg or .webp, in a folder that takes it).
 bool parseOptions(int argc, char** argv, Options& options);
+
+// Whether a file could be written at path now (an existing writable file, or a
+// new one in a writable folder); false with the reason in why.
+bool canWrite(const std::string& path, std::string& why);
 
 }  // namespace app

@@ -7,7 +7,10 @@
 # script wins level 1 (the saved highscores hold its best score, the menu it
 # returns to and a second run's menu wear the level's medal), its loss script
 # loses it (played, no best score, the outcome drawn over the level), level 1
-# drawn while aiming; and bad options and input scripts refused.
+# drawn while aiming; a first start logs only its first-start lines and a second
+# start no warning or error; a run that loses the focus ends on time and draws
+# again after it returns; a run without a picture says so; and bad options and
+# input files refused with what is wrong.
 # PROGRAM: plumora; PROBE: plumora_png_probe; OPENSSL: openssl; BUNDLEPACK: bundlepack;
 # BUNDLE: the assembled bundle; SOURCE: the sample's source folder; OUT: a scratch folder.
 file(REMOVE_RECURSE "${OUT}")
@@ -150,13 +153,32 @@ function(play name frames input)
   if(input)
     list(APPEND args --input "${input}")
   endif()
-  execute_process(COMMAND "${PROGRAM}" ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND "${PROGRAM}" ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+    TIMEOUT 100)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "plumora (${name}) exited with ${rc}:\n${out}\n${err}")
   endif()
   if(out MATCHES "Loading level" OR err MATCHES "Loading level" OR err MATCHES "\\(Lua\\)")
     message(FATAL_ERROR "plumora (${name}) failed a level or a script:\n${out}\n${err}")
   endif()
+  set(played "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+# expect_quiet(WHAT LOG [ALLOWED...]): every WARNING and ERROR line of LOG matches
+# one of the ALLOWED regular expressions.
+function(expect_quiet what log)
+  string(REGEX MATCHALL "\\[(WARNING|ERROR)\\][^\n]*" lines "${log}")
+  foreach(line ${lines})
+    set(known FALSE)
+    foreach(allowed ${ARGN})
+      if(line MATCHES "${allowed}")
+        set(known TRUE)
+      endif()
+    endforeach()
+    if(NOT known)
+      message(FATAL_ERROR "${what} logged \"${line}\" in:\n${log}")
+    endif()
+  endforeach()
 endfunction()
 
 # The win: two shots break level 1's goal crates; the outcome goes to the
@@ -174,8 +196,16 @@ if(best STREQUAL "" OR best LESS 1 OR NOT level1 MATCHES "wins *= *1[,\n ]" OR N
 endif()
 probe("${OUT}/win.png" "the menu after the win does not show level 1's medal"
   "10,10=121c2e" "324,302=ffd166" "624,302=2a9d8f")
-# The next start's menu shows the saved best: the medal again.
+# A first start logs only what a first start must: no registry, settings or
+# saves yet, and the save natives' note before analytics start.
+set(first_start_lines "Failed to open [^ ]*/(tesslo\\.registry|settings\\.lua|highscores\\.lua|bi_data\\.lua) with errno"
+  "Registry load failed because the file seems to be corrupted: Failed to open [^ ]*/tesslo\\.registry"
+  "called before AnalyticsManager is initialized, message not logged!")
+expect_quiet("a first start" "${played}" ${first_start_lines})
+# The next start's menu shows the saved best: the medal again; it logs no
+# warning or error at all.
 play(second 12 "" data-win)
+expect_quiet("a second start" "${played}")
 probe("${OUT}/second.png" "a second run's menu does not show the saved best score of level 1"
   "10,10=121c2e" "324,302=ffd166" "624,302=2a9d8f")
 # A first start shows no medal there.
@@ -209,15 +239,60 @@ probe("${OUT}/aim.png" "the level's objects are not where the game draws them"
 # of its background layer, its ground band at the bottom.
 probe("${OUT}/aim.png" "the level's theme is not drawn" "10,10=70aad6" "384,640=6a994e" "512,764=5c803c")
 
+# The application loses the focus at frame 5 of a long run and gets it back at
+# frame 300: the run ends on time, and the frames after the return are drawn
+# (the screenshot is the menu's).
+file(WRITE "${OUT}/away.input" "frame 5\nactivate 0\nframe 300\nactivate 1\n")
+play(away 480 "${OUT}/away.input")
+if(NOT played MATCHES "screenshot of frame 480 written")
+  message(FATAL_ERROR "no screenshot after the focus came back:\n${played}")
+endif()
+probe("${OUT}/away.png" "the menu is not drawn after the focus came back" "10,10=121c2e")
+# A run whose one frame draws nothing says why there is no screenshot.
+play(one 1 "")
+if(NOT played MATCHES "no screenshot written to [^ ]*one\\.png: frame 1 presented no picture")
+  message(FATAL_ERROR "a missing screenshot is not explained:\n${played}")
+endif()
+
+# A screenshot that cannot be written when its frame comes (a full disk) is
+# logged with the reason, and the game plays on to the end of the run.
+file(CREATE_LINK /dev/full "${OUT}/full.png" SYMBOLIC)
+execute_process(COMMAND "${PROGRAM}" --frames 3 --offline --screenshot "${OUT}/full.png"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[ERROR\\] \\(App\\): screenshot of frame 3 not written to [^ ]*full\\.png: ")
+  message(FATAL_ERROR "a screenshot on a full disk ended the run (${rc}) or was not logged:\n${out}\n${err}")
+endif()
+
+# Refused command lines end with exit code 2 and say why, before anything runs.
 file(WRITE "${OUT}/bad.input" "frame 2\nkey down NO_SUCH_KEY\n")
-foreach(bad "--frames;nope" "--device;watch" "--frames" "--colour;red" "--source-app;x"
-            "--remote-notification;[1]" "--remote-notification;{oops" "--input;${OUT}/missing.input"
-            "--input;${OUT}/bad.input")
-  execute_process(COMMAND "${PROGRAM}" ${bad} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+file(MAKE_DIRECTORY "${OUT}/folder.png")
+foreach(case
+    "--frames nope|bad value for --frames: nope"
+    "--device watch|bad value for --device: watch"
+    "--frames|--frames needs a value"
+    "--colour red|unknown option --colour"
+    "--fly|unknown option --fly"
+    "--source-app x|--source-app needs --open-url"
+    "--remote-notification [1]|bad --remote-notification"
+    "--remote-notification {oops|bad --remote-notification"
+    "--input ${OUT}/missing.input|missing.input: cannot read: No such file or directory"
+    "--input ${OUT}/bad.input|bad.input:2: unknown key NO_SUCH_KEY"
+    "--input ${OUT}|${OUT}: cannot read: Is a directory"
+    "--input /dev/zero|/dev/zero: longer than [0-9]+ bytes"
+    "--screenshot ${OUT}/shot.bmp|bad value for --screenshot: ${OUT}/shot.bmp"
+    "--screenshot ${OUT}|bad value for --screenshot: ${OUT}"
+    "--screenshot ${OUT}/folder.png|cannot write --screenshot ${OUT}/folder.png: Is a directory"
+    "--screenshot ${OUT}/none/x.png|cannot write --screenshot ${OUT}/none/x.png: no folder ${OUT}/none")
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} words)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${case}" ${bar} -1 said)
+  separate_arguments(words UNIX_COMMAND "${words}")
+  execute_process(COMMAND "${PROGRAM}" ${words} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 60)
   if(NOT rc EQUAL 2)
-    message(FATAL_ERROR "options ${bad} gave exit code ${rc}, expected 2")
+    message(FATAL_ERROR "options ${words} gave exit code ${rc}, expected 2:\n${err}")
+  endif()
+  if(NOT err MATCHES "${said}")
+    message(FATAL_ERROR "options ${words} did not say \"${said}\":\n${err}")
   endif()
 endforeach()
-if(NOT err MATCHES "bad.input:2: unknown key NO_SUCH_KEY")
-  message(FATAL_ERROR "the bad input script's line is not named: ${err}")
-endif()

@@ -15,7 +15,9 @@ ScriptedHost::ScriptedHost(std::vector<InputEvent> events, long screenshotFrame,
 
 void ScriptedHost::pumpEvents(framework::AppController& delegate) {
     delegate_ = &delegate;
-    const long coming = delegate.framesRun() + 1;
+    // Frames of the host's clock: the refresh about to come, also while the
+    // application is inactive and runs no frame.
+    const long coming = refreshes() + 1;
     // In script order: what waits in the host's queue goes out before a key or wheel step.
     while (next_ < events_.size() && events_[next_].frame <= coming) deliver(delegate, events_[next_++]);
     HeadlessHost::pumpEvents(delegate);
@@ -50,15 +52,34 @@ void ScriptedHost::deliver(framework::AppController& delegate, const InputEvent&
 }
 
 void ScriptedHost::presentLayer() {
-    // The frame being presented is the one after those counted so far.
-    if (!written_ && delegate_ && screenshotFrame_ > 0 && !screenshot_.empty() &&
-        delegate_->framesRun() + 1 == screenshotFrame_ && delegate_->context()) {
-        delegate_->context()->saveScreenshot(screenshot_);
-        written_ = true;
-        lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::INFO, "screenshot of frame %ld written to %s",
-                       screenshotFrame_, screenshot_.c_str());
+    // Presented inside the display refresh counted last.
+    if (!written_ && !failed_ && delegate_ && wantsScreenshot() && refreshes() == screenshotFrame_ &&
+        delegate_->context()) {
+        try {
+            delegate_->context()->saveScreenshot(screenshot_);
+            written_ = true;
+            lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::INFO,
+                           "screenshot of frame %ld written to %s", screenshotFrame_, screenshot_.c_str());
+        } catch (const std::exception& e) {
+            // The options checked the file; a disk that filled since costs the picture, not the run.
+            failed_ = true;
+            lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::ERROR,
+                           "screenshot of frame %ld not written to %s: %s", screenshotFrame_, screenshot_.c_str(),
+                           e.what());
+        }
     }
     HeadlessHost::presentLayer();
+}
+
+void ScriptedHost::destroyWindow() {
+    // The end of the run: a screenshot asked for and never taken is said so.
+    if (!written_ && !failed_ && wantsScreenshot() && refreshes() >= screenshotFrame_) {
+        lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::WARNING,
+                       "no screenshot written to %s: frame %ld presented no picture (nothing is drawn while "
+                       "inactive, and the game's first frame only loads it)",
+                       screenshot_.c_str(), screenshotFrame_);
+    }
+    HeadlessHost::destroyWindow();
 }
 
 }  // namespace app

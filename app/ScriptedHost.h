@@ -1,7 +1,8 @@
-// The headless host of the main program: before each frame it delivers the input
-// script's events due then (touches and focus through the host's injection, keys
-// and wheel steps to the application as the platform's view would), and it writes
-// the screenshot of one frame as that frame is presented. Main thread.
+// The headless host of the main program: before each display refresh it delivers
+// the input script's events due then (touches and focus through the host's
+// injection, keys and wheel steps to the application as the platform's view
+// would), and it writes the screenshot of one refresh's frame as that frame is
+// presented, or logs at the end why there was none. Main thread.
 #pragma once
 
 #include <string>
@@ -15,17 +16,19 @@ namespace app {
 
 class ScriptedHost : public framework::HeadlessHost {
 public:
-    // screenshotFrame: the frame (from 1) whose picture goes to screenshot; 0 or an
-    // empty file name: none.
+    // screenshotFrame: the refresh (from 1) whose picture goes to screenshot; 0 or
+    // an empty file name: none.
     ScriptedHost(std::vector<InputEvent> events, long screenshotFrame, std::string screenshot);
 
     void pumpEvents(framework::AppController& delegate) override;
     void presentLayer() override;
+    void destroyWindow() override;
 
     bool screenshotWritten() const { return written_; }
 
 private:
     void deliver(framework::AppController& delegate, const InputEvent& e);
+    bool wantsScreenshot() const { return screenshotFrame_ > 0 && !screenshot_.empty(); }
 
     std::vector<InputEvent> events_;
     size_t next_ = 0;
@@ -33,6 +36,7 @@ private:
     std::string screenshot_;
     framework::AppController* delegate_ = nullptr;
     bool written_ = false;
+    bool failed_ = false;  // the write failed (logged)
 };
 
 }  // namespace app

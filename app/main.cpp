@@ -12,7 +12,6 @@
 //           [--cloud-url http://HOST:PORT] [--offline]
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,8 @@
 #include <GameLua/services/CloudSettings.h>
 #include <alerts/AlertPresenter.h>
 #include <alerts/SdlAlertPresenter.h>
+#include <analyticssdk/AnalyticsSdk.h>
+#include <core/Application.h>
 #include <device/DeviceProfile.h>
 #include <framework/ApplicationMain.h>
 #include <framework/sdl/SdlHost.h>
@@ -57,6 +58,16 @@ void logError(const char* what) {
                    what);
 }
 
+// The shipped game links the analytics SDK, which the cloud application finds
+// by its class name; this program links the SDK's stand-in and names it so.
+void registerAnalyticsSdk() {
+    qvs::Application::registerAnalyticsSdk("FlurrySdk", [](const std::string& apiKey) {
+        platform::AnalyticsSdk::startSession(apiKey);
+        lang::log::log("Flurry", __FILE__, "startSession", __LINE__, lang::log::INFO,
+                       "Analytics session started");
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +79,7 @@ int main(int argc, char** argv) {
     app::Options options;
     options.bundle = PLUMORA_DEFAULT_BUNDLE;
     if (!app::parseOptions(argc, argv, options)) return 2;
+    registerAnalyticsSdk();
 
     // The game's cloud start-up reads these when it makes its cloud objects.
     services::CloudSettings cloud;
@@ -94,14 +106,11 @@ int main(int argc, char** argv) {
 
     std::vector<app::InputEvent> input;
     if (!options.input.empty()) {
-        std::ifstream file(options.input);
         std::string error;
-        if (!file) {
-            std::fprintf(stderr, "%s: cannot read --input %s\n", argv[0], options.input.c_str());
-            return 2;
-        }
-        if (!app::parseInputScript(file, input, error)) {
-            std::fprintf(stderr, "%s: %s:%s\n", argv[0], options.input.c_str(), error.c_str());
+        if (!app::readInputScript(options.input, input, error)) {
+            // "FILE:LINE: what" for a line of the script, "FILE: what" otherwise.
+            const bool line = !error.empty() && error[0] >= '0' && error[0] <= '9';
+            std::fprintf(stderr, "%s: %s:%s%s\n", argv[0], options.input.c_str(), line ? "" : " ", error.c_str());
             return 2;
         }
     }

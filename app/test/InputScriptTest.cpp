@@ -1,7 +1,12 @@
-// The --input file reader: every event kind with its frame, and the lines it refuses.
+// The --input file reader: every event kind with its frame, the lines it refuses
+// and the files it cannot read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
+
+#include <io/test/TempDir.h>
 
 #include "InputScript.h"
 
@@ -100,6 +105,32 @@ TEST(InputScript, BadLinesFailTheScriptWithTheirLineNumber) {
         const std::string expected = std::to_string(std::stoi(c.error) + 1) + std::string(c.error).substr(1);
         EXPECT_EQ(error, expected) << c.text;
         EXPECT_TRUE(events.empty()) << "nothing of a refused script is kept: " << c.text;
+    }
+}
+
+// A file that is not a script: the read's failure or the size cap, never an
+// empty script or the whole of an endless device in memory.
+TEST(InputScript, FilesThatCannotBeReadWhole) {
+    iotest::TempDir dir;
+    iotest::writeFile(dir / "ok.input", "frame 2\nactivate 0\n");
+    iotest::writeFile(dir / "big.input", std::string(app::MAX_INPUT_SCRIPT_BYTES + 1, '\n'));
+    struct Case {
+        std::string path;
+        std::string error;  // "" when it is read
+    };
+    const Case cases[] = {
+        {dir / "ok.input", ""},
+        {dir.path, std::string("cannot read: ") + std::strerror(EISDIR)},
+        {dir / "missing.input", std::string("cannot read: ") + std::strerror(ENOENT)},
+        {"/dev/zero", "longer than " + std::to_string(app::MAX_INPUT_SCRIPT_BYTES) + " bytes"},
+        {dir / "big.input", "longer than " + std::to_string(app::MAX_INPUT_SCRIPT_BYTES) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<app::InputEvent> events;
+        std::string error;
+        EXPECT_EQ(c.error.empty(), app::readInputScript(c.path, events, error)) << c.path;
+        EXPECT_EQ(c.error, error) << c.path;
+        EXPECT_EQ(c.error.empty() ? 1u : 0u, events.size()) << c.path;
     }
 }
 

@@ -41,7 +41,8 @@ public:
 
     // Connects the notification stand-ins to this delegate: push registration
     // results and payloads, and local notifications firing while running. Returns
-    // the local notification that fell due while the program was not running.
+    // the local notification that fell due while the program was not running,
+    // read from the default application-data folder, which it sets first.
     std::optional<platform::LocalNotification> connectPlatformServices();
 
     // --- launch and start-up
@@ -97,6 +98,8 @@ public:
     long framesRun() const { return framesRun_; }
 
 private:
+    // The platform's default folders for the bundle (io::initDefaultFolders), each ending in "/".
+    void setDefaultFolders();
     void teardown();
     void runFrame();
     // After an exception escaped a frame: the orderly end of the application,

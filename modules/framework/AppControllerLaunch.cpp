@@ -40,7 +40,17 @@ AppController::~AppController() {
 
 AppController* AppController::sharedDelegate() { return delegateInstance; }
 
+void AppController::setDefaultFolders() {
+    io::initDefaultFolders(bundlePath_);
+    io::setAppDataPath(withSlash(io::getAppDataPath()));
+    io::setCachePath(withSlash(io::getCachePath()));
+    io::setBundlePath(withSlash(io::getBundlePath()));
+}
+
 std::optional<platform::LocalNotification> AppController::connectPlatformServices() {
+    // The stand-ins keep their state in the application-data folder: it is set
+    // before the first of them reads its file (the launch sets it again).
+    setDefaultFolders();
     servicesConnected_ = true;
     platform::RemoteNotificationCenter::Handlers handlers;
     handlers.onToken = [this](const std::optional<std::string>& token) {
@@ -78,10 +88,7 @@ void AppController::applicationDidFinishLaunching() {
     if (!rotationObserver_)
         rotationObserver_ = platform::addOrientationObserver([this](int o) { orientationChanged(o); });
 
-    io::initDefaultFolders(bundlePath_);
-    io::setAppDataPath(withSlash(io::getAppDataPath()));
-    io::setCachePath(withSlash(io::getCachePath()));
-    io::setBundlePath(withSlash(io::getBundlePath()));
+    setDefaultFolders();
 
     const platform::DeviceProfile& device = platform::currentDevice();
     m_config.width = screenWidth;

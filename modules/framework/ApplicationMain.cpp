@@ -17,14 +17,18 @@ int runApplication(Host& host, const RunOptions& options) {
     delegate.applicationDidBecomeActive();
     if (!launch.url.empty()) delegate.openURL(launch.url, launch.sourceApplication);
 
+    // A bounded run counts the host's refreshes, not the frames that reached the
+    // application: an inactive application runs none, and its run still ends.
+    long refreshes = 0;
     while (!host.isQuitRequested()) {
-        if (options.maxFrames >= 0 && delegate.framesRun() >= options.maxFrames) {
+        if (options.maxFrames >= 0 && refreshes >= options.maxFrames) {
             host.requestQuit();
             break;
         }
         host.pumpEvents(delegate);
         if (host.isQuitRequested()) break;
         host.waitForRefresh();
+        ++refreshes;
         RunLoop::main().displayRefresh();
     }
     delegate.applicationWillTerminate();

@@ -15,8 +15,9 @@ class Host;
 struct RunOptions {
     std::string bundlePath;  // the main bundle's folder
     LaunchOptions launch;
-    // Quit once this many frames reached the application (0: before the first);
-    // negative: run until the host quits.
+    // Quit after this many display refreshes of the host (0: before the first),
+    // one frame each while the application is active at the display's rate, none
+    // while it is inactive; negative: run until the host quits.
     long maxFrames = -1;
 };
 

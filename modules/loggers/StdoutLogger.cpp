@@ -1,4 +1,5 @@
-// One printf per record.
+// One printf per record, flushed at once: standard output to a file or a pipe is
+// block-buffered, and a process that is killed would lose what it logged last.
 #include <loggers/StdoutLogger.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@ void StdoutLogger::onLog(const lang::log::Record& record) {
         std::printf("[%s]: %s\n", level, record.message.c_str());
     else
         std::printf("[%s] (%s): %s\n", level, record.tag.c_str(), record.message.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace loggers

@@ -1,5 +1,5 @@
-// Log listener that prints every record to standard output; registers itself on
-// construction and unregisters on destruction.
+// Log listener that prints every record to standard output, each flushed as it
+// is printed; registers itself on construction and unregisters on destruction.
 #pragma once
 
 #include <lang/Log.h>

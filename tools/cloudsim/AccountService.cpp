@@ -1,6 +1,9 @@
 // The account endpoints over the "accounts" section:
 // {"accounts": {id: account}, "refreshTokens": {token: id}, "accessTokens": {token: id},
-//  "links": {"provider:networkId": id}, "next": n}.
+//  "links": {"provider:networkId": id}, "devices": {persistentGuid: id}, "next": n}.
+// A session login without a refresh token finds the account of the device id it
+// sends ("devices"), and creates one only for a device not seen before, so a token
+// lost on the client (a kill after the rotation, a 401) does not lose the account.
 #include <cloudsim/AccountService.h>
 
 #include <cloudsim/IdentityService.h>
@@ -233,6 +236,9 @@ void AccountService::sessionLogin(Exchange& x) {
     if (!token || (token->type() != JSON::Type::Null && token->type() != JSON::Type::String))
         return fail(x, 400, "no refresh member");
 
+    const std::string* device = a.tryGetString("persistentGuid");
+    const std::string deviceId = device ? *device : "";
+
     std::lock_guard<std::mutex> g(lock_);
     JSON section = server_.section("accounts");
     std::string accountId;
@@ -241,8 +247,12 @@ void AccountService::sessionLogin(Exchange& x) {
         if (accountId.empty()) return fail(x, 401, "unknown refresh token");
         member(section, "refreshTokens").remove(token->asString());  // refresh tokens are used once
     } else {
-        accountId = newAccountLocked(section, object());
+        accountId = lookup(section, "devices", deviceId);
+        if (accountId.empty() || !member(section, "accounts").has(accountId))
+            accountId = newAccountLocked(section, object());
     }
+    // The device's account is the one it last logged in as.
+    if (!deviceId.empty()) member(section, "devices")[deviceId] = accountId;
     const JSON& account = member(section, "accounts")[accountId];
     if (account.type() != JSON::Type::Object || (account.has("disabled") && account.getBool("disabled")))
         return fail(x, 403, DISABLED_MESSAGE);

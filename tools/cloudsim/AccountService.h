@@ -1,5 +1,6 @@
 // cloudsim's player accounts: the session login (POST /session/1/apps/{app}/sessions,
-// the "access" definition's signature checked), the level-2 token refresh, the
+// the "access" definition's signature checked; without a refresh token it finds
+// the account of the definition's device id, or makes one), the level-2 token refresh, the
 // account's own profile, its avatar images and the social-network link
 // ("external/auth"). State in the "accounts" section; the configuration table
 // the logins answer with is the "configuration" section.

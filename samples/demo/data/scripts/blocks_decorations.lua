@@ -1,0 +1,2 @@
+-- The sample has no decorations, so this file defines no block group. A group
+-- would be a list of block definitions, as in blocks_wood.lua.

@@ -1,0 +1,3 @@
+-- The sample has no blocks of this kind (set 3 of the other blocks), so this
+-- file defines no block group. A group would be a list of block definitions,
+-- as in blocks_wood.lua.

@@ -1,0 +1,1 @@
+-- The game's achievements (run in the game's own environment); the sample has none.

@@ -1,0 +1,1 @@
+-- The game's leaderboards by category; the sample has none.

@@ -1,0 +1,2 @@
+-- The scores a level's stars need (level name = scores); the sample's levels
+-- give no stars.
