@@ -87,6 +87,7 @@ void VideoView::load(const AdMap& ad) {
     if (vast_) {
         vastChain_.processVast(ad, content->second);
     } else {
+        if (!acceptMediaUrl(content->second)) return;
         videoUrl_ = content->second;
         link_ = valueOf(ad, "link");
         cacheable_ = !ad.count("cacheable") || ad.at("cacheable") == "true";
@@ -106,6 +107,16 @@ void VideoView::load(const AdMap& ad) {
         loadVideo(ad, "");
     }
     if (ad.count("storeId")) storeId_ = ad.at("storeId");
+}
+
+bool VideoView::acceptMediaUrl(const std::string& url) {
+    if (isWebUrl(url)) return true;
+    // Loading it would tell the ad's server, by the pixels that follow, whether
+    // a file of the player's exists.
+    lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
+                   "Refusing video URL \"%s\": not an http(s) URL", url.c_str());
+    fail(LOADING_FAILED);
+    return false;
 }
 
 void VideoView::loadVideo(const AdMap& ad, const std::string& extension) {
@@ -171,6 +182,11 @@ void VideoView::fail(int code) {
 
 void VideoView::onVastResult(const AdMap& ad, const VastValues& values, const std::string& video,
                              const std::string& clickThrough, int delivery) {
+    if (!video.empty() && !isWebUrl(video)) {
+        // No pixel: an answer of the VAST reading never names a local file.
+        acceptMediaUrl(video);
+        return;
+    }
     trackingLinks_ = values;
     videoUrl_ = video;
     link_ = clickThrough;
