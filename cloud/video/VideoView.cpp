@@ -6,6 +6,7 @@
 #include <ads/ErrorCode.h>
 #include <ads/ViewFactory.h>
 #include <ads/ViewListener.h>
+#include <ads/WrapperPage.h>
 #include <core/ContentCache.h>
 #include <core/Log.h>
 #include <lang/Clock.h>
@@ -142,7 +143,12 @@ void VideoView::loadVideo(const AdMap& ad, const std::string& extension) {
     endCard_ = valueOf(ad, "landingPage");
     endCardReady_ = endCard_.empty();
     loading_ = true;
-    if (!endCard_.empty()) player_->loadEndCard(endCard_, valueOf(ad, "richMediaStandard"));
+    if (!endCard_.empty()) {
+        const std::string standard = valueOf(ad, "richMediaStandard");
+        // An MRAID end card is markup, loaded as a page of its own.
+        if (standard == "mraid") endCard_ = wrapperPage(endCard_, false);
+        player_->loadEndCard(endCard_, standard);
+    }
     if (cacheable_) {
         contentCache_->requestFile(videoUrl_, extension);
     } else {

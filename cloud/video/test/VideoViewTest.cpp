@@ -252,6 +252,33 @@ TEST_F(VideoViewTest, EndCardJoinsTheReadiness) {
     EXPECT_EQ(listener.states.size(), 1u);  // the download's success changes nothing
 }
 
+// An MRAID end card is markup: the player loads it as a page in the wrapper page,
+// not stretched to fill; any other end card is an address loaded as it is.
+TEST_F(VideoViewTest, AnMraidEndCardIsLoadedInTheWrapperPage) {
+    const std::string markup = "<script src=\"mraid.js\"></script><div id=\"card\">Play now</div>";
+    VideoView::AdMap ad = progressive();
+    ad["cacheable"] = "false";
+    ad["landingPage"] = markup;
+    ad["richMediaStandard"] = "mraid";
+    view->load(ad);
+    ASSERT_NE(nullptr, videotest::FakeEndCard::last);
+    EXPECT_EQ("mraid", videotest::FakeEndCard::last->standard);
+    const std::string& page = videotest::FakeEndCard::last->loaded;
+    EXPECT_EQ(0u, page.find("html:<html><head><meta name=\"viewport\" content=\"initial-scale=1, user-scalable=no\" />"))
+        << page;
+    EXPECT_NE(std::string::npos, page.find("<body>" + markup + "</body></html>")) << page;
+    EXPECT_EQ(std::string::npos, page.find("<table")) << page;
+    EXPECT_EQ(std::string::npos, page.find("height:100%")) << page;
+    EXPECT_EQ(listener.log, (Strings{"state 3 "}));
+
+    ad["landingPage"] = "http://card.example/page";
+    ad["richMediaStandard"] = "wexel";
+    view->unload();
+    view->load(ad);
+    ASSERT_NE(nullptr, videotest::FakeEndCard::last);
+    EXPECT_EQ("http://card.example/page", videotest::FakeEndCard::last->loaded);
+}
+
 TEST_F(VideoViewTest, DisplayLimitUnloadsAfterTheLastShow) {
     VideoView::AdMap ad = progressive();
     ad["adDisplayTimes"] = "1";
