@@ -1,8 +1,11 @@
 // Fuzz target for the page-to-native bridge of ad web views: the first byte picks
 // the dialect, the placement and whether the page has loaded; every further line
 // is a "js-call:" command sent through the controller's navigation policy (the
-// prefix match, the argument split, percent-decoding, the MRAID geometry). Also
-// feeds the whole text to the UI-properties reader.
+// prefix match, the argument split, percent-decoding, the MRAID geometry); a line
+// starting with ">" goes to the page of the latest second part instead, even one
+// its ad has let go. Also feeds the whole text to the UI-properties reader. After
+// the ad is gone, every second part's page closes, and nothing may be left
+// presented on the root.
 #include <webads/ZVTWebViewController.h>
 #include <webads/detail/UrlArgs.h>
 
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,12 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 8) page.finishLoad();
     c->present();
 
+    const int navigation = (mode & 128) ? platform::NAVIGATION_LINK_CLICKED : platform::NAVIGATION_OTHER;
+    std::vector<lang::Ptr<qvs::ads::ZVTWebViewController>> seconds;
+    auto pageOf = [](qvs::ads::ZVTWebViewController& controller) -> platform::WebViewStandIn& {
+        return static_cast<platform::WebViewStandIn&>(*controller.webView().view());
+    };
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::string command = text.substr(start, end - start);
-        page.navigate("js-call:" + command, (mode & 128) ? platform::NAVIGATION_LINK_CLICKED : platform::NAVIGATION_OTHER);
+        if (!command.empty() && command[0] == '>') {
+            if (!seconds.empty()) pageOf(*seconds.back()).navigate("js-call:" + command.substr(1), navigation);
+        } else {
+            page.navigate("js-call:" + command, navigation);
+        }
+        if (c->secondPart() && (seconds.empty() || seconds.back().get() != c->secondPart())) {
+            seconds.emplace_back(c->secondPart());
+            pageOf(*seconds.back()).finishLoad();
+        }
         const std::string decoded = qvs::ads::detail::percentDecode(command);
         if (decoded.size() > command.size()) std::abort();
         (void)qvs::ads::detail::intValue(command);
@@ -60,5 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c->dismissAnimated(false);
     c->removeViewFromSuperview();
     c->shutDown();
+    c = nullptr;
+    for (auto& second : seconds) pageOf(*second).navigate("js-call:close", platform::NAVIGATION_OTHER);
+    if (screen.root->presentedViewController()) std::abort();
     return 0;
 }

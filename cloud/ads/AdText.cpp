@@ -1,5 +1,6 @@
 #include <ads/AdText.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -23,6 +24,14 @@ int toInt(const std::string& text) {
 bool startsWith(const std::string& text, const std::string& prefix) {
     if (prefix.size() > text.size()) return false;
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isWebUrl(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon != 4 && colon != 5) return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https";
 }
 
 float getDensityScale() { return static_cast<float>(Application::getScreenDpi()) * 0.00625f; }

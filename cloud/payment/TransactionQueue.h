@@ -46,7 +46,7 @@ protected:
     ~QueueListener() = default;
 };
 
-class TransactionQueue : private platform::TransactionObserver {
+class TransactionQueue final : private platform::TransactionObserver {
 public:
     static constexpr const char* JOURNAL_NAME = "payment-transactions.json";
     static constexpr uint64_t WAITING_RETRY_MICROS = 30000000;  // 30 s

@@ -2,6 +2,7 @@
 // parse and the completion on the service's worker.
 #include <video/VastChain.h>
 
+#include <ads/AdText.h>
 #include <core/AsyncServiceBase.h>
 #include <core/Log.h>
 #include <core/Request.h>
@@ -116,6 +117,10 @@ void VastChain::completeVastParsing(Shared& shared, Step& step) {
         return;
     }
     std::string video = media->second;
+    if (!isWebUrl(video)) {
+        fail(shared, step, "MediaFile is not an http(s) URL");
+        return;
+    }
     qvs::log(TAG, __FILE__, __func__, __LINE__, "final video: %s", video.c_str());
     std::string clickThrough = firstVastValue(step.gathered, "ClickThrough");
     int delivery = DELIVERY_NONE;

@@ -6,6 +6,7 @@
 #include <ads/ErrorCode.h>
 #include <ads/ViewFactory.h>
 #include <ads/ViewListener.h>
+#include <ads/WrapperPage.h>
 #include <core/ContentCache.h>
 #include <core/Log.h>
 #include <lang/Clock.h>
@@ -87,6 +88,7 @@ void VideoView::load(const AdMap& ad) {
     if (vast_) {
         vastChain_.processVast(ad, content->second);
     } else {
+        if (!acceptMediaUrl(content->second)) return;
         videoUrl_ = content->second;
         link_ = valueOf(ad, "link");
         cacheable_ = !ad.count("cacheable") || ad.at("cacheable") == "true";
@@ -106,6 +108,16 @@ void VideoView::load(const AdMap& ad) {
         loadVideo(ad, "");
     }
     if (ad.count("storeId")) storeId_ = ad.at("storeId");
+}
+
+bool VideoView::acceptMediaUrl(const std::string& url) {
+    if (isWebUrl(url)) return true;
+    // Loading it would tell the ad's server, by the pixels that follow, whether
+    // a file of the player's exists.
+    lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::ERROR,
+                   "Refusing video URL \"%s\": not an http(s) URL", url.c_str());
+    fail(LOADING_FAILED);
+    return false;
 }
 
 void VideoView::loadVideo(const AdMap& ad, const std::string& extension) {
@@ -131,7 +143,12 @@ void VideoView::loadVideo(const AdMap& ad, const std::string& extension) {
     endCard_ = valueOf(ad, "landingPage");
     endCardReady_ = endCard_.empty();
     loading_ = true;
-    if (!endCard_.empty()) player_->loadEndCard(endCard_, valueOf(ad, "richMediaStandard"));
+    if (!endCard_.empty()) {
+        const std::string standard = valueOf(ad, "richMediaStandard");
+        // An MRAID end card is markup, loaded as a page of its own.
+        if (standard == "mraid") endCard_ = wrapperPage(endCard_, false);
+        player_->loadEndCard(endCard_, standard);
+    }
     if (cacheable_) {
         contentCache_->requestFile(videoUrl_, extension);
     } else {
@@ -171,6 +188,11 @@ void VideoView::fail(int code) {
 
 void VideoView::onVastResult(const AdMap& ad, const VastValues& values, const std::string& video,
                              const std::string& clickThrough, int delivery) {
+    if (!video.empty() && !isWebUrl(video)) {
+        // No pixel: an answer of the VAST reading never names a local file.
+        acceptMediaUrl(video);
+        return;
+    }
     trackingLinks_ = values;
     videoUrl_ = video;
     link_ = clickThrough;

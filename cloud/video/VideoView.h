@@ -69,6 +69,8 @@ private:
     void track(const std::string& event);
     void reportState(int state);
     void fail(int code);
+    // True for an http(s) media URL; otherwise logs, fails the load and answers false.
+    bool acceptMediaUrl(const std::string& url);
 
     bool videoReady_ = false;
     bool endCardReady_ = false;

@@ -47,7 +47,7 @@ public:
     // On a second part: dismisses it without animation and lets its first part
     // collapse.
     virtual void closeSecondPart() = 0;
-    // On a first part: drops its second part.
+    // On a first part: dismisses its second part, if any, and drops it.
     virtual void releaseSecondPart() = 0;
 
     // Where an in-ad video is presented.

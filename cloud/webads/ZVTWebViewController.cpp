@@ -52,13 +52,7 @@ void ZVTWebViewController::shutDown() {
     closeButtonTimer_.stop();
     hideTimer_.stop();
     stopAnimations();
-    if (secondPart_) {
-        lang::Ptr<ZVTWebViewController> second = secondPart_;
-        secondPart_ = nullptr;
-        second->firstPart_ = nullptr;
-        if (second->presentingViewController()) second->presentingViewController()->dismissViewController(false);
-        second->shutDown();
-    }
+    dropSecondPart();
     webView_->setDelegateView(nullptr);
     bridge_.dropVideoPlayer();
 }
@@ -177,7 +171,20 @@ void ZVTWebViewController::setDimmedBackground(bool dimmed) {
     background_ = dimmed ? Color{0, 0, 0, 0.5f} : Color{};
 }
 
+void ZVTWebViewController::dropSecondPart() {
+    if (!secondPart_) return;
+    lang::Ptr<ZVTWebViewController> second = secondPart_;
+    secondPart_ = nullptr;
+    second->firstPart_ = nullptr;
+    if (platform::ViewController* presenter = second->presentingViewController()) {
+        presenter->dismissViewController(false);
+    }
+    second->shutDown();
+}
+
 void ZVTWebViewController::openSecondPart(const std::string& url, bool customClose) {
+    // One second part at a time: the one an earlier expansion left goes first.
+    dropSecondPart();
     lang::Ptr<ZVTWebViewController> second(new ZVTWebViewController(nullptr, false));
     secondPart_ = second;
     second->firstPart_ = this;
@@ -195,11 +202,7 @@ void ZVTWebViewController::closeSecondPart() {
     if (first) first->bridge_.secondPartClosed();
 }
 
-void ZVTWebViewController::releaseSecondPart() {
-    if (!secondPart_) return;
-    secondPart_->firstPart_ = nullptr;
-    secondPart_ = nullptr;
-}
+void ZVTWebViewController::releaseSecondPart() { dropSecondPart(); }
 
 void ZVTWebViewController::reportExpanded() {
     if (delegate_) delegate_->onWebViewExpanded();

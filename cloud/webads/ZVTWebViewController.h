@@ -120,6 +120,8 @@ private:
     void stopAnimations();
     void finishInlineDismissal();
     platform::ViewController* parentForPresentation();
+    // Dismisses the second part, if any, shuts it down and cuts both links.
+    void dropSecondPart();
 
     // ScriptBridgeHost
     lang::Ptr<lang::Object> keepAlive() override { return lang::Ptr<lang::Object>(this); }
@@ -168,6 +170,8 @@ private:
     float safeTop_ = 0, safeLeft_ = 0, safeBottom_ = 0, safeRight_ = 0;
     ScriptBridge bridge_;
     // A first part's second part (owned) / a second part's first part (not owned).
+    // A first part has at most one second part and cuts both links (dropSecondPart)
+    // before it lets it go or dies, so firstPart_ never outlives the ad it names.
     lang::Ptr<ZVTWebViewController> secondPart_;
     ZVTWebViewController* firstPart_ = nullptr;
     std::vector<std::unique_ptr<Timer>> animationTimers_;

@@ -4,6 +4,7 @@
 #include <device/DeviceProfile.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <launcher/UrlLauncher.h>
 #include <pf/AppVersion.h>
 #include <pf/Launcher.h>
 #include <pf/ProductPage.h>
@@ -42,6 +43,8 @@ std::string AppStoreLauncher::storeURL(const std::string& appId, bool review, co
 
 bool AppStoreLauncher::launch(const std::string& appId, int storeVariant, bool review, StoreListener* listener) {
     if (storeVariant == VARIANT_URL) {
+        // The store application is the system's handler of its scheme.
+        platform::UrlLauncher::addOpenableURL(StoreSettings::current().scheme + "://");
         lang::Ptr<Launcher> launcher(new Launcher());
         launcher->openURL(storeURL(appId, review));
         return true;

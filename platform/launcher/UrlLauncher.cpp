@@ -18,7 +18,7 @@ namespace {
 const char* const TAG = "UrlLauncher";
 
 struct State {
-    std::set<std::string> openable;
+    std::set<std::string> openable;  // registered schemes, lower case
     UrlLauncher::Recorder* recorder = nullptr;
 };
 
@@ -29,12 +29,27 @@ State& state() {
 
 }  // namespace
 
+std::string UrlLauncher::schemeOf(const std::string& url) {
+    // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
+    std::string scheme;
+    for (unsigned char c : url) {
+        if (c == ':') return scheme;
+        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!alpha && (scheme.empty() || !other)) return "";
+        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return "";
+}
+
 bool UrlLauncher::isAcceptable(const std::string& url) {
     if (url.empty() || url[0] == '-') return false;
     for (unsigned char c : url) {
         if (c < 0x20 || c == 0x7f) return false;
     }
-    return true;
+    const std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") return true;
+    return !scheme.empty() && state().openable.count(scheme) != 0;
 }
 
 bool UrlLauncher::openURL(const std::string& url) {
@@ -67,9 +82,15 @@ bool UrlLauncher::openURL(const std::string& url) {
     return true;
 }
 
-bool UrlLauncher::canOpenURL(const std::string& url) { return state().openable.count(url) != 0; }
+bool UrlLauncher::canOpenURL(const std::string& url) {
+    const std::string scheme = schemeOf(url);
+    return !scheme.empty() && state().openable.count(scheme) != 0;
+}
 
-void UrlLauncher::addOpenableURL(const std::string& url) { state().openable.insert(url); }
+void UrlLauncher::addOpenableURL(const std::string& url) {
+    const std::string scheme = schemeOf(url);
+    if (!scheme.empty()) state().openable.insert(scheme);
+}
 
 void UrlLauncher::clearOpenableURLs() { state().openable.clear(); }
 

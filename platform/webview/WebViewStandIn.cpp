@@ -9,9 +9,11 @@
 namespace platform {
 namespace {
 
+// Never destroyed: a static that holds a web view may release it at exit, after
+// a function-local static list would already be gone.
 std::vector<WebViewStandIn*>& live() {
-    static std::vector<WebViewStandIn*> views;
-    return views;
+    static auto* views = new std::vector<WebViewStandIn*>();
+    return *views;
 }
 
 WebViewBackend::Factory& factory() {

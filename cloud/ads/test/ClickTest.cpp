@@ -6,6 +6,10 @@
 #include <adui/DVXAppStoreView.h>
 #include <adui/EmbeddedBrowser.h>
 #include <adui/ZVTBrowserController.h>
+#include <io/test/TempDir.h>
+#include <launcher/UrlLauncher.h>
+
+#include <functional>
 
 namespace adstest {
 
@@ -210,6 +214,7 @@ TEST_F(AdsClickTest, LinksOpenTheBrowserTheLauncherOrNothing) {
         {"market://details?id=7", true, "", "market://details?id=7"},
         {"", true, "", ""},
     };
+    platform::UrlLauncher::addOpenableURL("market://");
     for (const Case& c : cases) {
         launched.opened.clear();
         impl().linkClicked(view.get(), c.url, c.embeddable, "P");
@@ -238,6 +243,57 @@ TEST_F(AdsClickTest, LinksOpenTheBrowserTheLauncherOrNothing) {
     open->dismiss();
     settle();
     EXPECT_EQ(nullptr, root->presentedViewController());
+}
+
+// Whatever road an ad's link takes to the system's opener (a native ad's click, a
+// view's link report as rich-media pages, MRAID "open", the video's link button
+// and end cards send it, an action link's fallback), a local file or share never
+// opens; an installed application's scheme does.
+TEST_F(AdsClickTest, AdLinksNeverOpenLocalFilesOrSharesOnAnyRoad) {
+    start();
+    platform::UrlLauncher::clearOpenableURLs();
+    platform::UrlLauncher::addOpenableURL("otherapp://open");
+    auto view = ready("P", tracked("a1"));
+    ASSERT_TRUE(view);
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> open;
+    } roads[] = {
+        {"native click",
+         [&](const std::string& link) {
+             auto native = deliver("N" + link,
+                                   R"({"type":"ad","adType":"banner","contentType":"image","adId":"n1",)"
+                                   R"("linkId":"l1","link":")" + link + R"(","linkEmbeddable":"false"})",
+                                   true);
+             ASSERT_TRUE(native);
+             finishLoad(*native);
+             ads->handleClick("N" + link);
+         }},
+        {"view link", [&](const std::string& link) { impl().linkClicked(view.get(), link, false, "P"); }},
+        {"embeddable view link", [&](const std::string& link) { impl().linkClicked(view.get(), link, true, "P"); }},
+        {"action fallback",
+         [&](const std::string& link) { impl().linkClicked(view.get(), "wexel://reward;" + link, true, "P"); }},
+    };
+    const struct {
+        std::string link;
+        bool opens;
+    } links[] = {
+        {"file:///etc/passwd", false},
+        {"smb://host/share", false},
+        {"otherapp://open?level=3", true},
+    };
+    for (const auto& road : roads) {
+        for (const auto& l : links) {
+            SCOPED_TRACE(std::string(road.name) + " " + l.link);
+            launched.opened.clear();
+            iotest::LogCapture log;
+            road.open(l.link);
+            EXPECT_EQ(l.opens ? std::vector<std::string>{l.link} : std::vector<std::string>{}, launched.opened);
+            EXPECT_EQ(!l.opens, log.has(lang::log::WARNING, "Refusing to open URL"));
+            EXPECT_EQ(nullptr, impl().browser);
+        }
+    }
+    platform::UrlLauncher::clearOpenableURLs();
 }
 
 TEST_F(AdsClickTest, TheStorePageShowsTheItemAndASecondReplacesTheFirst) {

@@ -74,7 +74,9 @@ TEST_F(AdsConfigTest, InstalledGamesAreTheOpenableSchemes) {
         std::string expected;
     };
     const std::vector<Case> cases = {{{}, ""}, {{"b://open"}, "B"}, {{"a://open", "b://open"}, "A,B"},
-                                     {{"a://close", "B://open"}, ""}};
+                                     // A registered handler takes its whole scheme, whatever the case.
+                                     {{"a://close", "B://open"}, "A,B"},
+                                     {{"ab://open", "a", "b:"}, "B"}};
     qvs::core::AsyncServiceBase service("AdsConfigTest");
     qvs::ads::InstallTracker tracker(session, service);
     for (const Case& c : cases) {
@@ -86,6 +88,7 @@ TEST_F(AdsConfigTest, InstalledGamesAreTheOpenableSchemes) {
     tracker.updateAppsList(util::JSON::parse(R"({"gameCount":0})"));
     EXPECT_EQ("", tracker.getInstalledApps());
     // A malformed entry throws and keeps the text.
+    platform::UrlLauncher::clearOpenableURLs();
     platform::UrlLauncher::addOpenableURL("a://open");
     tracker.updateAppsList(twoGames());
     for (const char* bad : {R"({"gameCount":2,"game_0":{"name":"A","scheme":"a"}})", R"({"gameCount":"2"})",

@@ -9,9 +9,14 @@
 namespace qvs {
 namespace {
 
+// 4xx answers that say "not now" rather than "no": the request timed out (408),
+// came too early (425) or too often (429).
+bool isTransientRefusal(int status) { return status == 408 || status == 425 || status == 429; }
+
 // An answer of the purchase endpoint: a final or waiting verdict, or none (the
 // receipt is posted again). A 401 ends the core's re-login: no verdict either,
-// so a paid purchase is not lost to a session problem.
+// so a paid purchase is not lost to a session problem; nor is it to a transient
+// refusal, which leaves the store's transaction open like a 5xx.
 payment::PurchaseAnswer verdictOf(int status, const std::string& body) {
     payment::PurchaseAnswer a;
     if (status == 200) {
@@ -22,7 +27,7 @@ payment::PurchaseAnswer verdictOf(int status, const std::string& body) {
             a.receiptId = v.receiptId;
         } catch (const Exception&) {
         }
-    } else if (status >= 400 && status < 500 && status != 401) {
+    } else if (status >= 400 && status < 500 && status != 401 && !isTransientRefusal(status)) {
         a.answered = true;
         a.status = payment::PURCHASE_FAILED;
     }

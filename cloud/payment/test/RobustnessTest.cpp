@@ -25,6 +25,9 @@ TEST_F(Robustness, FaultsOnThePostCreditOnceAndReportOnce) {
         {"reset after the credit", cloudsim::Fault::RESET, 0, 0},
         {"cut answer after the credit", cloudsim::Fault::CLOSE_AFTER, 0, 0},
         {"5xx before the credit", cloudsim::Fault::REPLY, 503, 0},
+        // Transient refusals: the receipt stays queued and the store's transaction open.
+        {"request timeout before the credit", cloudsim::Fault::REPLY, 408, 0},
+        {"too many requests before the credit", cloudsim::Fault::REPLY, 429, 0},
         {"unreadable answer, not credited", cloudsim::Fault::MALFORMED, 0, 0},
         {"timeout before the credit", cloudsim::Fault::STALL, 0, 0},
         {"timeout, credited late", cloudsim::Fault::DELAY, 0, 1500},
@@ -58,6 +61,32 @@ TEST_F(Robustness, FaultsOnThePostCreditOnceAndReportOnce) {
         EXPECT_EQ(store().finishCount(storeId), 1);
     }
     EXPECT_TRUE(init.purchases.empty());
+}
+
+// A definitive refusal of the receipt is the verdict: reported once, not posted
+// again, the store's transaction finished.
+TEST_F(Robustness, ADefinitiveRefusalFailsThePurchaseAndFinishesIt) {
+    ASSERT_TRUE(initialize());
+    cloudsim::Fault f;
+    f.path = PURCHASE_PATH;
+    f.kind = cloudsim::Fault::REPLY;
+    f.count = 1;
+    f.status = 403;
+    server.addFault(f);
+    Calls r;
+    std::string id;
+    ASSERT_EQ(payment().purchaseProduct(product("gems.small"), r.onInfoSuccess(), r.onInfoError(), id, r.onInfo()),
+              0);
+    const std::string storeId = storeIdOf(id);
+    ASSERT_TRUE(cloudtest::pumpUntil([&] { return r.total() > 0; }, 10000));
+    settle();
+    EXPECT_EQ(r.total(), 1);
+    EXPECT_EQ(r.successes, 0);
+    ASSERT_EQ(r.purchases.size(), 1u);
+    EXPECT_EQ(r.purchases[0].getStatus(), pay::PURCHASE_FAILED);
+    EXPECT_EQ(server.count(PURCHASE_PATH), 1u);
+    EXPECT_EQ(server.commerce().purchaseCredits(""), 0u);
+    EXPECT_EQ(store().finishCount(storeId), 1);
 }
 
 TEST_F(Robustness, RestartBetweenPurchaseAndPostDeliversOnceThroughInitialize) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +252,33 @@ TEST_F(VideoViewTest, EndCardJoinsTheReadiness) {
     EXPECT_EQ(listener.states.size(), 1u);  // the download's success changes nothing
 }
 
+// An MRAID end card is markup: the player loads it as a page in the wrapper page,
+// not stretched to fill; any other end card is an address loaded as it is.
+TEST_F(VideoViewTest, AnMraidEndCardIsLoadedInTheWrapperPage) {
+    const std::string markup = "<script src=\"mraid.js\"></script><div id=\"card\">Play now</div>";
+    VideoView::AdMap ad = progressive();
+    ad["cacheable"] = "false";
+    ad["landingPage"] = markup;
+    ad["richMediaStandard"] = "mraid";
+    view->load(ad);
+    ASSERT_NE(nullptr, videotest::FakeEndCard::last);
+    EXPECT_EQ("mraid", videotest::FakeEndCard::last->standard);
+    const std::string& page = videotest::FakeEndCard::last->loaded;
+    EXPECT_EQ(0u, page.find("html:<html><head><meta name=\"viewport\" content=\"initial-scale=1, user-scalable=no\" />"))
+        << page;
+    EXPECT_NE(std::string::npos, page.find("<body>" + markup + "</body></html>")) << page;
+    EXPECT_EQ(std::string::npos, page.find("<table")) << page;
+    EXPECT_EQ(std::string::npos, page.find("height:100%")) << page;
+    EXPECT_EQ(listener.log, (Strings{"state 3 "}));
+
+    ad["landingPage"] = "http://card.example/page";
+    ad["richMediaStandard"] = "wexel";
+    view->unload();
+    view->load(ad);
+    ASSERT_NE(nullptr, videotest::FakeEndCard::last);
+    EXPECT_EQ("http://card.example/page", videotest::FakeEndCard::last->loaded);
+}
+
 TEST_F(VideoViewTest, DisplayLimitUnloadsAfterTheLastShow) {
     VideoView::AdMap ad = progressive();
     ad["adDisplayTimes"] = "1";
@@ -340,6 +368,70 @@ TEST_F(VideoViewTest, FailedVastResolutionReportsVastLoadFailed) {
     view->load({{"contentType", "vast"}, {"content", VideoAdsService::wrapperVast(loop)}});
     ASSERT_TRUE(awaitStates(1));
     EXPECT_EQ(listener.log, (Strings{"error -10 vast load failed", "state 4 "}));
+}
+
+// A media URL that is not http(s) is refused where the answer gives it: the load
+// fails without a pixel, the same for a local file that exists as for one that
+// does not, so the ad's server learns nothing of the player's files.
+TEST_F(VideoViewTest, LocalMediaUrlsAreRefusedWithoutAPixel) {
+    iotest::writeFile(dir / "present.mp4", std::string(512, 'v'));
+    const struct {
+        const char* name;
+        std::function<VideoView::AdMap(const std::string&)> answer;
+    } kinds[] = {
+        {"vast streaming",
+         [&](const std::string& media) {
+             VideoAdsService::Inline in;
+             in.mediaUrl = media;
+             in.delivery = "streaming";
+             in.impressions = {url("/px/imp")};
+             in.errors = {url("/px/err")};
+             return VideoView::AdMap{{"contentType", "vast"}, {"content", VideoAdsService::inlineVast(in)}};
+         }},
+        {"vast progressive",
+         [&](const std::string& media) {
+             VideoAdsService::Inline in;
+             in.mediaUrl = media;
+             in.impressions = {url("/px/imp")};
+             in.errors = {url("/px/err")};
+             return VideoView::AdMap{{"contentType", "vast"}, {"content", VideoAdsService::inlineVast(in)}};
+         }},
+        {"video not cacheable",
+         [&](const std::string& media) {
+             VideoView::AdMap ad = progressive();
+             ad["content"] = media;
+             ad["cacheable"] = "false";
+             return ad;
+         }},
+        {"video", [&](const std::string& media) {
+             VideoView::AdMap ad = progressive();
+             ad["content"] = media;
+             return ad;
+         }},
+    };
+    for (const auto& kind : kinds) {
+        Strings heard[2];
+        int i = 0;
+        for (const std::string& media : {"file://" + (dir / "present.mp4"), "file://" + (dir / "absent.mp4")}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + media);
+            listener.log.clear();
+            listener.states.clear();
+            view.reset(new VideoView(&listener, cache, service));
+            iotest::LogCapture log;
+            view->load(kind.answer(media));
+            ASSERT_TRUE(awaitStates(1));
+            EXPECT_EQ(4, listener.states[0]);
+            EXPECT_FALSE(view->isReady());
+            EXPECT_FALSE(view->show("p"));
+            EXPECT_TRUE(log.has(lang::log::ERROR, "not an http(s) URL"));
+            heard[i++] = listener.log;
+        }
+        EXPECT_EQ(heard[0], heard[1]) << kind.name;
+        for (const std::string& line : heard[0]) EXPECT_NE(0u, line.rfind("pixel", 0)) << kind.name << ": " << line;
+    }
+    cloudtest::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(0u, server.count("/px/imp"));
+    EXPECT_EQ(0u, server.count("/px/err"));
 }
 
 TEST_F(VideoViewTest, ADestroyedViewGetsNoResolutionOrDownload) {

@@ -91,6 +91,8 @@ void ScriptBridge::collapse() {
         host_.closeSecondPart();
         return;
     }
+    // A first part collapsing takes its second part off the screen with it.
+    host_.releaseSecondPart();
     host_.setDimmedBackground(false);
     host_.setViewFrame(defaultFrame_);
     host_.removeCloseButton();

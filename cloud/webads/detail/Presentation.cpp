@@ -123,6 +123,8 @@ void ZVTWebViewController::present(platform::ViewController& parent, std::functi
 
 void ZVTWebViewController::dismissAnimated(bool animated) {
     lang::Ptr<ZVTWebViewController> keep(this);
+    // An expanded ad's second part leaves with it.
+    dropSecondPart();
     if (visible()) {
         if (!fullScreen_ && inlineDismissing_) return;
         visibilityChangeExpected_ = true;
@@ -169,6 +171,7 @@ void ZVTWebViewController::finishInlineDismissal() {
 }
 
 void ZVTWebViewController::removeViewFromSuperview() {
+    dropSecondPart();
     if (!fullScreen_ && view()->parent()) view()->removeFromSuperview();
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <ads/WrapperPage.h>
+
 namespace qvs {
 namespace ads {
 namespace detail {
@@ -14,8 +16,7 @@ namespace detail {
 bool loadsMraidScript(const std::string& markup);
 // The fill flag of inline markup of the given standard.
 bool fillsForStandard(const std::string& markup, const std::string& standard, bool interstitial);
-// fill: the body is centred in a table that takes the whole page.
-std::string wrapperPage(const std::string& body, bool fill);
+using ads::wrapperPage;
 
 }  // namespace detail
 }  // namespace ads

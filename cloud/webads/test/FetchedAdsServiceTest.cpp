@@ -5,6 +5,11 @@
 #include <ads/test/AdsFixture.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include <io/test/TempDir.h>
+#include <launcher/UrlLauncher.h>
 
 #include <ui/ViewController.h>
 #include <ui/Window.h>
@@ -36,9 +41,9 @@ protected:
         window = nullptr;
         AdsFixture::TearDown();
     }
-    std::string richMedia(const std::string& adId, const std::string& page) {
-        return R"({"type":"ad","adType":"interstitial","contentType":"rich-media","richMediaStandard":"wexel",)"
-               R"("adId":")" + adId + R"(","content":")" + server.ads().pageUrl(page) + R"("})";
+    std::string richMedia(const std::string& adId, const std::string& page, const std::string& standard = "wexel") {
+        return R"({"type":"ad","adType":"interstitial","contentType":"rich-media","richMediaStandard":")" +
+               standard + R"(","adId":")" + adId + R"(","content":")" + server.ads().pageUrl(page) + R"("})";
     }
     size_t heard(const std::string& state) const { return std::count(states.begin(), states.end(), state); }
     std::shared_ptr<qvs::ads::RichMediaView> viewOf(const std::string& name) {
@@ -96,6 +101,66 @@ TEST_F(FetchedAdsServiceTest, APageCloudsimResetsLeavesThePlacementFailed) {
     EXPECT_EQ(0u, heard("RF:3"));
     EXPECT_TRUE(posts("/ads/1.0/track/ready").empty());
     EXPECT_EQ(1u, server.count("/ads/pages/landing.html"));
+}
+
+// A shown page's links reach the system's opener through the service: a tapped
+// link of a rich-media page and an MRAID page's "open" (which needs no tap). A
+// local file or a share is refused there; an installed application's scheme opens.
+TEST_F(FetchedAdsServiceTest, PageLinksNeverOpenLocalFilesOrShares) {
+    platform::UrlLauncher::Recorder launched;
+    platform::UrlLauncher::setRecorder(&launched);
+    platform::UrlLauncher::addOpenableURL("otherapp://open");
+    startReady();
+    const struct {
+        const char* standard;
+        const char* page;
+        std::function<void(platform::WebViewStandIn&, const std::string&)> open;
+    } roads[] = {
+        {"wexel", "wexel.html",
+         [](platform::WebViewStandIn& p, const std::string& link) {
+             p.navigate(link, platform::NAVIGATION_LINK_CLICKED);
+         }},
+        {"mraid", "mraid.html",
+         [](platform::WebViewStandIn& p, const std::string& link) {
+             std::string encoded;
+             for (unsigned char c : link) {
+                 static const char hex[] = "0123456789ABCDEF";
+                 encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c))
+                                            : std::string{'%', hex[c >> 4], hex[c & 15]};
+             }
+             p.scriptNavigate("js-call:open?url=" + encoded);
+         }},
+    };
+    const struct {
+        std::string link;
+        bool opens;
+    } links[] = {
+        {"file:///etc/passwd", false},
+        {"smb://host/share", false},
+        {"otherapp://open?level=3", true},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        for (const auto& l : links) {
+            SCOPED_TRACE(std::string(road.standard) + " " + l.link);
+            const std::string name = "RM" + std::to_string(++n);
+            answers(name, {richMedia("a" + std::to_string(n), road.page, road.standard)});
+            ads->addPlacement(name);
+            ASSERT_TRUE(pumpUntil([&] { return heard(name + ":3") > 0; }));
+            ASSERT_TRUE(ads->show(name));
+            ASSERT_TRUE(pumpUntil([&] { return heard(name + ":1") > 0; }));
+            auto& controller = viewOf(name)->webView()->controller();
+            ASSERT_TRUE(pumpUntil([&] { return controller.visible() && !controller.isVisibilityChangeExpected(); }));
+            launched.opened.clear();
+            iotest::LogCapture log;
+            road.open(static_cast<platform::WebViewStandIn&>(*controller.webView().view()), l.link);
+            EXPECT_EQ(l.opens ? std::vector<std::string>{l.link} : std::vector<std::string>{}, launched.opened);
+            EXPECT_EQ(!l.opens, log.has(lang::log::WARNING, "Refusing to open URL"));
+            if (controller.visible()) controller.dismissAnimated(false);
+            ASSERT_TRUE(pumpUntil([&] { return root->presentedViewController() == nullptr; }));
+        }
+    }
+    platform::UrlLauncher::setRecorder(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // custom close.
 #include "WebAdsFixture.h"
 
+#include <functional>
+
 #include <webads/detail/Scripts.h>
 
 namespace webadstest {
@@ -103,6 +105,67 @@ TEST_F(WebAdsTest, ReleasingAFirstPartDismissesItsSecondPart) {
     }
     EXPECT_EQ(nullptr, second->presentingViewController());
     EXPECT_EQ(nullptr, root->presentedViewController());
+}
+
+// Whatever ends an expansion from the first part's side (its page's close, its
+// close button, a second expand, its dismissal, its shut-down) takes the second
+// part off the root; a leftover second part's page that closes later never reaches
+// the released ad.
+TEST_F(WebAdsTest, AFirstPartNeverLeavesASecondPartBehind) {
+    const struct {
+        const char* name;
+        std::function<void(ZVTWebViewController&)> end;
+    } cases[] = {
+        {"page close", [](ZVTWebViewController& c) { call(c, "close"); }},
+        {"close and expand again",
+         [](ZVTWebViewController& c) {
+             call(c, "close");
+             call(c, "expand?url=http%3A%2F%2Fads.test%2Fb");
+         }},
+        {"dismissal", [](ZVTWebViewController& c) { c.dismissAnimated(false); }},
+        {"removal", [](ZVTWebViewController& c) { c.removeViewFromSuperview(); }},
+        {"shut-down", [](ZVTWebViewController& c) { c.shutDown(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lang::Ptr<ZVTWebViewController> first;
+        {
+            auto ctl = makeInline("mraid");
+            ctl->load("http://ads.test/banner.html");
+            page(*ctl).finishLoad();
+            ctl->present();
+            call(*ctl, "expand?url=http%3A%2F%2Fads.test%2Fa");
+            first = ctl->secondPart();
+            ASSERT_TRUE(first);
+            page(*first).finishLoad();
+            c.end(*ctl);
+            EXPECT_EQ(nullptr, first->presentingViewController());
+            EXPECT_NE(first.get(), ctl->secondPart());
+            EXPECT_EQ(ctl->secondPart(), root->presentedViewController());
+            ctl->removeViewFromSuperview();
+            ctl->shutDown();
+        }
+        EXPECT_EQ(nullptr, root->presentedViewController());
+        // The ad is gone; its old second part's page still talks.
+        call(*first, "close");
+        if (first->closeButton()) first->closeButton()->tap();
+        EXPECT_EQ(nullptr, root->presentedViewController());
+    }
+}
+
+TEST_F(WebAdsTest, CollapsingAFirstPartByItsPageDismissesItsSecondPart) {
+    auto ctl = makeInline("mraid");
+    ctl->load("http://ads.test/banner.html");
+    page(*ctl).finishLoad();
+    ctl->present();
+    call(*ctl, "expand?url=http%3A%2F%2Fads.test%2Fa");
+    ASSERT_TRUE(ctl->secondPart());
+    call(*ctl, "close");
+    EXPECT_EQ(ScriptBridge::DEFAULT, ctl->bridge().state());
+    EXPECT_EQ(nullptr, ctl->secondPart());
+    EXPECT_EQ(nullptr, root->presentedViewController());
+    EXPECT_EQ((std::vector<std::string>{"loaded:1", "expanded", "collapsed"}), delegate.events);
+    EXPECT_TRUE(ctl->visible());
 }
 
 TEST_F(WebAdsTest, ResizeClampsToTheScreenAndPlacesTheCloseArea) {

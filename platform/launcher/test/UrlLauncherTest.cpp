@@ -23,15 +23,33 @@ struct RecorderGuard {
 
 }  // namespace
 
-TEST(UrlLauncher, RefusesOptionsEmptyAndControlCharacters) {
+// Web and mail addresses open, and those of a registered application's scheme;
+// local files, shares and every other scheme are refused.
+TEST(UrlLauncher, RefusesOptionsEmptyControlCharactersAndUnhandledSchemes) {
     RecorderGuard guard;
+    UrlLauncher::clearOpenableURLs();
+    UrlLauncher::addOpenableURL("game-hd://open");
     struct Case {
         std::string url;
         bool accepted;
     } cases[] = {
         {"https://example.org/a?b=1&c=2", true},
+        {"HTTP://example.org/", true},
         {"mailto:someone@example.org", true},
         {"game-hd://open", true},
+        {"game-hd://level/3", true},
+        {"Game-HD://open", true},
+        {"game://open", false},
+        {"file:///etc/passwd", false},
+        {"FILE:///etc/passwd", false},
+        {"smb://host/share", false},
+        {"nfs://host/export", false},
+        {"data:text/html,<b>x</b>", false},
+        {"javascript:alert(1)", false},
+        {"/etc/passwd", false},
+        {"www.example.org", false},
+        {"1http://example.org/", false},
+        {":", false},
         {"", false},
         {"-", false},
         {"--help", false},
@@ -49,6 +67,7 @@ TEST(UrlLauncher, RefusesOptionsEmptyAndControlCharacters) {
         EXPECT_EQ(c.accepted ? 1u : 0u, guard.recorder.opened.size());
         EXPECT_EQ(!c.accepted, log.has(lang::log::WARNING, "Refusing to open URL"));
     }
+    UrlLauncher::clearOpenableURLs();
 }
 
 TEST(UrlLauncher, RecorderAnswersForTheSystem) {
@@ -60,13 +79,19 @@ TEST(UrlLauncher, RecorderAnswersForTheSystem) {
     EXPECT_EQ((std::vector<std::string>{"https://example.org/", "https://example.org/2"}), guard.recorder.opened);
 }
 
-TEST(UrlLauncher, CanOpenOnlyAddressesInTheSet) {
+// A registered address registers its scheme's handler, which takes any address of
+// that scheme (schemes compare without case).
+TEST(UrlLauncher, CanOpenTheSchemesOfRegisteredAddresses) {
     UrlLauncher::clearOpenableURLs();
     EXPECT_FALSE(UrlLauncher::canOpenURL("game-hd://open"));
     UrlLauncher::addOpenableURL("game-hd://open");
     EXPECT_TRUE(UrlLauncher::canOpenURL("game-hd://open"));
+    EXPECT_TRUE(UrlLauncher::canOpenURL("game-hd://level/2"));
+    EXPECT_TRUE(UrlLauncher::canOpenURL("GAME-HD://open"));
     EXPECT_FALSE(UrlLauncher::canOpenURL("game://open"));
-    EXPECT_FALSE(UrlLauncher::canOpenURL("GAME-HD://open"));
+    EXPECT_FALSE(UrlLauncher::canOpenURL("game-hd"));
+    UrlLauncher::addOpenableURL("no scheme here");
+    EXPECT_FALSE(UrlLauncher::canOpenURL("no scheme here"));
     UrlLauncher::clearOpenableURLs();
     EXPECT_FALSE(UrlLauncher::canOpenURL("game-hd://open"));
 }
