@@ -321,7 +321,7 @@ void GameLua::dropObject(const std::string& name, bool runDestroyLinks) {
         // The links see the object still registered (they act only then).
         if (runDestroyLinks) activateAndRemoveDestroyJoints(name);
         objectsByName.erase(name);
-        delete o;
+        retireObject(o);
     }
     // Box2D destroyed the body's joints with it; their records go too.
     lua::LuaTable jointTables = objectsTable.isTable("joints") ? objectsTable.get<lua::LuaTable>("joints")
@@ -334,6 +334,16 @@ void GameLua::dropObject(const std::string& name, bool runDestroyLinks) {
         if (!jointTables.isEmpty()) jointTables.setNil(j->name);
         j = joints.erase(j);
     }
+}
+
+void GameLua::retireObject(GameObject* o) {
+    o->body = nullptr;
+    if (objectPassDepth == 0) {
+        delete o;
+        return;
+    }
+    o->dropped = true;
+    retiredObjects.push_back(o);
 }
 
 void GameLua::removeObject(const std::string& name) {
