@@ -59,6 +59,7 @@ void addFixture(b2Body& body, const b2Shape& shape, float density, float frictio
     fixture.friction = friction;
     fixture.restitution = restitution;
     body.CreateFixture(&fixture);
+    gamelua::box2dport::resetMassData(body);
 }
 
 // The keys every kind shares; "mass" once the fixtures exist.

@@ -23,6 +23,22 @@ GameObject* objectOf(const b2Fixture* fixture) {
     return reinterpret_cast<GameObject*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
 }
 
+void resetMassData(b2Body& body) {
+    body.ResetMassData();
+    if (body.GetType() != b2_dynamicBody || body.GetMass() > 0) return;
+    // SetMassData turns a mass of 0 into 1; no inertia, centre at the origin.
+    b2MassData unit;
+    unit.mass = 0;
+    unit.center.SetZero();
+    unit.I = 0;
+    body.SetMassData(&unit);
+}
+
+void setType(b2Body& body, b2BodyType type) {
+    body.SetType(type);
+    resetMassData(body);
+}
+
 bool setPolygon(b2PolygonShape& shape, const b2Vec2* points, int count) {
     if (count < 3 || count > b2_maxPolygonVertices) return false;
     const float weld = 0.5f * b2_linearSlop;

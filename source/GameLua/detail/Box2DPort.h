@@ -1,7 +1,8 @@
 // Every difference between the physics library the game was written for (2.1)
 // and the one we build (2.4.1, patched: linear slop 0.05, run-time translation
-// limit) lives here: world construction, fixture user data, rotation angles,
-// enabling bodies, waking on impulses and forces, and the translation limit.
+// limit) lives here: world construction, fixture user data, mass rules, rotation
+// angles, enabling bodies, waking on impulses and forces, and the translation
+// limit.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,14 @@ GameObject* objectOf(const b2Fixture* fixture);
 // on what is left); 2.1 took the points as they came. False, shape untouched,
 // when the outline fails a check.
 bool setPolygon(b2PolygonShape& shape, const b2Vec2* points, int count);
+
+// Recomputes the body's mass from its fixtures as 2.1 did: a dynamic body whose
+// fixtures give no mass (density 0) weighs 1 and does not turn (inertia 0), so
+// gravity moves it like any other (2.4 keeps mass 0 and leaves it hanging).
+// Every change of type, fixtures or densities goes through here.
+void resetMassData(b2Body& body);
+// The body's type, then its mass by resetMassData.
+void setType(b2Body& body, b2BodyType type);
 
 // A distance joint's spring as frequency (Hz) and damping ratio: above 0 Hz a
 // soft spring (stiffness and damping from the two bodies' masses, no length

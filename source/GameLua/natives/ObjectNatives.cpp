@@ -176,7 +176,9 @@ void GameLua::applyForce(const std::string& name, float x, float y, float pointX
 
 void GameLua::setStatic(const std::string& name, bool isStatic) {
     if (deferWhileLocked([=] { setStatic(name, isStatic); })) return;
-    if (GameObject* o = findObject(name)) o->body->SetType(isStatic ? b2_staticBody : b2_dynamicBody);
+    if (GameObject* o = findObject(name)) {
+        gamelua::box2dport::setType(*o->body, isStatic ? b2_staticBody : b2_dynamicBody);
+    }
 }
 
 void GameLua::setSleeping(const std::string& name, bool sleeping) {
@@ -233,7 +235,7 @@ void GameLua::setObjectParameter(const std::string& name, float idValue, float v
             break;
         case 2:
             if (deferWhileLocked([=] { setObjectParameter(name, idValue, value); })) return;
-            o->body->SetType(value == 0 ? b2_staticBody : b2_dynamicBody);
+            gamelua::box2dport::setType(*o->body, value == 0 ? b2_staticBody : b2_dynamicBody);
             break;
         case 5: o->scaleX = o->scaleY = o->baseScaleX = o->baseScaleY = value; break;
         case 6: o->shakeFactor = value; break;
@@ -250,7 +252,7 @@ void GameLua::setObjectParameter(const std::string& name, float idValue, float v
         case 17:
             if (!std::isfinite(value) || value < 0) return;
             for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) f->SetDensity(value);
-            o->body->ResetMassData();
+            gamelua::box2dport::resetMassData(*o->body);
             break;
         case 33: o->visible = flag; break;
         case 34: o->scaleX = o->baseScaleX = value; break;

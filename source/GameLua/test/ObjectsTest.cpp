@@ -228,6 +228,31 @@ TEST_F(Objects, MaterialsAndParameters) {
     EXPECT_EQ(game->characterObjects.count("a"), 1u);
 }
 
+// A dynamic body whose fixtures have no density weighs 1 and falls like any
+// other, however it became dynamic.
+TEST_F(Objects, MasslessDynamicBodiesFallLikeTheOthers) {
+    run(BLOCK);
+    run("light = {materials = {air = {density = 0, friction = 0.3, restitution = 0}},\n"
+        "         shapes = block.shapes, fixtures = {{shape = 'sq', material = 'air'}}}\n"
+        "createBlock({name = 'stone', block = block, x = 0, y = 0, w = 1, h = 1})\n"
+        "createBlock({name = 'air', block = light, x = 3, y = 0, w = 1, h = 1})\n"
+        "createBox('unfixed', '', 6, 0, 1, 1, 0, 0.5, 0, true, false, 1) setStatic('unfixed', false)\n"
+        "createBox('typed', '', 9, 0, 1, 1, 0, 0.5, 0, true, false, 1) setObjectParameter('typed', 2, 1)\n"
+        "createBox('emptied', '', 12, 0, 1, 1, 1, 0.5, 0, true, false, 1) setObjectParameter('emptied', 17, 0)");
+    EXPECT_EQ(tableOf("air").get<float>("mass"), 1) << "the mass the table reports";
+    for (int i = 0; i < 10; ++i) game->stepWorld(1.0f / 30);
+    const float fallen = object("stone").body->GetPosition().y;
+    EXPECT_GT(fallen, 0.5f);
+    for (const char* name : {"air", "unfixed", "typed", "emptied"}) {
+        SCOPED_TRACE(name);
+        const b2Body& body = *object(name).body;
+        EXPECT_EQ(body.GetType(), b2_dynamicBody);
+        EXPECT_FLOAT_EQ(body.GetMass(), 1);
+        EXPECT_EQ(body.GetInertia(), 0) << "no inertia: it does not turn";
+        EXPECT_NEAR(body.GetPosition().y, fallen, 1e-4);
+    }
+}
+
 TEST_F(Objects, RemovalAndReplacement) {
     run("createBox('a', '', 1, 2, 1, 1, 1, 0.5, 0, true, false, 1)\n"
         "createBox('b', '', 3, 2, 1, 1, 1, 0.5, 0, true, false, 1)\n"
