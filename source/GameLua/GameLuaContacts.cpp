@@ -234,6 +234,12 @@ void GameLua::EndContact(b2Contact*) {}
 void GameLua::PostSolve(b2Contact*, const b2ContactImpulse*) {}
 
 void GameLua::stepWorld(float dt) {
+    for (const JointRecord& j : joints) {
+        if (j.joint && j.joint->GetType() == e_distanceJoint) {
+            gamelua::box2dport::updateDistanceSpring(*static_cast<b2DistanceJoint*>(j.joint), j.frequency,
+                                                     j.dampingRatio);
+        }
+    }
     world->Step(dt, 10, 10);
     runPostStepQueue();
     if (pendingContactError) {

@@ -67,9 +67,48 @@ bool setPolygon(b2PolygonShape& shape, const b2Vec2* points, int count) {
     return true;
 }
 
+namespace {
+
+// Inverse mass and inverse rotational inertia about the centre of mass.
+void inverseMass(const b2Body& body, float& invMass, float& invI) {
+    const float mass = body.GetMass();
+    invMass = mass > 0 ? 1 / mass : 0;
+    const b2Vec2 c = body.GetLocalCenter();
+    const float inertia = body.GetInertia() - mass * b2Dot(c, c);
+    invI = inertia > 0 ? 1 / inertia : 0;
+}
+
+// 2.1's spring of a distance joint between the anchors (body coordinates) at the
+// bodies' present poses: k = m w^2, d = 2 m zeta w with m the effective mass
+// along the joint's axis.
+void springOf(const b2Body& a, const b2Body& b, const b2Vec2& localAnchorA, const b2Vec2& localAnchorB,
+              float frequency, float dampingRatio, float& stiffness, float& damping) {
+    const b2Vec2 rA = b2Mul(a.GetTransform().q, localAnchorA - a.GetLocalCenter());
+    const b2Vec2 rB = b2Mul(b.GetTransform().q, localAnchorB - b.GetLocalCenter());
+    b2Vec2 u = b.GetWorldCenter() + rB - a.GetWorldCenter() - rA;
+    const float length = u.Length();
+    if (length > b2_linearSlop) {
+        u *= 1 / length;
+    } else {
+        u.SetZero();
+    }
+    float invMassA, invIA, invMassB, invIB;
+    inverseMass(a, invMassA, invIA);
+    inverseMass(b, invMassB, invIB);
+    const float crA = b2Cross(rA, u), crB = b2Cross(rB, u);
+    const float invMass = invMassA + invIA * crA * crA + invMassB + invIB * crB * crB;
+    const float mass = invMass != 0 ? 1 / invMass : 0;
+    const float omega = 2 * b2_pi * frequency;
+    stiffness = mass * omega * omega;
+    damping = 2 * mass * dampingRatio * omega;
+}
+
+}  // namespace
+
 void setDistanceSpring(b2DistanceJointDef& def, float frequency, float dampingRatio) {
     if (frequency > 0) {
-        b2LinearStiffness(def.stiffness, def.damping, frequency, dampingRatio, def.bodyA, def.bodyB);
+        springOf(*def.bodyA, *def.bodyB, def.localAnchorA, def.localAnchorB, frequency, dampingRatio,
+                 def.stiffness, def.damping);
         def.minLength = 0;
         def.maxLength = b2_maxFloat;
     } else {
@@ -82,6 +121,8 @@ void setDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRat
     b2DistanceJointDef def;
     def.bodyA = joint.GetBodyA();
     def.bodyB = joint.GetBodyB();
+    def.localAnchorA = joint.GetLocalAnchorA();
+    def.localAnchorB = joint.GetLocalAnchorB();
     def.length = joint.GetLength();
     setDistanceSpring(def, frequency, dampingRatio);
     joint.SetStiffness(def.stiffness);
@@ -90,6 +131,15 @@ void setDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRat
     joint.SetMaxLength(def.maxLength);
     joint.SetMinLength(def.minLength);
     joint.SetMaxLength(def.maxLength);
+}
+
+void updateDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRatio) {
+    if (!(frequency > 0)) return;
+    float stiffness, damping;
+    springOf(*joint.GetBodyA(), *joint.GetBodyB(), joint.GetLocalAnchorA(), joint.GetLocalAnchorB(), frequency,
+             dampingRatio, stiffness, damping);
+    joint.SetStiffness(stiffness);
+    joint.SetDamping(damping);
 }
 
 float transformAngle(const b2Body& body) {

@@ -39,11 +39,14 @@ void resetMassData(b2Body& body);
 void setType(b2Body& body, b2BodyType type);
 
 // A distance joint's spring as frequency (Hz) and damping ratio: above 0 Hz a
-// soft spring (stiffness and damping from the two bodies' masses, no length
-// limits); at 0 Hz or below a rigid rod of the joint's length. The definition
-// needs its bodies and length set first.
+// soft spring with no length limits; at 0 Hz or below a rigid rod of the
+// joint's length. The definition needs its bodies, anchors and length set first.
+// 2.1 turned frequency and ratio into stiffness and damping at every step from
+// the bodies' effective mass along the joint (rotational terms included);
+// updateDistanceSpring does that and must run before each step.
 void setDistanceSpring(b2DistanceJointDef& def, float frequency, float dampingRatio);
 void setDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRatio);
+void updateDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRatio);
 
 // The angle of the body's transform: atan2 of the rotation's first column, in (-pi, pi].
 float transformAngle(const b2Body& body);
