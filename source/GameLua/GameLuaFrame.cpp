@@ -100,11 +100,13 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
     const float step = factor * STEP;
     gamelua::FrameTimingHook::Scope timedLoop(gamelua::FrameTimingHook::PHYSICS);
     while (physicsTimeAccumulator >= STEP) {
+        // Taken before the step: a level loaded by the step's contact callbacks
+        // (run after it) starts with the empty accumulator of a fresh level.
+        physicsTimeAccumulator -= STEP;
         {
             gamelua::FrameTimingHook::Scope timedStep(gamelua::FrameTimingHook::STEP);
             stepWorld(step);
         }
-        physicsTimeAccumulator -= STEP;
         call("removeBlocks");
         for (auto& entry : objectsByName) {
             GameObject* o = entry.second;

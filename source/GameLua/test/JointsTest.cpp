@@ -210,6 +210,13 @@ TEST_F(Joints, DistanceSpringOscillatesAtItsFrequency) {
     EXPECT_NEAR(1 / period, 4.0f, 0.4f);
 }
 
+TEST_F(Joints, ListsHoldOnlyJointTables) {
+    EXPECT_EQ(errorOf("createJoints({{type = 2, name = 'w', end1 = 'a', end2 = 'b'}, 5})").rfind(
+                  "Excepted type TABLE at stack position 2 but found NUMBER", 0),
+              0u);
+    EXPECT_EQ(game->joints.size(), 1u) << "the tables before it were made";
+}
+
 // The spring follows the masses the bodies have when the world steps: a rope
 // made while its box was static, or whose box became heavier, still holds the
 // box 20 / (2 pi 4)^2 under its length.
