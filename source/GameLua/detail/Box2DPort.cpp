@@ -39,11 +39,64 @@ void setType(b2Body& body, b2BodyType type) {
     resetMassData(body);
 }
 
+namespace {
+
+bool within(const b2Vec2& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= MAX_EXTENT && std::fabs(p.y) <= MAX_EXTENT;
+}
+
+}  // namespace
+
+bool isSafeFixture(const b2Shape& shape, float density) {
+    if (!std::isfinite(density) || density < 0) return false;
+    // Per unit density, in double: area, centre of mass, polar moment about it.
+    double area = 0, cx = 0, cy = 0, moment = 0;
+    if (shape.GetType() == b2Shape::e_circle) {
+        const auto& circle = static_cast<const b2CircleShape&>(shape);
+        const double r = circle.m_radius;
+        if (!std::isfinite(circle.m_radius) || r < 0 || r > MAX_EXTENT || !within(circle.m_p)) return false;
+        area = b2_pi * r * r;
+        cx = circle.m_p.x;
+        cy = circle.m_p.y;
+        moment = area * r * r / 2;
+    } else if (shape.GetType() == b2Shape::e_polygon) {
+        const auto& polygon = static_cast<const b2PolygonShape&>(shape);
+        const int n = polygon.m_count;
+        for (int i = 0; i < n; ++i) {
+            if (!within(polygon.m_vertices[i])) return false;
+        }
+        // Triangles fanned from the first point, summed about that point.
+        const double sx = polygon.m_vertices[0].x, sy = polygon.m_vertices[0].y;
+        double second = 0;
+        for (int i = 1; i + 1 < n; ++i) {
+            const double ex = polygon.m_vertices[i].x - sx, ey = polygon.m_vertices[i].y - sy;
+            const double fx = polygon.m_vertices[i + 1].x - sx, fy = polygon.m_vertices[i + 1].y - sy;
+            const double d = ex * fy - ey * fx;
+            area += d / 2;
+            cx += d / 6 * (ex + fx);
+            cy += d / 6 * (ey + fy);
+            second += d / 12 * (ex * ex + ex * fx + fx * fx + ey * ey + ey * fy + fy * fy);
+        }
+        if (!(area > 0)) return false;
+        cx /= area;
+        cy /= area;
+        moment = second - area * (cx * cx + cy * cy);
+        cx += sx;
+        cy += sy;
+    } else {
+        return false;
+    }
+    if (density == 0 || area == 0) return true;
+    const double mass = density * area, inertia = density * moment;
+    if (!(mass >= 1e-20 && mass <= 1e20 && inertia >= 1e-30 && inertia <= 1e30)) return false;
+    return (cx * cx + cy * cy) * area <= 1e5 * moment;
+}
+
 bool setPolygon(b2PolygonShape& shape, const b2Vec2* points, int count) {
     if (count < 3 || count > b2_maxPolygonVertices) return false;
     const float weld = 0.5f * b2_linearSlop;
     for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+        if (!within(points[i])) return false;
         for (int j = 0; j < i; ++j) {
             if (b2DistanceSquared(points[i], points[j]) < weld * weld) return false;
         }

@@ -23,8 +23,23 @@ std::unique_ptr<b2World> createWorld(const b2Vec2& gravity, b2ContactListener* l
 void setObject(b2Fixture* fixture, GameObject* object);
 GameObject* objectOf(const b2Fixture* fixture);
 
-// Builds shape from the outline as given: 3 to 8 finite points (either
-// winding), no two closer than the library's weld distance, strictly convex
+// The largest radius or point coordinate of a fixture, in body coordinates
+// (world units). Far beyond it the library's sums lose their precision.
+constexpr float MAX_EXTENT = 10000.0f;
+
+// Whether a fixture of shape (a circle, or a polygon from setPolygon) and density
+// gives the body mass data the library computes correctly in single precision:
+// density finite and not negative; radius from 0 to MAX_EXTENT, centre and points
+// within MAX_EXTENT; mass and inertia well inside the float range; and the
+// centre of mass at most about 316 radii of gyration (130 units for a unit box)
+// from the body's origin. The library sums inertia about the origin and then
+// subtracts: farther out the inertia about the centre is lost to cancellation
+// (0 for a unit box 3,000 units away, and the body's mass check aborts); within
+// the bound it stays within about 1 %, for any number of such fixtures.
+bool isSafeFixture(const b2Shape& shape, float density);
+
+// Builds shape from the outline as given: 3 to 8 finite points within
+// MAX_EXTENT (either winding), no two closer than the library's weld distance, strictly convex
 // with non-zero area. 2.4's Set takes a hull and welds close points (and asserts
 // on what is left); 2.1 took the points as they came. False, shape untouched,
 // when the outline fails a check.

@@ -63,6 +63,10 @@ const char* const SPECIAL_CHARACTER_ID = "vorn_special";
 // Non-finite values would reach the solver and its asserts; they change nothing.
 bool finite(float a, float b = 0) { return std::isfinite(a) && std::isfinite(b); }
 
+// Damping divides the velocity by 1 + dt * damping every step: a negative or
+// non-finite one makes it infinite or NaN, and is ignored.
+bool validDamping(float damping) { return std::isfinite(damping) && damping >= 0; }
+
 // The code of a material name; -1 for a name the game does not know.
 int materialCode(const std::string& material) {
     static const char* const NAMES[] = {"",      "wood",  "rock",        "light",
@@ -148,11 +152,13 @@ int GameLua::getLinearVelocity(lua::LuaState* state) {
 }
 
 void GameLua::setLinearDamping(const std::string& name, float damping) {
-    if (GameObject* o = findObject(name)) o->body->SetLinearDamping(damping);
+    GameObject* o = findObject(name);
+    if (o && validDamping(damping)) o->body->SetLinearDamping(damping);
 }
 
 void GameLua::setAngularDamping(const std::string& name, float damping) {
-    if (GameObject* o = findObject(name)) o->body->SetAngularDamping(damping);
+    GameObject* o = findObject(name);
+    if (o && validDamping(damping)) o->body->SetAngularDamping(damping);
 }
 
 float GameLua::getLinearDamping(const std::string& name) {
@@ -250,7 +256,9 @@ void GameLua::setObjectParameter(const std::string& name, float idValue, float v
         case 15: o->noImmovableCollision = flag; break;
         case 16: o->noControllableCollision = flag; break;
         case 17:
-            if (!std::isfinite(value) || value < 0) return;
+            for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) {
+                if (!gamelua::box2dport::isSafeFixture(*f->GetShape(), value)) return;
+            }
             for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) f->SetDensity(value);
             gamelua::box2dport::resetMassData(*o->body);
             break;
