@@ -5,9 +5,11 @@
 // NaN, infinities, huge numbers, missing ends, unknown kinds and parameter ids);
 // each call runs on its own in a game object, then 30 steps run with the
 // contact filter and the damage model. Only engine exceptions may come out: no
-// physics assert, no sanitizer report, no hang.
+// physics assert, no sanitizer report, no hang, and every body stays finite.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <GameLua/GameLua.h>
@@ -24,7 +26,8 @@ public:
     std::string number() {
         static const char* const ODD[] = {"0",     "1",    "-1",    "0.5",   "2",     "10",   "100",  "3.3",
                                           "1e30",  "-1e30", "0/0",  "1/0",   "-1/0",  "1e-7", "1e18", "-0.02",
-                                          "0.024", "5",    "-7.25", "1e38",  "0.1",   "40",   "-40",  "1000"};
+                                          "0.024", "5",    "-7.25", "1e38",  "0.1",   "40",   "-40",  "1000",
+                                          "3000",  "3001", "1e20"};
         return Choices::number(ODD);
     }
     std::string name() {
@@ -87,7 +90,8 @@ std::string call(Bytes& in) {
         case 10: return "removeObject(" + in.name() + ")";
         default:
             return "setVelocity(" + in.name() + ", " + in.number() + ", " + in.number() + ") setPosition(" +
-                   in.name() + ", " + in.number() + ", " + in.number() + ")";
+                   in.name() + ", " + in.number() + ", " + in.number() + ") setLinearDamping(" + in.name() + ", " +
+                   in.number() + ") setAngularDamping(" + in.name() + ", " + in.number() + ")";
     }
 }
 
@@ -114,6 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             game.stepWorld(1.0f / 30);
         } catch (const lang::Exception&) {
+        }
+    }
+    // No input may leave a body the physics cannot move: NaN or infinite mass
+    // data, pose or velocity.
+    for (const b2Body* b = game.world->GetBodyList(); b; b = b->GetNext()) {
+        const b2Vec2 p = b->GetPosition(), v = b->GetLinearVelocity();
+        for (float x : {p.x, p.y, v.x, v.y, b->GetAngle(), b->GetAngularVelocity(), b->GetMass(), b->GetInertia()}) {
+            if (!std::isfinite(x)) std::abort();
         }
     }
     return 0;

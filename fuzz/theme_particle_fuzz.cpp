@@ -93,7 +93,7 @@ public:
 
 // One call of the frame's theme natives with fuzzed arguments.
 std::string themeCall(Bytes& in) {
-    switch (in.next() % 8) {
+    switch (in.next() % 9) {
         case 0:
             return "createThemeSprite('s', " + in.sprite() + ", " + in.number() + ", " + in.number() + ", " +
                    in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() +
@@ -106,6 +106,7 @@ std::string themeCall(Bytes& in) {
         case 4: return "drawLayer(" + in.number() + ")";
         case 5: return "setTopLeft(" + in.number() + ", " + in.number() + ")";
         case 6: return "setWorldScale(" + in.number() + ")";
+        case 7: return "setBGColor(" + in.number() + ", " + in.number() + ", " + in.number() + ")";
         default: return "setPhysicsSimulationScale(" + in.number() + ")";
     }
 }
@@ -151,7 +152,7 @@ std::string particleCall(Bytes& in) {
                ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " +
                in.number() + ", " + std::to_string(static_cast<int>(in.next() % 6) - 1) + ", " +
                (in.next() % 2 ? "true" : "false") + ") ";
-        switch (in.next() % 8) {
+        switch (in.next() % 9) {
             case 0: out += "setParticleSystemLimits(" + in.number() + ", " + in.number() + ") "; break;
             case 1: out += "setLevelLimits(" + in.number() + ", " + in.number() + ", " + in.number() + ", 0) "; break;
             case 2: out += "setMenuParticlesScale(" + in.number() + ") "; break;

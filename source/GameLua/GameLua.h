@@ -436,6 +436,10 @@ public:
     std::vector<b2Vec2> vertexBuffer;
     std::unique_ptr<b2World> world;
     std::map<std::string, GameObject*> objectsByName;  // owns the records
+    // While the object pass runs (it calls the scripts), records that leave the
+    // level wait here, marked dropped, and are freed when the pass ends.
+    int objectPassDepth = 0;
+    std::vector<GameObject*> retiredObjects;
     std::map<int, std::vector<std::string>> zOrderLayers;
     std::map<std::string, GameObject*> controllableObjects;
     std::map<std::string, GameObject*> characterObjects;
@@ -517,6 +521,9 @@ private:
     GameObject& registerObject(const std::string& name, b2Body* body, lua::LuaTable& table, float x, float y,
                                float zOrder, bool collisionEnabled, bool controllable);
     void dropObject(const std::string& name, bool runDestroyLinks);
+    // Frees a record already out of objectsByName (body destroyed), or keeps it
+    // marked dropped until the running object pass ends.
+    void retireObject(GameObject* o);
     void createBlockFrom(const lua::LuaTable& spec);
     void playerPlayerContact(GameObject& a, GameObject& b);
     void playerBlockContact(b2Contact* contact, GameObject& player, GameObject& target);

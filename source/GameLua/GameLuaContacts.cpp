@@ -101,7 +101,7 @@ void GameLua::playerPlayerContact(GameObject& a, GameObject& b) {
     const float strength = std::min(value * SHAKE_PER_IMPACT, MAX_SHAKE);
     if (!a.noCollisionShake) shake(a, strength);
     if (!b.noCollisionShake) shake(b, strength);
-    if (isFunction("vornCollision")) call("vornCollision", a.name, b.name, value, 0.0f);
+    call("vornCollision", a.name, b.name, value, 0.0f);
 }
 
 void GameLua::playerBlockContact(b2Contact* contact, GameObject& p, GameObject& t) {
@@ -156,7 +156,7 @@ void GameLua::playerBlockContact(b2Contact* contact, GameObject& p, GameObject& 
     const float strength = std::min(impact * SHAKE_PER_IMPACT, MAX_SHAKE);
     shake(p, strength);
     if (t.shakeFactor > 0) shake(t, strength);
-    if (isFunction("vornCollision")) call("vornCollision", p.name, t.name, impact, std::floor(damage));
+    call("vornCollision", p.name, t.name, impact, std::floor(damage));
 }
 
 // The damage one block takes from the other's hit; false when it resisted.
@@ -205,7 +205,7 @@ void GameLua::blockBlockContact(GameObject& a, GameObject& b) {
     const float strength = std::min(impact * SHAKE_PER_IMPACT, MAX_SHAKE);
     if (b.shakeFactor > 0) shake(b, strength);
     if (a.shakeFactor > 0) shake(a, strength);
-    if (isFunction("blockCollision")) call("blockCollision", a.name, b.name, impact, hitA || hitB, false);
+    call("blockCollision", a.name, b.name, impact, hitA || hitB, false);
     const float sum = damageA + damageB;
     if (sum > 0) blocks.set("score", base + std::floor(sum) * POINTS_PER_DAMAGE);
 }
@@ -234,6 +234,12 @@ void GameLua::EndContact(b2Contact*) {}
 void GameLua::PostSolve(b2Contact*, const b2ContactImpulse*) {}
 
 void GameLua::stepWorld(float dt) {
+    for (const JointRecord& j : joints) {
+        if (j.joint && j.joint->GetType() == e_distanceJoint) {
+            gamelua::box2dport::updateDistanceSpring(*static_cast<b2DistanceJoint*>(j.joint), j.frequency,
+                                                     j.dampingRatio);
+        }
+    }
     world->Step(dt, 10, 10);
     runPostStepQueue();
     if (pendingContactError) {

@@ -101,11 +101,13 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
     const float step = factor * STEP;
     gamelua::FrameTimingHook::Scope timedLoop(gamelua::FrameTimingHook::PHYSICS);
     while (physicsTimeAccumulator >= STEP) {
+        // Taken before the step: a level loaded by the step's contact callbacks
+        // (run after it) starts with the empty accumulator of a fresh level.
+        physicsTimeAccumulator -= STEP;
         {
             gamelua::FrameTimingHook::Scope timedStep(gamelua::FrameTimingHook::STEP);
             stepWorld(step);
         }
-        physicsTimeAccumulator -= STEP;
         call("removeBlocks");
         for (auto& entry : objectsByName) {
             GameObject* o = entry.second;
@@ -175,11 +177,29 @@ void GameLua::objectPass(float scaledDt) {
     bool moving = false, awake = false, zeroTolerance = false;
     if (!objectsByName.empty()) objectsTable.get<lua::LuaTable>("world");
     const int controllables = std::max(static_cast<int>(controllableObjects.size()), 1);
+
+    // The scripts' animation callbacks may remove any object, make another under
+    // the same name or load a level. The pass walks the records that existed when
+    // it began; none is freed before the pass ends (retireObject), and after each
+    // callback a record that left the level is not touched again.
+    struct PassScope {
+        GameLua& game;
+        explicit PassScope(GameLua& g) : game(g) { ++game.objectPassDepth; }
+        ~PassScope() {
+            if (--game.objectPassDepth > 0) return;
+            for (GameObject* o : game.retiredObjects) delete o;
+            game.retiredObjects.clear();
+        }
+    } scope(*this);
+    std::vector<GameObject*> visit;
+    visit.reserve(objectsByName.size());
+    for (auto& entry : objectsByName) visit.push_back(entry.second);
+
     int n = 0;
-    for (auto& entry : objectsByName) {
-        GameObject* o = entry.second;
+    for (GameObject* o : visit) {
         ++n;
-        if (!o->body) continue;
+        if (o->dropped || !o->body) continue;
+        const std::string& name = o->name;
         b2Body& body = *o->body;
         lua::LuaTable& t = o->table;
         float speed2 = 0, direction = 0;
@@ -200,12 +220,13 @@ void GameLua::objectPass(float scaledDt) {
             if (isMoving && !o->ignoredForMoving) moving = true;
             if (isMoving && o->turnsWithMovement && std::fabs(v.x) > 3) o->mirrored = v.x >= 0;
             if (o->isCharacter && o->canGetUp && !o->gettingUp && speed2 < 4 && o->gettingUpTime <= 0 &&
-                spin < 0.1f && !isObjectInJoint(entry.first) && !o->drawUpright) {
+                spin < 0.1f && !isObjectInJoint(name) && !o->drawUpright) {
                 const float a = positiveAngle(body.GetAngle());
                 if (a > PI / 4 && a < 1.75f * PI) {
                     o->gettingUp = true;
                     o->gettingUpTime = 3.0f;
-                    call("setAnimationByName", entry.first, "getting_up");
+                    call("setAnimationByName", name, "getting_up");
+                    if (o->dropped) continue;
                 }
             }
             if (o->controllable || o->isCharacter || o->materialId == 9 || o->materialId == 4) {
@@ -234,7 +255,8 @@ void GameLua::objectPass(float scaledDt) {
             }
         }
         if (o->animationCallback && !o->gettingUp) {
-            call("selectObjectAnimation", entry.first, std::sqrt(speed2), direction, scaledDt);
+            call("selectObjectAnimation", name, std::sqrt(speed2), direction, scaledDt);
+            if (o->dropped) continue;
         }
         o->wasAwake = body.IsAwake();
         t.set("angle", gamelua::box2dport::transformAngle(body));

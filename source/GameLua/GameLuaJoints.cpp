@@ -203,15 +203,21 @@ void GameLua::createJointFrom(const lua::LuaTable& def, const std::array<float, 
 int GameLua::createJoints(lua::LuaState* state) {
     const lua::LuaTable list = state->toTable(state->getTop());
     lua_State* L = state->getLuaState();
-    std::vector<lua::LuaTable> defs;
+    // Every value in traversal order, tables or not; the joints are made after
+    // the walk, since making them may change the list (objects.joints).
+    std::vector<lua::LuaTable> values;
     list.push();
     lua_pushnil(L);
     while (lua_next(L, -2) != 0) {
-        if (lua_istable(L, -1)) defs.emplace_back(state, -1);
+        values.emplace_back(state, -1);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    for (const lua::LuaTable& def : defs) {
+    for (const lua::LuaTable& value : values) {
+        // A value that is no table is the binding's type error, as createJoint gives.
+        value.push();
+        const lua::LuaTable def = state->toTable(state->getTop());
+        lua_pop(L, 1);
         const float rawCoord = def.isNumber("coordType") ? def.get<float>("coordType") : 0;
         if (truncated(def.get<float>("type")) == DISTANCE && truncated(std::floor(rawCoord + 0.5f)) == 1) {
             state->toNumber(6);  // no world points in a list: the binding's type error

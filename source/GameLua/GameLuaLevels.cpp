@@ -105,7 +105,7 @@ void copyIf(lua::LuaTable& out, const lua::LuaTable& from, const char* key, int 
 void GameLua::clearLevel() {
     for (auto& entry : objectsByName) {
         if (entry.second->body) world->DestroyBody(entry.second->body);
-        delete entry.second;
+        retireObject(entry.second);
     }
     controllableObjects.clear();
     characterObjects.clear();

@@ -59,6 +59,7 @@ void addFixture(b2Body& body, const b2Shape& shape, float density, float frictio
     fixture.friction = friction;
     fixture.restitution = restitution;
     body.CreateFixture(&fixture);
+    gamelua::box2dport::resetMassData(body);
 }
 
 // The keys every kind shares; "mass" once the fixtures exist.
@@ -140,7 +141,10 @@ void GameLua::createBox(const std::string& name, const std::string& sprite, floa
     const float hx = width / 2, hy = height / 2;
     const b2Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
     b2PolygonShape shape;
-    if (!finite(x, y) || !gamelua::box2dport::setPolygon(shape, corners, 4)) invalidObject(name);
+    if (!finite(x, y) || !gamelua::box2dport::setPolygon(shape, corners, 4) ||
+        !gamelua::box2dport::isSafeFixture(shape, density)) {
+        invalidObject(name);
+    }
     lua::LuaTable world = worldTable();
     dropObject(name, false);
 
@@ -171,15 +175,15 @@ void GameLua::createCircle(const std::string& name, const std::string& sprite, f
                          zOrder);
         }))
         return;
-    if (!finite(x, y) || !std::isfinite(radius)) invalidObject(name);
+    b2CircleShape shape;
+    shape.m_radius = radius;
+    if (!finite(x, y) || !gamelua::box2dport::isSafeFixture(shape, density)) invalidObject(name);
     lua::LuaTable world = worldTable();
     dropObject(name, false);
 
     b2BodyDef def = bodyDef(density == 0 ? b2_staticBody : b2_dynamicBody, x, y);
     if (controllable) def.angularDamping = 2.0f;
     b2Body* body = this->world->CreateBody(&def);
-    b2CircleShape shape;
-    shape.m_radius = radius;
     addFixture(*body, shape, density, friction, restitution);
 
     lua::LuaTable t(getState());
@@ -207,7 +211,8 @@ void GameLua::createPolygon(const std::string& name, const std::string& sprite, 
         return;
     b2PolygonShape shape;
     if (!finite(x, y) ||
-        !gamelua::box2dport::setPolygon(shape, vertexBuffer.data(), static_cast<int>(vertexBuffer.size()))) {
+        !gamelua::box2dport::setPolygon(shape, vertexBuffer.data(), static_cast<int>(vertexBuffer.size())) ||
+        !gamelua::box2dport::isSafeFixture(shape, density)) {
         invalidObject(name);
     }
     lua::LuaTable world = worldTable();
@@ -268,10 +273,11 @@ void GameLua::createBlockFrom(const lua::LuaTable& spec) {
             vertices.emplace_back(p.get<float>("x") * w, -(p.get<float>("y") * h));
         }
         Part part;
-        if (!gamelua::box2dport::setPolygon(part.shape, vertices.data(), static_cast<int>(vertices.size()))) {
+        part.density = material.get<float>("density");
+        if (!gamelua::box2dport::setPolygon(part.shape, vertices.data(), static_cast<int>(vertices.size())) ||
+            !gamelua::box2dport::isSafeFixture(part.shape, part.density)) {
             throw lua::LuaException(lang::Format("Invalid polygon {0} of block {1}", shapeName, name));
         }
-        part.density = material.get<float>("density");
         part.friction = material.get<float>("friction");
         part.restitution = material.get<float>("restitution");
         parts.push_back(part);
@@ -321,7 +327,7 @@ void GameLua::dropObject(const std::string& name, bool runDestroyLinks) {
         // The links see the object still registered (they act only then).
         if (runDestroyLinks) activateAndRemoveDestroyJoints(name);
         objectsByName.erase(name);
-        delete o;
+        retireObject(o);
     }
     // Box2D destroyed the body's joints with it; their records go too.
     lua::LuaTable jointTables = objectsTable.isTable("joints") ? objectsTable.get<lua::LuaTable>("joints")
@@ -334,6 +340,16 @@ void GameLua::dropObject(const std::string& name, bool runDestroyLinks) {
         if (!jointTables.isEmpty()) jointTables.setNil(j->name);
         j = joints.erase(j);
     }
+}
+
+void GameLua::retireObject(GameObject* o) {
+    o->body = nullptr;
+    if (objectPassDepth == 0) {
+        delete o;
+        return;
+    }
+    o->dropped = true;
+    retiredObjects.push_back(o);
 }
 
 void GameLua::removeObject(const std::string& name) {

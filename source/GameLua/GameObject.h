@@ -29,6 +29,9 @@ struct GameObject {
 
     std::string name;
     b2Body* body = nullptr;  // owned by the world
+    // Set when the record left the level while the object pass still holds it:
+    // the pass frees it at its end (GameLua::retireObject).
+    bool dropped = false;
     lua::LuaTable table;     // objects.world[name]
 
     // What the drawing shows. Counted, so a released sheet or set never leaves a

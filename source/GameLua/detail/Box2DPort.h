@@ -1,7 +1,8 @@
 // Every difference between the physics library the game was written for (2.1)
 // and the one we build (2.4.1, patched: linear slop 0.05, run-time translation
-// limit) lives here: world construction, fixture user data, rotation angles,
-// enabling bodies, waking on impulses and forces, and the translation limit.
+// limit) lives here: world construction, fixture user data, mass rules, rotation
+// angles, enabling bodies, waking on impulses and forces, and the translation
+// limit.
 #pragma once
 
 #include <memory>
@@ -22,19 +23,45 @@ std::unique_ptr<b2World> createWorld(const b2Vec2& gravity, b2ContactListener* l
 void setObject(b2Fixture* fixture, GameObject* object);
 GameObject* objectOf(const b2Fixture* fixture);
 
-// Builds shape from the outline as given: 3 to 8 finite points (either
-// winding), no two closer than the library's weld distance, strictly convex
+// The largest radius or point coordinate of a fixture, in body coordinates
+// (world units). Far beyond it the library's sums lose their precision.
+constexpr float MAX_EXTENT = 10000.0f;
+
+// Whether a fixture of shape (a circle, or a polygon from setPolygon) and density
+// gives the body mass data the library computes correctly in single precision:
+// density finite and not negative; radius from 0 to MAX_EXTENT, centre and points
+// within MAX_EXTENT; mass and inertia well inside the float range; and the
+// centre of mass at most about 316 radii of gyration (130 units for a unit box)
+// from the body's origin. The library sums inertia about the origin and then
+// subtracts: farther out the inertia about the centre is lost to cancellation
+// (0 for a unit box 3,000 units away, and the body's mass check aborts); within
+// the bound it stays within about 1 %, for any number of such fixtures.
+bool isSafeFixture(const b2Shape& shape, float density);
+
+// Builds shape from the outline as given: 3 to 8 finite points within
+// MAX_EXTENT (either winding), no two closer than the library's weld distance, strictly convex
 // with non-zero area. 2.4's Set takes a hull and welds close points (and asserts
 // on what is left); 2.1 took the points as they came. False, shape untouched,
 // when the outline fails a check.
 bool setPolygon(b2PolygonShape& shape, const b2Vec2* points, int count);
 
+// Recomputes the body's mass from its fixtures as 2.1 did: a dynamic body whose
+// fixtures give no mass (density 0) weighs 1 and does not turn (inertia 0), so
+// gravity moves it like any other (2.4 keeps mass 0 and leaves it hanging).
+// Every change of type, fixtures or densities goes through here.
+void resetMassData(b2Body& body);
+// The body's type, then its mass by resetMassData.
+void setType(b2Body& body, b2BodyType type);
+
 // A distance joint's spring as frequency (Hz) and damping ratio: above 0 Hz a
-// soft spring (stiffness and damping from the two bodies' masses, no length
-// limits); at 0 Hz or below a rigid rod of the joint's length. The definition
-// needs its bodies and length set first.
+// soft spring with no length limits; at 0 Hz or below a rigid rod of the
+// joint's length. The definition needs its bodies, anchors and length set first.
+// 2.1 turned frequency and ratio into stiffness and damping at every step from
+// the bodies' effective mass along the joint (rotational terms included);
+// updateDistanceSpring does that and must run before each step.
 void setDistanceSpring(b2DistanceJointDef& def, float frequency, float dampingRatio);
 void setDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRatio);
+void updateDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRatio);
 
 // The angle of the body's transform: atan2 of the rotation's first column, in (-pi, pi].
 float transformAngle(const b2Body& body);

@@ -159,7 +159,11 @@ void GameLua::setChannelCountLimit(int track, int maxSounds) {
     if (audio::AudioOutput* output = resources->getAudioOutput()) output->setTrackLimit(track, maxSounds);
 }
 
-void GameLua::toggleZoomSteps(float minZoom, float maxZoom, int steps) { app->toggleZoomSteps(steps, minZoom, maxZoom); }
+void GameLua::toggleZoomSteps(float minZoom, float maxZoom, int steps) {
+    // The count is a 16-bit signed number: 65539 steps are 3.
+    const auto count = static_cast<int16_t>(static_cast<uint16_t>(steps));
+    app->toggleZoomSteps(count, minZoom, maxZoom);
+}
 
 void GameLua::createDirectory(const std::string&) {}
 

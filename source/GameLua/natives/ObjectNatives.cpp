@@ -63,6 +63,10 @@ const char* const SPECIAL_CHARACTER_ID = "vorn_special";
 // Non-finite values would reach the solver and its asserts; they change nothing.
 bool finite(float a, float b = 0) { return std::isfinite(a) && std::isfinite(b); }
 
+// Damping divides the velocity by 1 + dt * damping every step: a negative or
+// non-finite one makes it infinite or NaN, and is ignored.
+bool validDamping(float damping) { return std::isfinite(damping) && damping >= 0; }
+
 // The code of a material name; -1 for a name the game does not know.
 int materialCode(const std::string& material) {
     static const char* const NAMES[] = {"",      "wood",  "rock",        "light",
@@ -148,11 +152,13 @@ int GameLua::getLinearVelocity(lua::LuaState* state) {
 }
 
 void GameLua::setLinearDamping(const std::string& name, float damping) {
-    if (GameObject* o = findObject(name)) o->body->SetLinearDamping(damping);
+    GameObject* o = findObject(name);
+    if (o && validDamping(damping)) o->body->SetLinearDamping(damping);
 }
 
 void GameLua::setAngularDamping(const std::string& name, float damping) {
-    if (GameObject* o = findObject(name)) o->body->SetAngularDamping(damping);
+    GameObject* o = findObject(name);
+    if (o && validDamping(damping)) o->body->SetAngularDamping(damping);
 }
 
 float GameLua::getLinearDamping(const std::string& name) {
@@ -176,7 +182,9 @@ void GameLua::applyForce(const std::string& name, float x, float y, float pointX
 
 void GameLua::setStatic(const std::string& name, bool isStatic) {
     if (deferWhileLocked([=] { setStatic(name, isStatic); })) return;
-    if (GameObject* o = findObject(name)) o->body->SetType(isStatic ? b2_staticBody : b2_dynamicBody);
+    if (GameObject* o = findObject(name)) {
+        gamelua::box2dport::setType(*o->body, isStatic ? b2_staticBody : b2_dynamicBody);
+    }
 }
 
 void GameLua::setSleeping(const std::string& name, bool sleeping) {
@@ -233,7 +241,7 @@ void GameLua::setObjectParameter(const std::string& name, float idValue, float v
             break;
         case 2:
             if (deferWhileLocked([=] { setObjectParameter(name, idValue, value); })) return;
-            o->body->SetType(value == 0 ? b2_staticBody : b2_dynamicBody);
+            gamelua::box2dport::setType(*o->body, value == 0 ? b2_staticBody : b2_dynamicBody);
             break;
         case 5: o->scaleX = o->scaleY = o->baseScaleX = o->baseScaleY = value; break;
         case 6: o->shakeFactor = value; break;
@@ -248,9 +256,11 @@ void GameLua::setObjectParameter(const std::string& name, float idValue, float v
         case 15: o->noImmovableCollision = flag; break;
         case 16: o->noControllableCollision = flag; break;
         case 17:
-            if (!std::isfinite(value) || value < 0) return;
+            for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) {
+                if (!gamelua::box2dport::isSafeFixture(*f->GetShape(), value)) return;
+            }
             for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) f->SetDensity(value);
-            o->body->ResetMassData();
+            gamelua::box2dport::resetMassData(*o->body);
             break;
         case 33: o->visible = flag; break;
         case 34: o->scaleX = o->baseScaleX = value; break;

@@ -92,7 +92,8 @@ void GameLua::printError(const std::string& text) {
 }
 
 void GameLua::setBGColor(float red, float green, float blue) {
-    auto component = [](float v) { return static_cast<uint32_t>(std::min(std::max(v, 0.0f), 255.0f)); };
+    // NaN fails both comparisons and clamps to 0, as nothing below 0 passes.
+    auto component = [](float v) { return v > 0 ? static_cast<uint32_t>(std::min(v, 255.0f)) : 0u; };
     backgroundColor = 0xFF000000u | component(red) << 16 | component(green) << 8 | component(blue);
 }
 

@@ -264,5 +264,47 @@ TEST_F(Contacts, ALuaErrorIsRaisedAfterTheStep) {
     game->stepWorld(1.0f / 30);
 }
 
+// A collision callback the game logic lacks is a Lua error like any call of a
+// nil value, raised after the step.
+TEST_F(Contacts, AMissingCallbackIsALuaError) {
+    const float density = 1 / (PI * 0.25f);
+    struct Case {
+        const char* missing;
+        std::string objects;
+    };
+    const Case cases[] = {
+        {"vornCollision", "createCircle('a', '', 0, 0, 0.5, " + std::to_string(density) +
+                              ", 0, 0, true, true, 1) createBox('b', '', 0.98, 0, 1, 1, 1, 0, 0, true, false, 1)"
+                              " objects.world.a.damageFactors = 'vorn'"},
+        {"vornCollision", "createCircle('a', '', 0, 0, 0.5, " + std::to_string(density) +
+                              ", 0, 0, true, true, 1) createCircle('b', '', 0.98, 0, 0.5, 1, 0, 0, true, true, 1)"},
+        {"blockCollision", "createBox('a', '', 0, 0, 1, 1, 1, 0, 0, true, false, 1)"
+                           " createBox('b', '', 0.98, 0, 1, 1, 1, 0, 0, true, false, 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objects);
+        run(c.objects + " " + c.missing + " = nil");
+        object("a").body->SetLinearVelocity(b2Vec2(30, 0));
+        std::string message = "no exception";
+        try {
+            game->stepWorld(1.0f / 30);
+        } catch (const lang::Exception& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("attempt to call"), std::string::npos) << message;
+        run("removeObject('a') removeObject('b')");
+    }
+}
+
+TEST_F(Contacts, ALevelLoadedByACallbackStartsWithAnEmptyAccumulator) {
+    run("function vornCollision() deadBlocks = {} loadLevel('levels/missing') end");
+    ballAndBlock(30, "t.strength = 10");
+    game->physicsEnabled = true;
+    game->physicsTimeAccumulator = 0;
+    game->update(1.5f / 30);
+    EXPECT_EQ(game->findObject("ball"), nullptr) << "the level was loaded after the step";
+    EXPECT_EQ(game->physicsTimeAccumulator, 0) << "the accumulator a fresh level starts with";
+}
+
 }  // namespace
 }  // namespace gameluatest

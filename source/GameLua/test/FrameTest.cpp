@@ -221,6 +221,55 @@ TEST_F(Frame, ShakeRunsUntilItsAmplitudeFades) {
     EXPECT_EQ(o.shakeStrength, 0);
 }
 
+// The animation callbacks of the object pass may change the world under it:
+// the record they drop is never touched again and the pass goes on with the
+// objects after it (the frame runs under the address sanitizer in the tests).
+TEST_F(Frame, AnimationCallbacksMayChangeTheWorld) {
+    struct Case {
+        const char* callback;
+        const char* change;
+        bool heroRemains, levelKept;
+    };
+    const char* const remove = "removeObject('hero')";
+    const char* const remake = "createBox('hero', '', 5, 5, 1, 1, 1, 0, 0, true, false, 0)";
+    const char* const load = "deadBlocks = {} loadLevel('levels/missing')";
+    const Case cases[] = {{"selectObjectAnimation", remove, false, true},
+                          {"selectObjectAnimation", remake, true, true},
+                          {"selectObjectAnimation", load, false, false},
+                          {"setAnimationByName", remove, false, true},
+                          {"setAnimationByName", remake, true, true},
+                          {"setAnimationByName", load, false, false}};
+    game->world->SetGravity(b2Vec2(0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.callback) + ": " + c.change);
+        game->clearLevel();
+        run("objects.world = {} objects.joints = {}");
+        run("function selectObjectAnimation() end function setAnimationByName() end");
+        run("createBox('hero', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)"
+            "createBox('zz', '', 3, 0, 1, 1, 1, 0, 0, true, false, 0)");
+        if (std::string(c.callback) == "selectObjectAnimation") {
+            run("setObjectParameter('hero', 13, 1)");
+        } else {
+            run("setObjectParameter('hero', 1, 1) setObjectParameter('hero', 14, 1) setRotation('hero', 1)");
+        }
+        run(std::string("function ") + c.callback + "(name) if name == 'hero' then " + c.change + " end end");
+        game->physicsTimeAccumulator = 0;
+        game->update(0.001f);
+        GameObject* hero = game->findObject("hero");
+        ASSERT_EQ(hero != nullptr, c.heroRemains);
+        if (hero) {
+            EXPECT_FLOAT_EQ(hero->body->GetPosition().x, 5) << "the new object of that name";
+            EXPECT_FALSE(hero->gettingUp) << "the new object is not the one the pass was righting";
+        }
+        GameObject* after = game->findObject("zz");
+        ASSERT_EQ(after != nullptr, c.levelKept);
+        if (after) {
+            EXPECT_TRUE(after->table.isBoolean("sleeping")) << "the pass went on after the changed object";
+        }
+        game->update(0.001f);  // the next pass sees the world as the callback left it
+    }
+}
+
 TEST_F(Frame, DestroyTimersFillDeadBlocks) {
     GameObject& o = addObject("doomed", 0, 0);
     o.destroyTimerActive = true;

@@ -133,6 +133,8 @@ TEST_F(Immediate, SmallNatives) {
     run("toggleZoomSteps(1, 3, 3)");
     EXPECT_EQ(app->zoomFrom, 1.f);
     EXPECT_EQ(app->zoomTo, 2.f);
+    run("toggleZoomSteps(1, 2, 65539)");
+    EXPECT_EQ(app->zoomTo, 1.5f) << "the step count is narrowed to 16 bits: 3";
 }
 
 }  // namespace

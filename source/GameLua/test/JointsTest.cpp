@@ -210,5 +210,38 @@ TEST_F(Joints, DistanceSpringOscillatesAtItsFrequency) {
     EXPECT_NEAR(1 / period, 4.0f, 0.4f);
 }
 
+TEST_F(Joints, ListsHoldOnlyJointTables) {
+    EXPECT_EQ(errorOf("createJoints({{type = 2, name = 'w', end1 = 'a', end2 = 'b'}, 5})").rfind(
+                  "Excepted type TABLE at stack position 2 but found NUMBER", 0),
+              0u);
+    EXPECT_EQ(game->joints.size(), 1u) << "the tables before it were made";
+}
+
+// The spring follows the masses the bodies have when the world steps: a rope
+// made while its box was static, or whose box became heavier, still holds the
+// box 20 / (2 pi 4)^2 under its length.
+TEST_F(Joints, DistanceSpringFollowsLaterMassChanges) {
+    struct Case {
+        const char* what;
+        const char* change;
+    };
+    const Case cases[] = {{"made dynamic after the rope", "setStatic('weight', false)"},
+                          {"ten times heavier", "setObjectParameter('weight', 17, 10)"}};
+    const float rest = 3 + 20 / std::pow(2 * 3.14159265f * 4, 2.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run("createBox('hook', '', 20, 0, 1, 1, 0, 0.5, 0, true, false, 1)\n"
+            "createBox('weight', '', 20, 3, 1, 1, 1, 0.5, 0, true, false, 1)\n");
+        if (c.change[3] == 'S') run("setStatic('weight', true)");
+        run("createJoint({type = 1, name = 'rope', end1 = 'hook', end2 = 'weight', frequency = 4})");
+        run(c.change);
+        b2Body* body = object("weight").body;
+        ASSERT_EQ(body->GetType(), b2_dynamicBody);
+        for (int i = 0; i < 150; ++i) game->stepWorld(1.0f / 30);
+        EXPECT_NEAR(body->GetPosition().y, rest, 0.02f);
+        run("removeObject('weight') removeObject('hook')");
+    }
+}
+
 }  // namespace
 }  // namespace gameluatest

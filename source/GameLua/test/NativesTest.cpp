@@ -62,7 +62,7 @@ TEST_F(Natives, BackgroundColourIsClampedAndTruncated) {
         uint32_t colour;
     };
     for (const Case& c : {Case{"300, -5, 127.9", 0xFFFF007Fu}, Case{"0, 0, 0", 0xFF000000u},
-                          Case{"255.9, 1.5, 254.99", 0xFFFF01FEu}}) {
+                          Case{"255.9, 1.5, 254.99", 0xFFFF01FEu}, Case{"0/0, 1/0, -1/0", 0xFF00FF00u}}) {
         run(std::string("setBGColor(") + c.args + ")");
         EXPECT_EQ(game->getBackgroundColor(), c.colour) << c.args;
     }

@@ -228,6 +228,31 @@ TEST_F(Objects, MaterialsAndParameters) {
     EXPECT_EQ(game->characterObjects.count("a"), 1u);
 }
 
+// A dynamic body whose fixtures have no density weighs 1 and falls like any
+// other, however it became dynamic.
+TEST_F(Objects, MasslessDynamicBodiesFallLikeTheOthers) {
+    run(BLOCK);
+    run("light = {materials = {air = {density = 0, friction = 0.3, restitution = 0}},\n"
+        "         shapes = block.shapes, fixtures = {{shape = 'sq', material = 'air'}}}\n"
+        "createBlock({name = 'stone', block = block, x = 0, y = 0, w = 1, h = 1})\n"
+        "createBlock({name = 'air', block = light, x = 3, y = 0, w = 1, h = 1})\n"
+        "createBox('unfixed', '', 6, 0, 1, 1, 0, 0.5, 0, true, false, 1) setStatic('unfixed', false)\n"
+        "createBox('typed', '', 9, 0, 1, 1, 0, 0.5, 0, true, false, 1) setObjectParameter('typed', 2, 1)\n"
+        "createBox('emptied', '', 12, 0, 1, 1, 1, 0.5, 0, true, false, 1) setObjectParameter('emptied', 17, 0)");
+    EXPECT_EQ(tableOf("air").get<float>("mass"), 1) << "the mass the table reports";
+    for (int i = 0; i < 10; ++i) game->stepWorld(1.0f / 30);
+    const float fallen = object("stone").body->GetPosition().y;
+    EXPECT_GT(fallen, 0.5f);
+    for (const char* name : {"air", "unfixed", "typed", "emptied"}) {
+        SCOPED_TRACE(name);
+        const b2Body& body = *object(name).body;
+        EXPECT_EQ(body.GetType(), b2_dynamicBody);
+        EXPECT_FLOAT_EQ(body.GetMass(), 1);
+        EXPECT_EQ(body.GetInertia(), 0) << "no inertia: it does not turn";
+        EXPECT_NEAR(body.GetPosition().y, fallen, 1e-4);
+    }
+}
+
 TEST_F(Objects, RemovalAndReplacement) {
     run("createBox('a', '', 1, 2, 1, 1, 1, 0.5, 0, true, false, 1)\n"
         "createBox('b', '', 3, 2, 1, 1, 1, 0.5, 0, true, false, 1)\n"
@@ -289,6 +314,55 @@ TEST_F(Objects, BadPolygonsAreLuaErrorsAndLeaveNoBody) {
     // A missing part of the block definition is the binding's table error.
     EXPECT_EQ(errorOf("createBlock({name = 'k', block = {materials = {}, shapes = {}}})"),
               "Tried to get a Lua table from index 'fixtures', but type was nil");
+}
+
+// Sizes, densities and outlines whose mass data the physics cannot compute are
+// refused like bad polygons; setters ignore what would make a body NaN.
+TEST_F(Objects, ObjectsThePhysicsCannotWeighAreRefused) {
+    run(BLOCK);
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"createCircle('x', '', 0, 0, 1e20, 1, 0.5, 0, true, false, 1)", "Invalid polygon of object x"},
+        {"createCircle('x', '', 0, 0, 1e20, 0, 0.5, 0, true, false, 1)", "Invalid polygon of object x"},
+        {"createCircle('x', '', 0, 0, -1, 1, 0.5, 0, true, false, 1)", "Invalid polygon of object x"},
+        {"createCircle('x', '', 0, 0, 1, 0/0, 0.5, 0, true, false, 1)", "Invalid polygon of object x"},
+        {"createCircle('x', '', 0, 0, 1e-30, 1, 0.5, 0, true, false, 1)", "Invalid polygon of object x"},
+        {"createBox('x', '', 0, 0, 1e20, 1, 1, 0.5, 0, true, false, 1)", "Invalid polygon of object x"},
+        {"createBox('x', '', 0, 0, 1, 1, -1, 0.5, 0, true, false, 1)", "Invalid polygon of object x"},
+        {"createBox('x', '', 0, 0, 1, 1, 1e38, 0.5, 0, true, false, 1)", "Invalid polygon of object x"},
+        {"clearVertices() addVertex(3000, 3000) addVertex(3001, 3000) addVertex(3001, 3001) addVertex(3000, 3001)"
+         " createPolygon('x', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 1)",
+         "Invalid polygon of object x"},
+        {"block.materials.stone.density = 0/0 createBlock({name = 'x', block = block, w = 1, h = 1})",
+         "Invalid polygon sq of block x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        run(BLOCK);
+        EXPECT_EQ(errorOf(c.code), c.error);
+        EXPECT_EQ(bodyCount(), 0);
+    }
+
+    // 100 units out, the inertia about the centre is still the unit square's 1/6.
+    run("clearVertices() addVertex(100, 0) addVertex(101, 0) addVertex(101, 1) addVertex(100, 1)"
+        " createPolygon('far', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 1)");
+    const b2Body& far = *object("far").body;
+    const b2Vec2 c = far.GetLocalCenter();
+    EXPECT_NEAR(far.GetInertia() - far.GetMass() * b2Dot(c, c), 1.0f / 6, 0.01f / 6);
+
+    run("createBox('a', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 1)\n"
+        "setLinearDamping('a', 0.5) setAngularDamping('a', 0.25)\n"
+        "setLinearDamping('a', 0/0) setLinearDamping('a', -40) setAngularDamping('a', 1/0)\n"
+        "setAngularDamping('a', -1) setObjectParameter('a', 17, 1e38)");
+    const b2Body& a = *object("a").body;
+    EXPECT_EQ(a.GetLinearDamping(), 0.5f);
+    EXPECT_EQ(a.GetAngularDamping(), 0.25f);
+    EXPECT_NEAR(a.GetMass(), 1, 1e-5);
+    for (int i = 0; i < 30; ++i) game->stepWorld(1.0f / 30);
+    EXPECT_TRUE(std::isfinite(a.GetPosition().y));
 }
 
 TEST_F(Objects, ChangesAskedForInsideAStepRunAfterIt) {

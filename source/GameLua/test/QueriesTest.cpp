@@ -102,7 +102,8 @@ uint64_t collapseHash(GameLuaTest& t) {
 TEST_F(Queries, ALevelBuiltTwiceStepsTheSame) {
     packScript("levels/l.lua", "filename = 'l.lua'");
     packScript("scripts/damagefactors.lua", "vorn = {damageMultiplier = {}, velocityMultiplier = {}}");
-    run("scriptPath = 'scripts' deadBlocks = {} scoreTable = {blocks = {score = 0}} setGameParameters({deterministicPhysics = true})");
+    run("scriptPath = 'scripts' deadBlocks = {} scoreTable = {blocks = {score = 0}} setGameParameters({deterministicPhysics = true})"
+        " function vornCollision() end function blockCollision() end");
     run("loadLevel('levels/l')");
     const uint64_t first = collapseHash(*this);
     run("deadBlocks = {} loadLevel('levels/l')");
