@@ -8,7 +8,9 @@
 #include <core/Exception.h>
 #include <core/Log.h>
 #include <core/LogMask.h>
+#include <lang/EventProcessor.h>
 #include <lang/Log.h>
+#include <net/AsyncHttpRequest.h>
 
 namespace qvs {
 namespace core {
@@ -51,6 +53,16 @@ void logHeaders(const char* tag, int id, const Request& request) {
     if (!isCloudLogWanted()) return;
     for (const std::string& line : request.getHeaders())
         qvs::log(tag, kFile, "logHeaders", __LINE__, "(Request ID: %d) Header: %s", id, maskSecrets(line).c_str());
+}
+
+// Runs fn on the thread that runs the queue (the service's worker), in line with
+// the queue's answers: a request the transport refuses at once (no URL) carries
+// it there. Nothing runs when the queue is closed first.
+void onQueueThread(net::HttpTaskQueue& queue, const std::function<void()>& fn) {
+    net::AsyncHttpRequest carrier = net::AsyncHttpRequest::get("", 0);
+    carrier.setOnComplete([fn](net::HttpResponse&&) { fn(); });
+    carrier.setOnFail([fn](net::HttpError&&) { fn(); });
+    carrier.submit(queue);
 }
 
 }  // namespace
@@ -136,9 +148,39 @@ void AsyncHttpClient::send(Method method, Identity identity, const ServiceReques
     const int id = ++nextId_;
     std::shared_ptr<IdentitySessionBase> held = identity.lock();
     if (!held) {
-        onError(net::HttpError(401, IDENTITY_GONE));
+        onQueueThread(queue, [onError] { onError(net::HttpError(401, IDENTITY_GONE)); });
         return;
     }
+    // Reading the token waits while another thread logs the identity in: then
+    // the request is prepared on the queue's worker, never on the caller's thread.
+    if (held->runIfStateFree([&] { prepare(method, held, serviceRequest, queue, onSuccess, onError, silent, tag, id); }))
+        return;
+    const std::string tagText = tag ? tag : "";
+    net::HttpTaskQueue* target = &queue;
+    onQueueThread(queue, [this, method, identity, serviceRequest, target, onSuccess, onError, silent, tagText, id] {
+        std::shared_ptr<IdentitySessionBase> again = identity.lock();
+        if (!again) {
+            onError(net::HttpError(401, IDENTITY_GONE));
+            return;
+        }
+        std::string failure;
+        try {
+            prepare(method, again, serviceRequest, *target, onSuccess, onError, silent, tagText.c_str(), id);
+            return;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        // As for a failure while preparing on the caller's thread: code 500 on the main thread.
+        lang::event::EventProcessor::getDefault().enqueueFunction(
+            0, [onError, failure] { onError(net::HttpError(500, std::string(failure))); }, 0);
+    });
+}
+
+void AsyncHttpClient::prepare(Method method, const std::shared_ptr<IdentitySessionBase>& held,
+                              const ServiceRequest& serviceRequest, net::HttpTaskQueue& queue,
+                              const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag,
+                              int id) {
+    const Identity identity = held;
     const bool tokenPresent = checkAccessTokenNotEmpty(held);
     Request request = compose(serviceRequest, *held);
     const int timeout = effectiveTimeout(request.getTimeout());

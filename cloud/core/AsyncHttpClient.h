@@ -27,10 +27,13 @@ public:
 
     static AsyncHttpClient& getInstance();
 
-    // Service requests. Callbacks run on the thread running the queue, except the
-    // 401 "identity is gone" of an identity already expired at sending, which runs
-    // on the calling thread. A qvs::Exception from composing the request passes
-    // to the caller. Both callbacks must be set.
+    // Service requests. Callbacks run on the thread running the queue (also the
+    // 401 "identity is gone" of an identity already gone at sending). The caller
+    // never waits for another thread's login: while one holds the identity, the
+    // request is prepared on the queue's thread instead. A qvs::Exception from
+    // composing the request passes to the caller, or, when it was prepared on the
+    // queue's thread, reaches onError as code 500 on the main thread. Both
+    // callbacks must be set.
     void put(Identity identity, const ServiceRequest& request, net::HttpTaskQueue& queue, const OnSuccess& onSuccess,
              const OnError& onError, bool silent, const char* tag);
     void post(Identity identity, const ServiceRequest& request, net::HttpTaskQueue& queue,
@@ -63,6 +66,10 @@ private:
 
     void send(Method method, Identity identity, const ServiceRequest& request, net::HttpTaskQueue& queue,
               const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag);
+    // Checks the token, composes, logs and submits (on the caller's thread or the queue's).
+    void prepare(Method method, const std::shared_ptr<IdentitySessionBase>& held, const ServiceRequest& request,
+                 net::HttpTaskQueue& queue, const OnSuccess& onSuccess, const OnError& onError, bool silent,
+                 const char* tag, int id);
     enum ReadyMethod { READY_GET, READY_POST, READY_HEAD };
     void sendReady(ReadyMethod method, const char* methodName, const Request& request, net::HttpTaskQueue& queue,
                    const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag);

@@ -8,10 +8,17 @@
 #include <lang/EventProcessor.h>
 #include <util/SHA1.h>
 
+#include <future>
+
 namespace qvs {
 
 void ContentCache::State::post(const std::string& url, bool success) {
     lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, event, url, success);
+}
+
+void ContentCache::State::onWorker(std::function<void()> job) {
+    std::lock_guard<std::mutex> g(workerLock);
+    if (worker) worker->enqueue(std::move(job));
 }
 
 void ContentCache::State::dropReference(const std::string& url) {
@@ -25,9 +32,15 @@ void ContentCache::State::dropReference(const std::string& url) {
 ContentCache::ContentCache(core::AsyncServiceBase& owner, const std::string& folder, size_t maxBytes)
     : DownloadEvent(),
       state_(std::make_shared<State>(owner, folder, maxBytes, DownloadEvent)),
-      worker_(new TaskDispatcher(true, false)) {}
+      worker_(new TaskDispatcher(true, false)) {
+    state_->worker = worker_.get();
+}
 
 ContentCache::~ContentCache() {
+    {
+        std::lock_guard<std::mutex> g(state_->workerLock);
+        state_->worker = nullptr;
+    }
     worker_.reset();
 }
 
@@ -91,7 +104,19 @@ std::vector<uint8_t> ContentCache::takeData(const std::string& url) {
 
 void ContentCache::release(const std::string& url) { state_->dropReference(url); }
 
-void ContentCache::clean() { contentcache::clean(*state_); }
+void ContentCache::clean() {
+    // The job holds the promise: a job dropped by a disposed worker breaks it,
+    // which ends the wait too.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::shared_ptr<State> state = state_;
+    worker_->enqueue([state, done] {
+        contentcache::clean(*state);
+        done->set_value();
+    });
+    done.reset();
+    finished.wait();
+}
 
 namespace contentcache {
 

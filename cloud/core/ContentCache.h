@@ -57,7 +57,8 @@ public:
     void release(const std::string& url);
 
     // Deletes the oldest files not in use until the folder holds at most
-    // maxBytes. Runs on the cache's worker before each download.
+    // maxBytes. Runs on the cache's worker before each download; a call waits
+    // for its turn there (one cleaning at a time).
     void clean();
 
     // Listeners connect through the default event processor.

@@ -31,4 +31,9 @@ IdentitySessionBase::MissingTokenRule IdentitySessionBase::whenAccessTokenMissin
 
 std::string IdentitySessionBase::peekAccessToken() { return getAccessToken(); }
 
+bool IdentitySessionBase::runIfStateFree(const std::function<void()>& f) {
+    f();
+    return true;
+}
+
 }  // namespace qvs

@@ -3,6 +3,7 @@
 // variables in JSON form.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,11 @@ public:
     // The access token the asynchronous client checks before sending; unlike
     // getAccessToken it never logs in. By default getAccessToken.
     virtual std::string peekAccessToken();
+
+    // Runs f and answers true when this session's state can be read without
+    // waiting (no login of another thread holds it), holding it for f; answers
+    // false without running f otherwise. By default it always runs f.
+    virtual bool runIfStateFree(const std::function<void()>& f);
 
     // The compact JSON text of the variables map ("{}" while it is empty). Any thread.
     std::string getVariablesJson();

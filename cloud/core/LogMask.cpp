@@ -1,6 +1,9 @@
 // One pass per secret key over the text; header lines first.
 #include <core/LogMask.h>
 
+#include <lang/Format.h>
+#include <util/JSON.h>
+
 #include <cstring>
 #include <strings.h>
 
@@ -41,14 +44,14 @@ void maskFormPairs(std::string& text, const std::string& key) {
     }
 }
 
-// "key" : "value" with the value's escapes honoured.
+// "key" : "value" with the value's escapes honoured. The colon may be missing:
+// a damaged answer is logged too, and its value is no less secret.
 void maskJsonMembers(std::string& text, const std::string& key) {
     const std::string pattern = "\"" + key + "\"";
     for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
         size_t p = at + pattern.size();
         while (p < text.size() && isSpace(text[p])) ++p;
-        if (p >= text.size() || text[p] != ':') continue;
-        ++p;
+        if (p < text.size() && text[p] == ':') ++p;
         while (p < text.size() && isSpace(text[p])) ++p;
         if (p >= text.size() || text[p] != '"') continue;
         const size_t begin = p + 1;
@@ -69,6 +72,14 @@ std::string maskSecrets(const std::string& text) {
         maskJsonMembers(out, key);
     }
     return out;
+}
+
+std::string answerFailureText(const std::exception& e) {
+    if (const auto* parse = dynamic_cast<const util::JSON::ParseError*>(&e))
+        return lang::Format("Parsing JSON failed!\nReason: {0} on line {1}", parse->reason(),
+                            static_cast<double>(parse->line()))
+            .toString();
+    return e.what();
 }
 
 }  // namespace qvs

@@ -4,6 +4,7 @@
 #include <core/Exception.h>
 #include <core/JsonBody.h>
 #include <core/Log.h>
+#include <core/LogMask.h>
 #include <core/ServiceRequest.h>
 #include <lang/EventProcessor.h>
 
@@ -75,7 +76,8 @@ void ServerLogger::onLog(const lang::log::Record& record) {
     if (!enabled_) return;
     util::JSON entry(util::JSON::Type::Object);
     entry["level"] = util::JSON(levelName(record.level));
-    entry["message"] = util::JSON(record.message);
+    // Engine records are not masked by their writers; nothing uploaded shows a secret.
+    entry["message"] = util::JSON(maskSecrets(record.message));
     entry["tag"] = util::JSON(record.tag);
     entry["time"] = util::JSON(static_cast<int64_t>(record.timestamp));
     bool full;

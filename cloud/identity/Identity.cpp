@@ -55,5 +55,6 @@ IdentitySessionBase::MissingTokenRule Identity::whenAccessTokenMissing(bool sync
 }
 
 std::string Identity::peekAccessToken() { return getCurrentAccessToken(); }
+bool Identity::runIfStateFree(const std::function<void()>& f) { return impl_->runIfStateFree(f); }
 
 }  // namespace qvs

@@ -63,6 +63,7 @@ public:
     bool loginAfterRefusal(bool tokenWasEmpty) override;
     MissingTokenRule whenAccessTokenMissing(bool synchronous) override;
     std::string peekAccessToken() override;
+    bool runIfStateFree(const std::function<void()>& f) override;
 
     class Impl;
 

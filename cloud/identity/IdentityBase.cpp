@@ -91,6 +91,13 @@ void IdentityBase::clearRefreshToken() {
     state_->tokens.clearRefreshToken();
 }
 
+bool IdentityBase::runIfStateFree(const std::function<void()>& f) {
+    std::unique_lock<std::recursive_mutex> g(state_->lock, std::try_to_lock);
+    if (!g.owns_lock()) return false;
+    f();
+    return true;
+}
+
 Tokens IdentityBase::getTokens() {
     Guard g(state_->lock);
     return state_->tokens;

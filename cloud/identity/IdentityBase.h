@@ -48,6 +48,9 @@ public:
     // counts as expired); a refused one is invalidated and logs in again.
     bool loginAfterRefusal(bool tokenWasEmpty) override;
 
+    // Runs f under the state lock when no other thread holds it (a login).
+    bool runIfStateFree(const std::function<void()>& f) override;
+
     // A copy of the token set (tests and diagnostics).
     Tokens getTokens();
 

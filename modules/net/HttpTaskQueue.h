@@ -16,10 +16,11 @@ class HttpTaskQueueImpl;
 class HttpTaskQueue {
 public:
     HttpTaskQueue();
-    // Closes the queue and detaches it from the transport (waiting for it): transfers
-    // still running end without callbacks, finished tasks not yet delivered are
-    // dropped. The thread running run() must have returned; not from onReceive or
-    // onProgress, which run on the transport thread.
+    // Closes the queue and detaches it from the transport: transfers still running
+    // end without callbacks, finished tasks not yet delivered are dropped. The
+    // thread running run() must have returned. On the transport thread (a callback
+    // the transport drops held the last reference to the queue's owner) it does not
+    // wait for the transport; elsewhere it does.
     ~HttpTaskQueue();
     HttpTaskQueue(const HttpTaskQueue&) = delete;
     HttpTaskQueue& operator=(const HttpTaskQueue&) = delete;

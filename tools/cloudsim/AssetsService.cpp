@@ -1,6 +1,7 @@
 #include <cloudsim/AssetsService.h>
 
 #include <cloudsim/Server.h>
+#include <cloudsim/SessionServices.h>
 #include <core/Md5.h>
 #include <util/JSON.h>
 
@@ -123,6 +124,7 @@ bool AssetsService::lookup(const std::string& name, std::string& content, std::s
 }
 
 void AssetsService::metadata(Exchange& x, bool post) {
+    if (!server_.sessions().authorised(x)) return;
     std::vector<std::string> names;
     if (post) {
         const util::JSON body = util::JSON::parse(x.body);

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <strings.h>
 #include <thread>
@@ -87,6 +88,7 @@ struct Server::Impl {
     bool stopping = false;
     std::map<std::pair<std::string, std::string>, Handler> routes;  // (method, path)
     std::vector<Fault> faults;
+    std::set<std::string> held;  // paths whose requests wait at the gate
     std::vector<Exchange> journal;
     util::JSON state{util::JSON::Type::Object};
 
@@ -223,8 +225,9 @@ struct Server::Impl {
             return;
         }
         {
-            std::lock_guard<std::mutex> g(lock);
+            std::unique_lock<std::mutex> g(lock);
             journal.push_back(x);
+            wake.wait(g, [&] { return stopping || !held.count(x.path); });
         }
         Fault fault;
         if (!takeFault(x.path, fault)) {
@@ -367,6 +370,17 @@ void Server::route(const std::string& method, const std::string& path, Handler h
 void Server::addFault(const Fault& fault) {
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->faults.push_back(fault);
+}
+
+void Server::hold(const std::string& path) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->held.insert(path);
+}
+
+void Server::release(const std::string& path) {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->held.erase(path);
+    impl_->wake.notify_all();
 }
 
 void Server::clearFaults() {

@@ -79,6 +79,10 @@ public:
 
     void addFault(const Fault& fault);
     void clearFaults();
+    // A gate for tests: requests to path (journaled, then) wait until it is
+    // released or the server stops.
+    void hold(const std::string& path);
+    void release(const std::string& path);
 
     std::vector<Exchange> journal() const;
     void clearJournal();

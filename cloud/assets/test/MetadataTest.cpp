@@ -6,6 +6,8 @@
 #include <assets/AssetsJsonParser.h>
 #include <core/Exception.h>
 #include <core/test/EngineLogCapture.h>
+#include <identity/Tokens.h>
+#include <net/HttpRequest.h>
 #include <util/JSON.h>
 
 #include "AssetsFixture.h"
@@ -115,6 +117,46 @@ TEST_F(AssetsTest, Backend0AsksWithOneNameParameterEach) {
         }
         EXPECT_EQ(names, sent);
         EXPECT_EQ(session->getCurrentAccessToken(), x->header("X-Access-Token"));
+    }
+}
+
+// A refused token (one cloudsim does not know, or one it calls expired) makes the
+// assets road log in again and ask once more, with the new token.
+TEST_F(AssetsTest, ARefusedTokenLogsInAgainAndAsksOnce) {
+    server.assets().addAsset("a", "aaa");
+    auto assets = make();
+    const char* const LOGIN = "/identity/2.0/access";
+    for (bool unknownToken : {true, false}) {
+        SCOPED_TRACE(unknownToken ? "unknown token" : "expired token");
+        const size_t asked = server.count(V1), logins = server.count(LOGIN);
+        const qvs::Tokens held = session->getTokens();
+        if (unknownToken) {
+            session->setTokens(qvs::Tokens("not-a-token", held.getRefreshToken(), held.getExpiresAt(), held.getSegment()));
+        } else {
+            cloudsim::Fault f;
+            f.path = V1;
+            f.kind = cloudsim::Fault::EXPIRED_TOKEN;
+            f.count = 1;
+            server.addFault(f);
+        }
+        const std::string sentFirst = session->getCurrentAccessToken();
+        const auto out = run(*assets, {"a"});
+        EXPECT_TRUE(out.ok) << out.message;
+        EXPECT_EQ(asked + 2, server.count(V1));
+        EXPECT_EQ(logins + 1, server.count(LOGIN));
+        EXPECT_NE(sentFirst, session->getCurrentAccessToken());
+        EXPECT_EQ(session->getCurrentAccessToken(), lastTo(V1)->header("X-Access-Token"));
+    }
+}
+
+// The metadata endpoints answer only a logged-in player, as the other session endpoints do.
+TEST_F(AssetsTest, MetadataNeedsAToken) {
+    server.assets().addAsset("a", "aaa");
+    for (const std::string& token : {std::string(), std::string("not-a-token")}) {
+        net::HttpRequest request;
+        if (!token.empty()) request.addHeader("X-Access-Token: " + token);
+        request.addHeader("Wexel-Sgs: 1");
+        EXPECT_EQ(401, request.get(server.url() + std::string(V1) + "?name=a").statusCode) << token;
     }
 }
 

@@ -80,8 +80,8 @@ void updateCacheAndNotifyListeners(ContentCache::State& s, const std::string& ur
     }
 }
 
-// Ends a download's hold on its ".tmp": the requests that waited for it run now,
-// on this thread (a successful download makes theirs answer from the folder).
+// Ends a download's hold on its ".tmp": the requests that waited for it go back
+// to the cache's worker (a successful download makes theirs answer from the folder).
 void finishInFlight(const StatePtr& state, const std::string& path) {
     std::vector<ContentCache::State::Waiting> waiting;
     {
@@ -91,14 +91,7 @@ void finishInFlight(const StatePtr& state, const std::string& path) {
         waiting.swap(it->second);
         state->inFlight.erase(it);
     }
-    for (const auto& w : waiting) {
-        try {
-            download(state, w.url, w.extension, w.keepData);
-        } catch (const std::exception& e) {
-            CACHE_ERROR("Download failed: %s", e.what());
-            state->post(w.url, false);
-        }
-    }
+    for (const auto& w : waiting) state->onWorker([state, w] { download(state, w.url, w.extension, w.keepData); });
 }
 
 void onComplete(const StatePtr& state, HttpDataWriter& writer, int status, const std::string& url,
@@ -145,9 +138,27 @@ void onFail(ContentCache::State& s, HttpDataWriter& writer, const net::HttpError
     s.post(url, false);
 }
 
+void start(const StatePtr& state, const std::string& url, const std::string& extension, bool keepData);
+
 }  // namespace
 
 void download(const StatePtr& state, const std::string& url, const std::string& extension, bool keepData) {
+    try {
+        start(state, url, extension, keepData);
+    } catch (const std::exception& e) {
+        CACHE_ERROR("Download failed: %s", e.what());
+        state->post(url, false);
+    } catch (...) {
+        CACHE_ERROR("Download failed: %s", "unknown exception");
+        state->post(url, false);
+    }
+}
+
+namespace {
+
+// Answers from the folder, waits behind a download of the same file, or starts
+// one; throws when it fails before anything would answer the request.
+void start(const StatePtr& state, const std::string& url, const std::string& extension, bool keepData) {
     ContentCache::State& s = *state;
     const std::string path = makeFilePath(s.folder, url, extension);
     const std::string tmp = path + ".tmp";
@@ -168,6 +179,11 @@ void download(const StatePtr& state, const std::string& url, const std::string& 
     }
     try {
         clean(s);
+    } catch (const std::exception& e) {
+        // A folder that cannot be listed is no reason to fail the download.
+        CACHE_ERROR("Cleaning the cache failed: %s", e.what());
+    }
+    try {
         CACHE_DEBUG("Download %s", url.c_str());
         auto writer = std::make_shared<HttpDataWriter>(io::CacheFileSystem::createOutputStream(tmp, false));
         net::AsyncHttpRequest request = net::AsyncHttpRequest::get(url, TIMEOUT_MS);
@@ -200,6 +216,8 @@ void download(const StatePtr& state, const std::string& url, const std::string& 
     }
 }
 
+}  // namespace
+
 void clean(ContentCache::State& s) {
     struct File {
         std::string path;
@@ -211,8 +229,12 @@ void clean(ContentCache::State& s) {
     for (const io::DirEntry& e : io::CacheFileSystem::enumerate(s.folder, "", io::DirEntry::TYPE_FILE, false)) {
         File f;
         f.path = io::PathName(s.folder, e.path).path;
-        f.modified = io::CacheFileSystem::getLastModifiedTime(f.path);
-        f.size = io::CacheFileSystem::getSize(f.path);
+        try {
+            f.modified = io::CacheFileSystem::getLastModifiedTime(f.path);
+            f.size = io::CacheFileSystem::getSize(f.path);
+        } catch (const io::IOException&) {
+            continue;  // gone since the listing (a download's ".tmp" renamed)
+        }
         sum += f.size;
         files.push_back(f);
     }
@@ -231,7 +253,14 @@ void clean(ContentCache::State& s) {
         if (sum <= int64_t(s.maxBytes)) break;
         if (inUse.count(f.path)) continue;
         CACHE_DEBUG("Delete %s", f.path.c_str());
-        io::CacheFileSystem::remove(f.path);
+        try {
+            io::CacheFileSystem::remove(f.path);
+        } catch (const io::IOException& e) {
+            if (io::CacheFileSystem::isFile(f.path)) {
+                CACHE_ERROR("Failed to delete file '%s': %s", f.path.c_str(), e.what());
+                continue;
+            }
+        }
         sum -= f.size;
     }
     CACHE_DEBUG("Cache new size %zd", size_t(sum));

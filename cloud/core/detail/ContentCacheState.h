@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include <core/ContentCache.h>
 
 namespace qvs {
+
+class TaskDispatcher;
 
 namespace core {
 class AsyncServiceBase;
@@ -45,15 +48,23 @@ struct ContentCache::State {
     // Paths whose ".tmp" a download is writing, with the requests waiting for it.
     std::map<std::string, std::vector<Waiting>> inFlight;
 
+    // The cache's worker, null once the cache is going: jobs given then are dropped.
+    std::mutex workerLock;
+    TaskDispatcher* worker = nullptr;  // guarded by workerLock
+
     void post(const std::string& url, bool success);
     void dropReference(const std::string& url);
+    // Any thread: runs job on the cache's worker (one job at a time).
+    void onWorker(std::function<void()> job);
 };
 
 namespace contentcache {
 
-// The worker's job for one request (see ContentCache.cpp for the road).
+// The worker's job for one request: exactly one DownloadEvent for it, whatever
+// fails (see ContentCacheDownload.cpp for the road).
 void download(const std::shared_ptr<ContentCache::State>& state, const std::string& url,
               const std::string& extension, bool keepData);
+// Worker only. Files that vanish or cannot be removed meanwhile are skipped.
 void clean(ContentCache::State& state);
 std::string makeFilePath(const std::string& folder, const std::string& url, const std::string& extension);
 

@@ -243,14 +243,16 @@ TEST_F(AsyncService, ReloginAndOneResend) {
 TEST_F(AsyncService, EveryRequestEndsInOneCallbackWhenItCannotBeResent) {
     TestService service;
     {
-        // Gone before sending: nothing sent, 401 at once.
+        // Gone before sending: nothing sent, 401 on the service's worker thread.
         auto gone = std::make_shared<qvs::WexelDeviceIdentity>(server.url(), "app", "1.0", cloudtest::SECRET, "", "",
                                                                 "", "");
         std::weak_ptr<qvs::IdentitySessionBase> weak = gone;
         gone.reset();
         Outcome o;
         service.httpGet(weak, request(), o.success(), o.failure(), false);
+        ASSERT_TRUE(awaitTrue([&] { return o.done(); }));
         EXPECT_EQ(o.callCount(), 1);
+        EXPECT_EQ(o.thread, "Configuration");
         EXPECT_TRUE(o.error);
         EXPECT_EQ(o.status, 401);
         EXPECT_EQ(o.body, "identity is gone");
@@ -287,6 +289,45 @@ TEST_F(AsyncService, EveryRequestEndsInOneCallbackWhenItCannotBeResent) {
         EXPECT_EQ(o.body, "re-login failed");
         EXPECT_EQ(server.count(PATH), 1u);
     }
+}
+
+// While another thread logs the identity in (its answer held at cloudsim's
+// gate), a send returns at once; the request waits for that login on the
+// service's worker and goes out with its token.
+TEST_F(AsyncService, ASendNeverWaitsForAnotherThreadsLogin) {
+    TestService service;
+    const std::string access = "/identity/2.0/access";
+    server.hold(access);
+    std::atomic<bool> loginEnded{false};
+    std::thread login([&] {
+        try {
+            session->getAccessToken(true);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        loginEnded = true;
+    });
+    ASSERT_TRUE(awaitTrue([&] { return server.count(access) == 1; }, 10000));
+    // Opens the gate after the send returned; a send that waited for the login
+    // would otherwise wait for ever.
+    std::atomic<bool> returned{false};
+    std::thread opener([&] {
+        awaitTrue([&] { return returned.load(); }, 30000);
+        server.release(access);
+    });
+    Outcome o;
+    service.httpGet(session, request(), o.success(), o.failure(), false);
+    const bool heldAtReturn = !loginEnded;
+    returned = true;
+    opener.join();
+    login.join();
+    EXPECT_TRUE(heldAtReturn) << "the send waited for the other thread's login";
+    ASSERT_TRUE(awaitTrue([&] { return o.done(); }, 10000));
+    EXPECT_FALSE(o.error) << o.body;
+    EXPECT_EQ(o.status, 200);
+    EXPECT_EQ(o.thread, "Configuration");
+    EXPECT_EQ(server.count(access), 1u) << "one login served both";
+    EXPECT_EQ(tokensSent(PATH), std::vector<std::string>{session->getCurrentAccessToken()});
 }
 
 TEST_F(AsyncService, PreparationFailureAndMethodOutOfRange) {

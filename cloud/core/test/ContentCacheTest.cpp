@@ -1,6 +1,7 @@
 // The content cache against cloudsim's CDN: events, files already present, the
 // status rule, the extension table, cleaning at the limit, references, a failed
-// write, one ".tmp" per URL and a cache destroyed with downloads in flight.
+// write, one ".tmp" per URL, a cache destroyed with downloads in flight, and
+// exactly one answer per request when downloads overlap, also under faults.
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
@@ -8,6 +9,7 @@
 
 #include <map>
 #include <mutex>
+#include <random>
 
 #include <cloudsim/AssetsService.h>
 #include <cloudsim/Server.h>
@@ -243,6 +245,85 @@ TEST_F(Cache, DestroyedWithDownloadsInFlightAnnouncesNothing) {
         usleep(10000);
     }
     EXPECT_TRUE(events.empty());
+}
+
+// Answers per URL once every URL of urls has as many as it was asked for.
+std::map<std::string, int> answersPerUrl(const std::vector<std::pair<std::string, bool>>& events) {
+    std::map<std::string, int> out;
+    for (const auto& e : events) ++out[e.first];
+    return out;
+}
+
+// Many downloads at once: their completions rename ".tmp" files while the
+// worker lists the folder for the next download's cleaning.
+TEST_F(Cache, OverlappingDownloadsAnswerEveryRequestOnce) {
+    const size_t n = 400;
+    std::vector<std::string> urls;
+    for (size_t i = 0; i < n; ++i)
+        urls.push_back(server.assets().putFile("o" + std::to_string(i), std::string(200 + i, 'o')));
+    auto cache = make(size_t(1) << 30);
+    for (const auto& u : urls) cache->requestFile(u, "");
+    ASSERT_TRUE(pumpUntil([&] { return answersPerUrl(events).size() >= n; }, 120000))
+        << answersPerUrl(events).size() << " of " << n << " URLs answered";
+    const auto answers = answersPerUrl(events);
+    for (const auto& u : urls) EXPECT_EQ(1, answers.count(u) ? answers.at(u) : 0) << u;
+    for (const auto& e : events) EXPECT_TRUE(e.second) << e.first;
+    EXPECT_EQ(n, events.size());
+}
+
+// A soak: downloads under the fault injector's failures, repeated requests and a
+// limit that makes every download clean. Every request gets exactly one answer;
+// a file kept holds what the CDN has.
+TEST_F(Cache, EveryRequestAnsweredOnceUnderFaults) {
+    std::mt19937 random(40);
+    const size_t n = 120;
+    std::vector<std::string> urls, contents;
+    std::map<std::string, int> asked;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        contents.push_back(std::string(300 + random() % 700, char('a' + i % 26)));
+        urls.push_back(server.assets().putFile(name, contents.back()));
+        const std::string path = cloudsim::AssetsService::cdnPath(name);
+        cloudsim::Fault f;
+        f.path = path;
+        f.count = 1;
+        switch (random() % 6) {
+            case 0: f.kind = cloudsim::Fault::REPLY; f.status = 500; server.addFault(f); break;
+            case 1: f.kind = cloudsim::Fault::RESET; server.addFault(f); break;
+            case 2: f.kind = cloudsim::Fault::CLOSE_AFTER; f.bytes = 10; server.addFault(f); break;
+            case 3: f.kind = cloudsim::Fault::DELAY; f.ms = 20; server.addFault(f); break;
+            case 4: {
+                cloudsim::AssetsService::CdnFault slow;
+                slow.kind = slow.SLOW;
+                slow.bytes = 100;
+                slow.ms = 5;
+                server.assets().addCdnFault(name, slow);
+                break;
+            }
+            default: break;
+        }
+    }
+    auto cache = make(4000);
+    size_t requests = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < n; ++i) {
+            if (random() % 3 == 0) continue;
+            cache->requestFile(urls[i], "");
+            ++asked[urls[i]];
+            ++requests;
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return events.size() >= requests; }, 120000))
+        << events.size() << " of " << requests << " requests answered";
+    EXPECT_EQ(asked, answersPerUrl(events));
+    for (size_t i = 0; i < n; ++i) {
+        const std::string path = file(urls[i]);
+        if (iotest::fileExists(path)) {
+            EXPECT_EQ(contents[i], iotest::readFile(path)) << urls[i];
+        }
+    }
+    for (const auto& name : iotest::namesStartingWith(dir / "ads", ""))
+        EXPECT_EQ(std::string::npos, name.find(".tmp")) << name << " left behind";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <core/LogMask.h>
+#include <core/test/SecretAnswers.h>
+#include <util/JSON.h>
 
 namespace {
 
@@ -22,9 +24,27 @@ TEST(CloudLogMask, HidesSecretValuesAndKeepsTheRest) {
         {"{\"level1RefreshToken\":\"L\",\"expiresIn\":5,\"token\":7}",
          "{\"level1RefreshToken\":\"****\",\"expiresIn\":5,\"token\":7}"},
         {"{\"accessToken\":\"unterminated", "{\"accessToken\":\"****"},
+        // A damaged answer without the colon.
+        {"{\"userAuth\":{\"accessToken\" \"a1\",\"token\"\"t\"}", "{\"userAuth\":{\"accessToken\" \"****\",\"token\"\"****\"}"},
+        {"[\"token\", \"kept\"]", "[\"token\", \"kept\"]"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.out, qvs::maskSecrets(c.in)) << c.in;
+}
+
+TEST(AnswerFailureText, AParseErrorKeepsItsReasonAndDropsTheExcerpt) {
+    for (const std::string& body : cloudtest::unreadableAnswersWithToken()) {
+        try {
+            util::JSON::parse(body);
+            ADD_FAILURE() << "read: " << body;
+        } catch (const util::JSON::ParseError& e) {
+            const std::string text = qvs::answerFailureText(e);
+            EXPECT_FALSE(cloudtest::showsToken(text)) << text;
+            EXPECT_EQ(text.rfind("Parsing JSON failed!\nReason: " + e.reason() + " on line ", 0), 0u) << text;
+        }
+    }
+    const util::JSON::KeyNotFound missing("accessToken");
+    EXPECT_EQ(qvs::answerFailureText(missing), std::string(missing.what()));
 }
 
 }  // namespace

@@ -119,6 +119,30 @@ TEST_F(ServerLogging, TenthRecordSendsTheBatchNineWaitForTheCycle) {
         }
 }
 
+// Engine records reach the uploader as their writers made them; what goes out
+// shows no secret in any of the forms the mask knows.
+TEST_F(ServerLogging, UploadedRecordsCarryNoToken) {
+    ServerLogger::getInstance().setIdentity(session);
+    const std::string t = "UPLOADEDTOKEN0001";
+    const std::string records[] = {
+        "answer {\"accessToken\": \"" + t + "\", \"expiresIn\": 60}",
+        "X-Access-Token: " + t,
+        "POST /x?refreshToken=" + t + "&a=1",
+        "signature=" + t,
+    };
+    for (const auto& m : records) record(lang::log::ERROR, "Leaky", m);
+    ServerLogger::getInstance().flush(false);
+    ASSERT_TRUE(awaitTrue([&] { return uploads() >= 1; }));
+    size_t seenRecords = 0;
+    for (const auto& batch : batches()) {
+        for (const std::string& m : messages(batch, "Leaky")) {
+            ++seenRecords;
+            EXPECT_EQ(m.find(t), std::string::npos) << m;
+        }
+    }
+    EXPECT_EQ(seenRecords, 4u);
+}
+
 TEST_F(ServerLogging, EntryLevels) {
     ServerLogger::getInstance().setIdentity(session);
     const int levels[] = {0, 1, 2, 3, 4, 5, 7, -1, 8, 9};

@@ -3,6 +3,7 @@
 // downloaded again only when the stored hash or the file's size disagrees.
 #include <identity/IdentityLevel2.h>
 
+#include <assets/AssetFiles.h>
 #include <core/CloudRegistry.h>
 #include <core/Exception.h>
 #include <core/HttpDataWriter.h>
@@ -29,11 +30,9 @@ std::string avatarFileName(const std::string& url) {
     return slash == std::string::npos ? std::string() : url.substr(slash + 1);
 }
 
-// A name that stays a file inside the avatar folder.
-bool isSafeFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos &&
-           name.find('\\') == std::string::npos;
-}
+// A name that stays a file inside the avatar folder: the asset names' rule (no
+// "..", "\\", ":" or control characters; not ".").
+bool isSafeFileName(const std::string& name) { return assets::isValidAssetName(name); }
 
 // True when the local copy is there with the asset's size. Logs and answers
 // false when it cannot be opened.

@@ -14,6 +14,7 @@
 #include <identity/SocialNetworkLoginProvider.h>
 #include <identity/detail/SessionAnswer.h>
 #include <lang/EventProcessor.h>
+#include <lang/Log.h>
 #include <payment/StoreKitObserving.h>
 #include <storekit/PaymentQueue.h>
 
@@ -25,6 +26,7 @@ namespace {
 constexpr const char* TAG = "Identity";
 constexpr const char* FILE_NAME = "identity/Identity";
 constexpr const char* DISABLED_MESSAGE = "Account doesn't exist or is disabled.";
+constexpr const char* SESSION_PARSE_FAILED = "JSON parse error when parsing session response";
 
 // The login call whose worker body runs on this thread.
 thread_local LoginCall* currentCall = nullptr;
@@ -154,9 +156,10 @@ void IdentityImpl::handleSessionAnswer(int status, const std::string& body) {
                 setTokens(answer.tokens);
                 CloudRegistry().setValue(profileKey(), answer.profileText);
                 replaceProfile(std::move(answer.profile));
-            } catch (const util::JSON::JSONException& e) {
+            } catch (const util::JSON::JSONException&) {
+                // The answer holds the tokens: no excerpt of it goes on.
                 raiseLoginFailed(-1);
-                throw Exception(e.what(), -1);
+                throw Exception(SESSION_PARSE_FAILED, -1);
             }
             if (!disposed_)
                 lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, Identity::EVENT_LOGIN_SUCCEEDED);
@@ -169,15 +172,17 @@ void IdentityImpl::handleSessionAnswer(int status, const std::string& body) {
             CloudRegistry().setValue(getRefreshTokenKey(), "");
             clearRefreshToken();
             if (!loginWithoutRefreshToken_) {
-                qvs::log(TAG, FILE_NAME, "login", __LINE__,
-                         "Received an HTTP_UNAUTHORIZED (401) from the server. Retrying without a refresh token...");
+                // INFO: a lost session must show in the log, not only in debugging.
+                lang::log::log(TAG, FILE_NAME, "login", __LINE__, lang::log::INFO,
+                               "Received an HTTP_UNAUTHORIZED (401) from the server. Retrying without a refresh "
+                               "token...");
                 login();
                 return;
             }
-            qvs::log(TAG, FILE_NAME, "login", __LINE__,
-                     "Received an HTTP_UNAUTHORIZED (401) from the server when no refresh token was provided. If the "
-                     "server was doing its job properly, this should have never occurred. Throwing default "
-                     "exception...");
+            lang::log::log(TAG, FILE_NAME, "login", __LINE__, lang::log::INFO,
+                           "Received an HTTP_UNAUTHORIZED (401) from the server when no refresh token was provided. If "
+                           "the server was doing its job properly, this should have never occurred. Throwing default "
+                           "exception...");
             break;
         }
         case 403: {

@@ -115,12 +115,15 @@ TEST_F(Level2, AvatarsAreDownloadedOnceAndCheckedBySize) {
 
 TEST_F(Level2, AvatarNamesThatLeaveTheFolderAreSkippedAndErrorsCarryTheStatus) {
     account = accounts().createAccount(util::JSON(util::JSON::Type::Object));
-    for (const std::string tail : {"/avatars/", "/avatars/..", "/avatars/.", "no-slash"})
+    // A ":" would be read as a drive by the path code; control characters have no place in a file name.
+    for (const std::string tail : {"/avatars/", "/avatars/..", "/avatars/.", "no-slash", "/avatars/c:x.png",
+                                   "/avatars/a\x01b.png", "/avatars/a\x7f.png", "/avatars/a\tb.png"})
         accounts().addImageAsset(account, tail[0] == '/' ? server.url() + tail : tail, "h", 1, 16);
     setCloudValue(KEY, accounts().issueRefreshToken(account));
     TestLevel2 id(makeDevice());
     id.login();
-    for (const char* key : {"avatarAsset#", "avatarAsset#..", "avatarAsset#."})
+    for (const char* key : {"avatarAsset#", "avatarAsset#..", "avatarAsset#.", "avatarAsset#c:x.png",
+                            "avatarAsset#a\x01b.png", "avatarAsset#a\x7f.png", "avatarAsset#a\tb.png"})
         EXPECT_EQ("<absent>", cloudValue(key)) << key;
     EXPECT_TRUE(id.getUserProfile().getAvatarPaths().empty());
     for (const auto& x : server.journal()) EXPECT_EQ(std::string::npos, x.path.find("/avatars")) << x.path;

@@ -3,6 +3,8 @@
 #include <identity/test/IdentityFixture.h>
 
 #include <core/ServerLogger.h>
+#include <core/test/EngineLogCapture.h>
+#include <core/test/SecretAnswers.h>
 #include <identity/IdentityBase.h>
 
 #include <algorithm>
@@ -71,7 +73,15 @@ TEST_F(IdentityLogin, AHeldTokenMakesNoRequest) {
     EXPECT_EQ("success", seen.back());
 }
 
+// An engine record at INFO or above with exactly this message, or null.
+const lang::log::Record* infoRecord(const std::vector<lang::log::Record>& records, const std::string& message) {
+    for (const auto& r : records)
+        if (r.message == message && r.level >= lang::log::ERROR && r.level <= lang::log::INFO) return &r;
+    return nullptr;
+}
+
 TEST_F(IdentityLogin, ARefusedStoredTokenIsDroppedAndTheLoginRetriedWithoutIt) {
+    cloudtest::EngineLogCapture engineLog;
     setCloudValue("WexelIdentityRefreshToken", "revoked-token");
     auto identity = makeIdentity();
     login(*identity);
@@ -82,11 +92,12 @@ TEST_F(IdentityLogin, ARefusedStoredTokenIsDroppedAndTheLoginRetriedWithoutIt) {
     EXPECT_EQ("revoked-token", util::JSON::parse(journal[0].body)["refresh"].getString("token"));
     EXPECT_TRUE(util::JSON::parse(journal[1].body)["refresh"]["token"].isNull());
     EXPECT_NE("revoked-token", cloudValue("WexelIdentityRefreshToken"));
-    EXPECT_NE(std::string::npos,
-              log.all().find("Received an HTTP_UNAUTHORIZED (401) from the server. Retrying without a refresh token..."));
+    EXPECT_TRUE(infoRecord(engineLog.records(),
+                           "Received an HTTP_UNAUTHORIZED (401) from the server. Retrying without a refresh token..."));
 }
 
 TEST_F(IdentityLogin, StatusPolicy) {
+    cloudtest::EngineLogCapture engineLog;
     const std::string disabled = R"({"message":"Account doesn't exist or is disabled."})";
     struct Case {
         int status;
@@ -115,6 +126,10 @@ TEST_F(IdentityLogin, StatusPolicy) {
         EXPECT_EQ(loggedOut ? "" : "{\"accountId\":\"kept\"}", cloudValue("CloudUserProfile_default")) << c.status;
     }
     EXPECT_EQ(7u, sessionPosts()) << "no retry without a refresh token";
+    EXPECT_TRUE(infoRecord(engineLog.records(),
+                           "Received an HTTP_UNAUTHORIZED (401) from the server when no refresh token was provided. "
+                           "If the server was doing its job properly, this should have never occurred. Throwing "
+                           "default exception..."));
 }
 
 TEST_F(IdentityLogin, UnreadableAnswersAndTransportFailuresAreReportedOnce) {
@@ -161,6 +176,22 @@ TEST_F(IdentityLogin, UnreadableAnswersAndTransportFailuresAreReportedOnce) {
     ASSERT_EQ(2u, seen.size());
     EXPECT_EQ("failed -1", seen[0]);
     EXPECT_EQ(0u, seen[1].find("failure -1 ")) << seen[1];
+}
+
+// An unreadable session answer holds tokens: its failure quotes none of it, to
+// the login's caller or to any log.
+TEST_F(IdentityLogin, AnUnreadableSessionAnswerQuotesNoToken) {
+    cloudtest::EngineLogCapture engineLog;
+    for (const std::string& body : cloudtest::unreadableAnswersWithToken()) {
+        seen.clear();
+        auto identity = makeIdentity();
+        reply("/session/1/apps/app/sessions", 200, body);
+        login(*identity);
+        ASSERT_TRUE(awaitCallbacks(1)) << body;
+        EXPECT_EQ((Strings{"failed -1", "failure -1 JSON parse error when parsing session response"}), seen) << body;
+    }
+    EXPECT_FALSE(cloudtest::showsToken(log.all())) << log.all();
+    for (const auto& r : engineLog.records()) EXPECT_FALSE(cloudtest::showsToken(r.message)) << r.message;
 }
 
 TEST_F(IdentityLogin, EachLoginCallHearsOfItsOwnFailure) {

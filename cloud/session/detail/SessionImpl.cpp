@@ -6,6 +6,7 @@
 
 #include <core/DefaultTimeout.h>
 #include <core/JsonBody.h>
+#include <core/LogMask.h>
 #include <core/Log.h>
 #include <core/Request.h>
 #include <core/SdkVersion.h>
@@ -45,7 +46,7 @@ bool parseTokenAnswer(const std::string& body, std::string& token, int32_t& expi
         token = text;
         return true;
     } catch (const std::exception& e) {
-        error = e.what();
+        error = answerFailureText(e);  // the answer carries the access token
         return false;
     }
 }

@@ -13,6 +13,8 @@
 #include <core/ServerLogger.h>
 #include <core/ServiceRequest.h>
 #include <core/test/Await.h>
+#include <core/test/EngineLogCapture.h>
+#include <core/test/SecretAnswers.h>
 #include <identity/HttpCloudClient.h>
 #include <identity/test/CloudFixture.h>
 #include <lang/Clock.h>
@@ -127,6 +129,27 @@ TEST_F(SessionTest, AnswersMapToErrorCodesAndLeaveTheTokenInvalid) {
     fault(REFRESH, cloudsim::Fault::RESET);
     EXPECT_EQ(refreshOnce(), Session::NO_ANSWER);
     EXPECT_EQ(session->getAccessTokenWithExpiry().getExpiry(), 0);
+}
+
+// Unreadable token answers, from the server and from the access-token source:
+// the error line names the reason, never a piece of the answer.
+TEST_F(SessionTest, AnUnreadableTokenAnswerIsLoggedWithoutItsText) {
+    cloudtest::EngineLogCapture engineLog;
+    std::string answer;
+    for (const std::string& body : cloudtest::unreadableAnswersWithToken()) {
+        make();
+        reply(REFRESH, 200, body);
+        EXPECT_EQ(refreshOnce(), 7) << body;
+        answer = body;
+        make("", [&] { return answer; })->updateAccessToken();
+    }
+    size_t errors = 0;
+    for (const auto& r : engineLog.records()) {
+        EXPECT_FALSE(cloudtest::showsToken(r.message)) << r.message;
+        if (r.message.find("esponse JSON parsing failed: 'Parsing JSON failed!") != std::string::npos) ++errors;
+    }
+    EXPECT_EQ(errors, 2 * cloudtest::unreadableAnswersWithToken().size());
+    EXPECT_FALSE(cloudtest::showsToken(log.all()));
 }
 
 TEST_F(SessionTest, DebugLoggingFlagOfAnyAnswerSwitchesServerLoggingOn) {

@@ -57,6 +57,7 @@ void ResponseHead::addLine(const char* data, size_t size) {
         status_ = statusOf(line);
         inHead_ = true;
         complete_ = false;
+        redirection_ = false;
         return;
     }
     if (!inHead_) return;  // trailers after the body, or lines before any status
@@ -68,6 +69,7 @@ void ResponseHead::addLine(const char* data, size_t size) {
             return false;
         }();
         complete_ = status_ >= 200 && !followed;
+        redirection_ = followed;
         return;
     }
     const size_t colon = line.find(':');
@@ -83,6 +85,12 @@ void ResponseHead::addLine(const char* data, size_t size) {
         }
     }
     fields_.emplace_back(std::move(name), std::move(value));
+}
+
+std::string ResponseHead::location() const {
+    for (const auto& f : fields_)
+        if (sameName(f.first, "Location")) return f.second;
+    return std::string();
 }
 
 std::vector<std::string> ResponseHead::lines() const {

@@ -22,8 +22,17 @@ public:
     // The blank line of a final response has arrived: a status of 200 or more that
     // is not a redirection the transport follows (3xx with a "Location" field).
     bool complete() const { return complete_; }
+    // The blank line of a redirection has arrived (3xx with a "Location" field).
+    bool redirection() const { return redirection_; }
+    // The transport does not follow this redirection: it is the final response.
+    void keepAsFinal() {
+        redirection_ = false;
+        complete_ = true;
+    }
     int status() const { return status_; }
 
+    // The "Location" field (any letter case); "" when absent.
+    std::string location() const;
     // "Name: value" per field, in order of first arrival.
     std::vector<std::string> lines() const;
     const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
@@ -37,6 +46,7 @@ private:
     int status_ = 0;
     bool inHead_ = false;
     bool complete_ = false;
+    bool redirection_ = false;
 };
 
 // A text made only of decimal digits (after trimming blanks) that fits 64 bits.

@@ -6,6 +6,7 @@
 #include <net/HttpTaskImpl.h>
 #include <net/TransportSettings.h>
 #include <net/detail/CookieLines.h>
+#include <net/detail/Redirect.h>
 #include <net/detail/Transport.h>
 
 #include <lang/Clock.h>
@@ -22,8 +23,6 @@ namespace {
 
 const char* const TAG = "HttpTaskQueue";
 const char* const SOURCE = "net/detail/Transfer";
-// Redirections followed before the transfer fails with too many redirects.
-const long MAX_REDIRECTS = 16;
 
 void logCallbackException(const char* which, const char* what) {
     lang::log::log(TAG, SOURCE, which, __LINE__, lang::log::ERROR,
@@ -48,7 +47,9 @@ size_t onHeader(char* data, size_t one, size_t n, void* user) {
     const size_t size = one * n;
     t.touch();
     const bool wasComplete = t.head.complete();
+    const bool wasRedirection = t.head.redirection();
     t.head.addLine(data, size);
+    if (!wasRedirection && t.head.redirection()) t.chooseRedirect();
     if (!wasComplete && t.head.complete()) t.readHead();
     return size;
 }
@@ -59,6 +60,7 @@ size_t onWrite(char* data, size_t one, size_t n, void* user) {
     t.touch();
     HttpTaskImpl& task = *t.task;
     if (task.cancelled) return CURL_WRITEFUNC_ERROR;
+    if (!t.next.empty()) return size;  // the body of a redirection that is followed
     if (!t.headRead) t.readHead();
     HttpCallbacks& cb = task.callbacks;
     bool keepGoing = guarded("onReceive", [&] {
@@ -98,14 +100,38 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off
 
 }  // namespace
 
-Transfer::Transfer(Session& owner, std::shared_ptr<HttpTaskImpl> t) : session(owner), task(std::move(t)) {}
+Transfer::Transfer(Session& owner, std::shared_ptr<HttpTaskImpl> t)
+    : session(owner), task(std::move(t)), url(task->request->url), method(task->request->method) {}
+
+Transfer::Transfer(Session& owner, const Transfer& previous)
+    : session(owner),
+      task(previous.task),
+      url(previous.next),
+      method(methodAfterRedirect(previous.method, previous.redirectStatus)),
+      sendsOwnFields(previous.sendsOwnFields),
+      redirects(previous.redirects + 1) {
+    if (sendsOwnFields) sendsOwnFields = resolveRedirect(previous.url, previous.next).sameOrigin;
+}
+
+void Transfer::chooseRedirect() {
+    char* effective = nullptr;
+    std::string from = url;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) from = effective;
+    const RedirectTarget target = resolveRedirect(from, head.location());
+    if (!target.valid || target.downgrade) {
+        head.keepAsFinal();
+        return;
+    }
+    next = target.url;
+    redirectStatus = head.status();
+}
 
 Transfer::~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headerList);
 }
 
-void Transfer::touch() { lastActivityMs = monotonicMillis(); }
+void Transfer::touch() { lastActivityMs = monotonicMillisUp(); }
 
 bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason) {
     easy = curl_easy_init();
@@ -116,18 +142,20 @@ bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason
     idleLimitMs = idleLimit;
     touch();
     UrlRequest& r = *task->request;
+    const bool sendsBody = (method == "POST" || method == "PUT" || method == "DELETE") &&
+                           (r.hasBody || method != "DELETE") && method == r.method;
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
     };
     set(CURLOPT_PRIVATE, static_cast<void*>(this));
-    set(CURLOPT_URL, r.url.c_str());
+    set(CURLOPT_URL, url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    // Redirections are followed by the transport (finish), which decides what of
+    // the request goes to the new place.
+    set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     const std::string ca = caBundle();
@@ -139,7 +167,7 @@ bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
     // Downloads show activity through the header and body callbacks; only a body
     // on its way out needs the progress callback to keep the idle timer fed.
-    if (r.hasBody) {
+    if (sendsBody) {
         set(CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
         set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
         set(CURLOPT_NOPROGRESS, 0L);
@@ -149,11 +177,9 @@ bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason
         set(CURLOPT_COOKIEFILE, "");
     }
 
-    const std::string& method = r.method;
-    const bool sendsBody = method == "POST" || method == "PUT" || method == "DELETE";
     if (method == "HEAD") {
         set(CURLOPT_NOBODY, 1L);
-    } else if (sendsBody && (r.hasBody || method != "DELETE")) {
+    } else if (sendsBody) {
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
         set(CURLOPT_POSTFIELDS, r.body.data());
         if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -164,6 +190,7 @@ bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason
     // The request's own "Cookie" field goes where curl joins it with the stored
     // cookies, so that the request carries one Cookie line.
     for (const auto& field : r.headers) {
+        if (!sendsOwnFields) break;
         if (field.first.size() == 6 && strncasecmp(field.first.c_str(), "Cookie", 6) == 0 && r.handleCookies) {
             set(CURLOPT_COOKIE, field.second.c_str());
             continue;

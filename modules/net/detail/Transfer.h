@@ -19,6 +19,8 @@ struct Session;
 
 struct Transfer {
     Transfer(Session& owner, std::shared_ptr<HttpTaskImpl> t);
+    // The transfer to the target of a redirection the previous one ended with.
+    Transfer(Session& owner, const Transfer& previous);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -28,6 +30,9 @@ struct Transfer {
     // Fills status, URL, header lines, cookie lines and the expected total.
     void readHead();
     void touch();
+    // At the end of a redirection's head: where it leads (next), or none when
+    // the redirection is the final response.
+    void chooseRedirect();
 
     Session& session;
     std::shared_ptr<HttpTaskImpl> task;
@@ -41,6 +46,14 @@ struct Transfer {
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // What this transfer sends: the request's, or what a redirection left of it.
+    std::string url;
+    std::string method;
+    bool sendsOwnFields = true;  // the request's header fields and Cookie field
+    int redirects = 0;           // redirections followed before this transfer
+    int redirectStatus = 0;
+    std::string next;  // the redirection to follow when this transfer ends; "" none
 };
 
 }  // namespace detail

@@ -15,10 +15,20 @@
 namespace net {
 namespace detail {
 
+long long millisRoundedUp(long long seconds, long nanos) {
+    return seconds * 1000 + (nanos + 999999) / 1000000;
+}
+
 long long monotonicMillis() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+long long monotonicMillisUp() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return millisRoundedUp(static_cast<long long>(ts.tv_sec), ts.tv_nsec);
 }
 
 Session::Session(HttpTaskQueueImpl* queue, double timeoutInterval) : interval(timeoutInterval), owner(queue) {}
@@ -210,6 +220,16 @@ void Transport::close(const std::shared_ptr<Session>& session) {
 
 void Transport::detach(const std::vector<std::shared_ptr<Session>>& list) {
     Loop* loop = loop_.get();
+    if (onTransportThread()) {
+        // A queue destroyed by one of its own callbacks (or another queue's): the
+        // loop may be inside curl or iterating a session, so the sessions let go of
+        // their queue now and are dropped by the next command round.
+        for (const auto& s : list) s->owner = nullptr;
+        loop->post([loop, list] {
+            for (const auto& s : list) loop->drop(s);
+        });
+        return;
+    }
     auto done = std::make_shared<lang::Signal>(false);
     loop->post([loop, list, done] {
         for (const auto& s : list) loop->drop(s);

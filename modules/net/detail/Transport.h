@@ -50,8 +50,9 @@ public:
     void start(const std::shared_ptr<Session>& session, const std::shared_ptr<HttpTaskImpl>& task);
     // Closes the session and its connections. Any thread; does not wait.
     void close(const std::shared_ptr<Session>& session);
-    // Closes the sessions and waits until the transport has let go of them: no
-    // later event reaches their queue. Not from the transport thread.
+    // Closes the sessions; no later event reaches their queue once it returns.
+    // From another thread it waits until the transport has let go of them; on the
+    // transport thread it detaches them at once and drops them a little later.
     void detach(const std::vector<std::shared_ptr<Session>>& sessions);
 
     bool onTransportThread() const;
@@ -62,8 +63,14 @@ private:
     std::unique_ptr<Loop> loop_;
 };
 
-// Milliseconds of the monotonic clock (the transport's own; not the test seam).
+// Milliseconds of the monotonic clock (the transport's own; not the test seam),
+// truncated: for "now" in deadline checks.
 long long monotonicMillis();
+// The same clock rounded up to the next millisecond: for the start of a wait, so
+// that a deadline computed from it is never reached early.
+long long monotonicMillisUp();
+// seconds and nanoseconds as milliseconds, any fraction rounded up.
+long long millisRoundedUp(long long seconds, long nanos);
 
 }  // namespace detail
 }  // namespace net

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <net/HttpError.h>
+#include <net/detail/Transfer.h>
 #include <net/detail/Transport.h>
 
 #include <lang/Thread.h>
@@ -35,6 +36,9 @@ struct Transport::Loop {
     void checkIdle();
     void collectDone(Session& s);
     void startTransfer(const std::shared_ptr<Session>& s, const std::shared_ptr<HttpTaskImpl>& task);
+    // Configures the transfer and adds it to the session's multi handle; false
+    // (logged) when that fails.
+    bool add(Session& s, std::unique_ptr<Transfer> t);
     void finish(Session& s, CURL* easy, CURLcode result);
     void endTask(Session& s, std::shared_ptr<HttpTaskImpl> task, std::optional<HttpError> error);
     void drop(const std::shared_ptr<Session>& s);

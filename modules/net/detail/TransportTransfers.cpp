@@ -6,6 +6,7 @@
 #include <net/HttpTaskQueueImpl.h>
 #include <net/TransportSettings.h>
 #include <net/detail/ErrorTable.h>
+#include <net/detail/Redirect.h>
 #include <net/detail/Transfer.h>
 
 #include <lang/Log.h>
@@ -75,26 +76,28 @@ void Transport::Loop::startTransfer(const std::shared_ptr<Session>& s, const std
         endTask(*s, task, toError(errorForCode(ERROR_BAD_URL)));
         return;
     }
-    const long long idle = s->interval > 0 ? std::llround(s->interval * 1000.0) : defaultIdleTimeoutMillis();
-    std::unique_ptr<Transfer> t(new Transfer(*s, task));
+    if (!add(*s, std::unique_ptr<Transfer>(new Transfer(*s, task)))) endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
+}
+
+bool Transport::Loop::add(Session& s, std::unique_ptr<Transfer> t) {
+    const long long idle = s.interval > 0 ? std::llround(s.interval * 1000.0) : defaultIdleTimeoutMillis();
     std::string reason;
     if (!t->configure(share, idle > 0 ? idle : 1, reason)) {
         lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
                        reason.c_str());
-        endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
-        return;
+        return false;
     }
     CURL* easy = t->easy;
-    const CURLMcode rc = curl_multi_add_handle(s->multi, easy);
+    const CURLMcode rc = curl_multi_add_handle(s.multi, easy);
     if (rc != CURLM_OK) {
         lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
                        curl_multi_strerror(rc));
-        endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
-        return;
+        return false;
     }
     const long long deadline = t->lastActivityMs + t->idleLimitMs;
     if (nextIdleCheck < 0 || deadline < nextIdleCheck) nextIdleCheck = deadline;
-    s->transfers.emplace(easy, std::move(t));
+    s.transfers.emplace(easy, std::move(t));
+    return true;
 }
 
 void Transport::Loop::finish(Session& s, CURL* easy, CURLcode result) {
@@ -112,6 +115,15 @@ void Transport::Loop::finish(Session& s, CURL* easy, CURLcode result) {
         error = toError(errorForCode(ERROR_TIMED_OUT));
     } else if (result != CURLE_OK) {
         error = toError(transportError(result, static_cast<int>(osErrno)));
+    } else if (!t->next.empty()) {
+        if (t->redirects >= MAX_REDIRECTS) {
+            error = toError(errorForCode(ERROR_HTTP_TOO_MANY_REDIRECTS));
+        } else {
+            std::unique_ptr<Transfer> followed(new Transfer(s, *t));
+            t.reset();
+            if (add(s, std::move(followed))) return;
+            error = toError(errorForCode(ERROR_UNKNOWN));
+        }
     } else if (!t->headRead) {
         t->readHead();
     }

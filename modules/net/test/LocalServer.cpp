@@ -280,6 +280,13 @@ void LocalServer::installHandlers() {
         res.set_redirect("/echo", 302);
         res.set_content("redirect body", "text/plain");
     });
+    // "/redirect-to?to=URL&status=N": a redirection to any place, for GET and POST.
+    auto redirectTo = [shared](const httplib::Request& req, httplib::Response& res) {
+        shared->record(req);
+        const int status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 302;
+        res.set_redirect(req.get_param_value("to"), status);
+    };
+    s.Get("/redirect-to", redirectTo).Post("/redirect-to", redirectTo);
     s.Get("/loop", [shared](const httplib::Request& req, httplib::Response& res) {
         shared->record(req);
         res.set_redirect("/loop", 302);

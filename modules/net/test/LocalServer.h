@@ -1,6 +1,6 @@
 // Test fixture: a cpp-httplib server on 127.0.0.1 on a free port with canned
 // handlers (statuses, delays, slow and cut bodies, odd Content-Length values,
-// cookies, redirects, large bodies), what it saw of each request, and a count
+// cookies, redirects to any URL, large bodies), what it saw of each request, and a count
 // of connections opened and closed. Optionally TLS or reset-on-close.
 #pragma once
 

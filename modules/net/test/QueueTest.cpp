@@ -199,4 +199,41 @@ TEST(HttpTaskQueue, DestroyedWithTransfersInFlightLateEventsDoNothing) {
     EXPECT_EQ(0, calls->load());
 }
 
+// A queue whose last owner is one of the queue's own callbacks goes on the
+// transport thread, when the transport drops those callbacks; every queue's later
+// request is still answered.
+TEST(HttpTaskQueue, DestroyedByItsOwnCallbackOnTheTransportThread) {
+    struct Owner {
+        net::HttpTaskQueue queue;
+    };
+    nettest::LocalServer server;
+    nettest::RunningQueue other;
+    const struct {
+        const char* name;
+        bool closeFirst;  // the queue is closed, so its completion is dropped
+    } table[] = {
+        {"onProgress returns false", false},
+        {"completion of a closed queue", true},
+    };
+    for (const auto& row : table) {
+        auto owner = std::make_shared<Owner>();
+        std::weak_ptr<Owner> watch = owner;
+        AsyncHttpRequest r = AsyncHttpRequest::get(server.url("/bytes/100000"), 0);
+        if (row.closeFirst) {
+            r.setOnComplete([owner](net::HttpResponse&&) {});
+            r.setOnFail([owner](net::HttpError&&) {});
+            owner->queue.close();
+        } else {
+            r.setOnProgress([owner](net::Progress) { return false; });
+        }
+        r.submit(owner->queue);
+        owner.reset();
+        auto o = fetch(other.queue, AsyncHttpRequest::get(server.url("/echo"), 0));
+        EXPECT_EQ(1, o->completes) << row.name;
+        EXPECT_TRUE(waitUntil([&] { return watch.expired(); })) << row.name;
+    }
+    auto last = fetch(other.queue, AsyncHttpRequest::get(server.url("/echo"), 0));
+    EXPECT_EQ(1, last->completes);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <net/AsyncHttpRequest.h>
 #include <net/HttpTaskQueueImpl.h>
 #include <net/TransportSettings.h>
+#include <net/detail/Transport.h>
 
 #include "LocalServer.h"
 #include "TaskHelpers.h"
@@ -259,6 +260,19 @@ TEST_F(TransportTest, StalledServerEndsAfterTheIdleLimit) {
         EXPECT_EQ(-1001, o->errorCode) << row.path;
         EXPECT_GE(elapsed, std::chrono::milliseconds(row.timeoutMs ? row.timeoutMs : 300)) << row.path;
     }
+}
+
+// The start of an idle wait is rounded up, so the limit never ends early.
+TEST(IdleClock, StartOfAWaitRoundsUp) {
+    const struct {
+        long long seconds;
+        long nanos;
+        long long millis;
+    } table[] = {
+        {0, 0, 0}, {0, 1, 1}, {2, 999999999, 3000}, {2, 1000000, 2001}, {2, 1000001, 2002}, {7, 500000, 7001},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(row.millis, net::detail::millisRoundedUp(row.seconds, row.nanos)) << row.seconds << "." << row.nanos;
 }
 
 }  // namespace
