@@ -1,7 +1,6 @@
 // Log dispatch: a printf-style call becomes a lang::log::Record handed to every
 // registered lang::log::Listener. With no listener the call returns before any
-// formatting. Listeners are registered at start-up and removed at shutdown, while
-// no other thread logs (the listener set has no lock of its own).
+// formatting. Any thread may add or remove listeners while others log.
 #pragma once
 
 #include <cstdarg>
@@ -25,7 +24,9 @@ struct Record {
 
 class Listener {
 public:
-    // Called on the logging thread, possibly concurrently for different threads.
+    // Called on the logging thread, one record at a time under the dispatch's
+    // recursive lock: a listener may log or add and remove listeners from here, but
+    // must not wait for a thread that may be logging.
     virtual void onLog(const Record& record) = 0;
     virtual ~Listener();
 };
@@ -38,7 +39,8 @@ void logv(const std::string& tag, const char* file, const char* function, int li
           const char* format, va_list args) __attribute__((format(printf, 6, 0)));
 
 // Adding the same listener twice has no effect. Removing the last one switches
-// logging off and frees the shared formatting buffer.
+// logging off and frees the shared formatting buffer. Once removeLogListener has
+// returned, no thread is inside that listener's onLog.
 void addLogListener(Listener* listener);
 void removeLogListener(Listener* listener);
 
