@@ -6,6 +6,7 @@
 #include <core/Log.h>
 #include <core/ServiceRequest.h>
 #include <lang/EventProcessor.h>
+#include <lang/Strings.h>
 
 namespace qvs {
 
@@ -75,8 +76,9 @@ void ServerLogger::onLog(const lang::log::Record& record) {
     if (!enabled_) return;
     util::JSON entry(util::JSON::Type::Object);
     entry["level"] = util::JSON(levelName(record.level));
-    entry["message"] = util::JSON(record.message);
-    entry["tag"] = util::JSON(record.tag);
+    // Log text may hold any bytes; the upload is JSON, which holds only UTF-8.
+    entry["message"] = util::JSON(lang::replaceInvalidUTF8(record.message));
+    entry["tag"] = util::JSON(lang::replaceInvalidUTF8(record.tag));
     entry["time"] = util::JSON(static_cast<int64_t>(record.timestamp));
     bool full;
     {

@@ -58,5 +58,8 @@ std::u16string toUTF16(const std::string& text);
 // truncated, overlong, a surrogate or beyond U+10FFFF), or std::string::npos
 // when the whole text is UTF-8.
 size_t findInvalidUTF8(const std::string& text);
+// A copy with each byte findInvalidUTF8 would name replaced by U+FFFD, for text
+// meant for people (log lines) that must be valid wherever it goes next.
+std::string replaceInvalidUTF8(const std::string& text);
 
 }  // namespace lang

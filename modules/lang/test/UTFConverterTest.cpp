@@ -230,6 +230,11 @@ TEST(UTFConverterTest, FindInvalidUTF8NamesTheFirstBadByte) {
         {"\xe2\x82\xac\x80", 3},      // stray continuation byte
     };
     for (const auto& c : cases) EXPECT_EQ(c.at, lang::findInvalidUTF8(c.text)) << c.text.size();
+
+    EXPECT_EQ("plain \xc3\xa9", lang::replaceInvalidUTF8("plain \xc3\xa9"));
+    // One U+FFFD per bad byte, the truncated sequence at the end included.
+    EXPECT_EQ("a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd",
+              lang::replaceInvalidUTF8("a\xff" "b\xc0\xaf\xc3\xa9\xe2\x82"));
 }
 
 }  // namespace
