@@ -225,6 +225,10 @@ TEST_F(AdsConfigTest, CustomParametersSessionAndDirectAds) {
         EXPECT_EQ("false", first.getString("advertisingTracking"));
         EXPECT_FALSE(first.has("advertisingId"));
 
+        config.setCustomParameters({{"level", "\xff"}});  // not UTF-8: refused, the last ones stay
+        config.setCustomParameters({{"level\xc0\xaf", "1"}});
+        EXPECT_EQ("3", cs().getString("level"));
+        EXPECT_FALSE(cs().has("level/")) << "an overlong '/' is no '/'";
         config.setCustomParameters({{"level", "5"}, {"ppi", "2"}});
         util::JSON second = cs();
         EXPECT_EQ("5", second.getString("level"));
