@@ -42,10 +42,10 @@ void dispatch(const std::string& tag, const char* file, const char* function, in
     record.line = line;
     record.level = level;
     record.tag = tag;
-    std::lock_guard<std::recursive_mutex> guard(s.listeners.mutex());
-    // The last listener may have gone since the check above.
-    if (s.buffer.empty()) return;
     {
+        std::lock_guard<std::recursive_mutex> guard(s.listeners.mutex());
+        // The last listener may have gone since the check above.
+        if (s.buffer.empty()) return;
         std::vector<char>& buf = s.buffer;
         va_list again;
         va_copy(again, args);
@@ -91,8 +91,10 @@ void addLogListener(Listener* listener) {
 
 void removeLogListener(Listener* listener) {
     State& s = state();
+    if (!s.listeners.remove(listener)) return;
     std::lock_guard<std::recursive_mutex> guard(s.listeners.mutex());
-    if (s.listeners.remove(listener)) std::vector<char>().swap(s.buffer);
+    // Another thread may have added a listener since.
+    if (s.listeners.isEmpty()) std::vector<char>().swap(s.buffer);
 }
 
 const char* logLevelName(int level) {

@@ -24,9 +24,9 @@ struct Record {
 
 class Listener {
 public:
-    // Called on the logging thread, one record at a time under the dispatch's
-    // recursive lock: a listener may log or add and remove listeners from here, but
-    // must not wait for a thread that may be logging.
+    // Called on the logging thread, possibly concurrently for different threads,
+    // with no lock of the dispatch held: a listener may log, or add and remove
+    // listeners, from here.
     virtual void onLog(const Record& record) = 0;
     virtual ~Listener();
 };
@@ -39,8 +39,9 @@ void logv(const std::string& tag, const char* file, const char* function, int li
           const char* format, va_list args) __attribute__((format(printf, 6, 0)));
 
 // Adding the same listener twice has no effect. Removing the last one switches
-// logging off and frees the shared formatting buffer. Once removeLogListener has
-// returned, no thread is inside that listener's onLog.
+// logging off and frees the shared formatting buffer. removeLogListener waits
+// until no other thread is inside that listener's onLog, so the listener may be
+// destroyed once it returns.
 void addLogListener(Listener* listener);
 void removeLogListener(Listener* listener);
 

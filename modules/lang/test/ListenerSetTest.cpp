@@ -92,8 +92,7 @@ TEST(LogListeners, AddAndRemoveRaceWithDispatch) {
     std::atomic<bool> go{false};
     std::atomic<int> loggersDone{0};
     std::vector<std::thread> threads;
-    // The churn thread owns the steady listener's registration window.
-    lang::log::addLogListener(&steady);
+        lang::log::addLogListener(&steady);
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([&] {
             while (!go.load()) std::this_thread::yield();
@@ -102,13 +101,12 @@ TEST(LogListeners, AddAndRemoveRaceWithDispatch) {
         });
     }
     std::thread churn([&] {
-        std::vector<std::unique_ptr<Counting>> extra(8);
-        for (auto& e : extra) e.reset(new Counting);
         go = true;
         for (int i = 0; i < CHURN || loggersDone.load() < THREADS; ++i) {
-            Counting* e = extra[static_cast<size_t>(i) % extra.size()].get();
-            lang::log::addLogListener(e);
-            lang::log::removeLogListener(e);
+            // Destroyed right after its removal: no logger may still be inside it.
+            std::unique_ptr<Counting> e(new Counting);
+            lang::log::addLogListener(e.get());
+            lang::log::removeLogListener(e.get());
         }
     });
     for (std::thread& t : threads) t.join();
@@ -180,11 +178,11 @@ TEST(AnalyticsListeners, AddAndRemoveRaceWithDispatch) {
         });
     }
     std::thread churn([&] {
-        AnalyticsCounting extra[4];
         go = true;
         for (int i = 0; i < CHURN || done.load() < THREADS; ++i) {
-            lang::analytics::addAnalyticsListener(&extra[i % 4]);
-            lang::analytics::removeAnalyticsListener(&extra[i % 4]);
+            std::unique_ptr<AnalyticsCounting> e(new AnalyticsCounting);
+            lang::analytics::addAnalyticsListener(e.get());
+            lang::analytics::removeAnalyticsListener(e.get());
         }
     });
     for (std::thread& t : threads) t.join();
