@@ -6,7 +6,12 @@
 //   2  the rest is written as the registry file of a private app-data folder and
 //      loaded by an accessor (unusable files are moved aside, the tree is saved);
 //   3  as 2, encrypted first, and the loaded tree must equal the parsed text.
+// Whatever loads is a fixed point of the writer and reader (fuzz/json_fixed_point.h)
+// unless its text is not UTF-8; such a tree is not saved, and the file it came
+// from stays as it was.
 // Seeds are text: a digit followed by JSON or junk.
+#include "json_fixed_point.h"
+
 #include <io/AppFolders.h>
 #include <util/AesCipher.h>
 #include <util/JSON.h>
@@ -17,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -68,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode < 2) {
         try {
             const util::JSON value = util::RegistryAccessor::decrypt(bytes);
+            if (!fuzzjson::checkFixedPoint(value)) return 0;
             // Whatever loads is saved in the same format and loads again.
-            const util::JSON again = util::RegistryAccessor::decrypt(util::RegistryAccessor::encrypt(value));
-            if (again.type() != value.type() || again.size() != value.size()) std::abort();
+            const std::vector<uint8_t> cipher = util::RegistryAccessor::encrypt(value);
+            const util::JSON again = util::RegistryAccessor::decrypt(cipher);
+            if (!fuzzjson::sameShape(again, value) || again.toString() != value.toString()) std::abort();
         } catch (const util::JSON::ParseError&) {
         }
         return 0;
@@ -96,6 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A nested accessor neither reloads nor loses the tree.
         util::RegistryAccessor nested;
         if (parsed && nested.getRegistry() != expected) std::abort();
+    }
+    if (parsed) {
+        const std::string path = folder() + "/" + util::RegistryAccessor::FILE_NAME;
+        std::ifstream file(path, std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (fuzzjson::checkFixedPoint(expected)) {
+            // Saved (or left as it was) and loaded again: the same tree.
+            util::RegistryAccessor reloaded;
+            if (reloaded.getRegistry().toString() != expected.toString()) std::abort();
+        } else if (now != std::string(bytes.begin(), bytes.end())) {
+            std::abort();  // a tree the writer refuses never replaces its file
+        }
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Fuzz target: a remote-notification payload on its way to the game: JSON text ->
 // util::PlatformObject -> the JSON text the relay carries -> every listener. The
 // relay must hand the text through unchanged and keep it for a later listener.
+// A payload whose text is not UTF-8 is refused by payloadFromJSON; a number
+// beyond double range is dropped, so every payload read has a JSON text.
 #include <lang/Exception.h>
 #include <notifications/PayloadJSON.h>
 #include <pf/RemoteNotifications.h>
@@ -39,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first.text != text) std::abort();
     pf::RemoteNotifications::addListener(&late);
     if (late.text != text) std::abort();
-    // The relay's text is JSON again.
-    (void)util::JSON::parse(text);
+    // The relay's text is JSON again, and written again byte for byte.
+    if (util::JSON::parse(text).toString(true) != text) std::abort();
     pf::RemoteNotifications::resetRelayForTesting();
     return 0;
 }

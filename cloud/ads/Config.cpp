@@ -62,6 +62,15 @@ void Config::setCustomText() { common_.set("cs", util::JSON(custom_).toString())
 
 void Config::setCustomParameters(const std::map<std::string, std::string>& params) {
     if (params.empty()) return;
+    // Sent as JSON text with every ad request: parameters that are not UTF-8
+    // could not be written, so they are refused here and the last ones stay.
+    try {
+        util::JSON(params).checkText();
+    } catch (const util::JSON::NotUTF8& e) {
+        lang::log::log("Ads/Config", __FILE__, "setCustomParameters", __LINE__, lang::log::WARNING,
+                       "Custom parameters refused: %s", e.what());
+        return;
+    }
     std::lock_guard<std::recursive_mutex> g(lock_);
     if (prepared_) custom_ = getDeviceParameters();
     custom_.insert(params.begin(), params.end());

@@ -37,6 +37,7 @@ public:
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
 
+    // Parameters whose text is not UTF-8 are refused whole (a WARNING).
     void setCustomParameters(const std::map<std::string, std::string>& params);
     // Folds the device parameters into the custom ones; only the first call works.
     void prepareCustomParameters();

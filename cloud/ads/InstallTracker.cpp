@@ -96,6 +96,9 @@ void InstallTracker::onAnswer(int status, const std::string& body,
     try {
         if (status != 200) throw Exception("NOK", status);
         util::JSON list = util::JSON::parse(body);
+        // Stored in the registry as it came: an answer the registry file could
+        // not hold is refused here (and logged below), never stored.
+        list.checkText();
         list["ts"] = util::JSON(static_cast<int64_t>(lang::clock::wallSeconds()));
         {
             util::RegistryAccessor accessor;

@@ -34,6 +34,7 @@ AdsSdkInterface::Settings AdsSdk::Impl::jsonToDictionary(const std::string& sett
     AdsSdkInterface::Settings out;
     try {
         const util::JSON root = util::JSON::parse(settings);
+        root.checkText();  // non-string values are written again below
         for (const util::JSON::Member& m : root.asObject())
             out[m.first] = m.second.type() == util::JSON::Type::String ? m.second.asString() : m.second.toString();
     } catch (const lang::Exception& e) {

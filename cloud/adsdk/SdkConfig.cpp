@@ -12,6 +12,11 @@ SdkConfig SdkConfig::read(const std::string& text, const std::map<std::string, s
     SdkConfig out;
     try {
         const util::JSON root = util::JSON::parse(text);
+        // The settings are written again for the adapter: text that could not be
+        // is refused here as a whole, before anything of it is kept.
+        root.checkText();
+        auto depth = ad.find("sessionDepth");
+        if (depth != ad.end()) util::JSON(depth->second).checkText();
         const util::JSON::Array& list = root.asArray();
         out.isArray = true;
         if (list.empty()) {
@@ -23,7 +28,6 @@ SdkConfig SdkConfig::read(const std::string& text, const std::map<std::string, s
         if (const util::JSON* sdk = first.tryGet("sdk")) out.sdk = sdk->asString();
         if (const util::JSON* config = first.tryGet("config")) {
             util::JSON settings = *config;
-            auto depth = ad.find("sessionDepth");
             if (depth != ad.end()) settings["sessionDepth"] = util::JSON(depth->second);
             settings["wexelSdkVersion"] = util::JSON(Config::getSdkVersion());
             out.config = settings.toString();

@@ -19,7 +19,9 @@ struct SdkConfig {
     std::string linkId;
 
     // Reads text for the ad whose parameters are ad. A JSON fault (bad text, a
-    // value of the wrong type) is logged, and what was read before it is kept.
+    // value of the wrong type) is logged, and what was read before it is kept;
+    // text that is not UTF-8 (in the sdkConfig or the ad's "sessionDepth") is
+    // logged and nothing of it is kept.
     static SdkConfig read(const std::string& text, const std::map<std::string, std::string>& ad);
 };
 

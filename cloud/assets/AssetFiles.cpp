@@ -2,6 +2,7 @@
 
 #include <io/AppDataFileSystem.h>
 #include <io/BackupExclusion.h>
+#include <lang/Strings.h>
 
 namespace qvs {
 namespace assets {
@@ -12,6 +13,8 @@ std::string tempFileName(const std::string& s) { return s + ".tmp"; }
 
 bool isValidAssetName(const std::string& name) {
     if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos) return false;
+    // A name becomes a registry key too: the registry file holds only UTF-8.
+    if (lang::findInvalidUTF8(name) != std::string::npos) return false;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
         // ":" ends a drive in the path code, which then rewrites the path's start.

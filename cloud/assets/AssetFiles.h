@@ -18,7 +18,7 @@ std::string tempFileName(const std::string& s);
 // False for a name that is empty or holds "..", a leading "/", "\", NUL or
 // another control character, a ":" (read as a drive by the path code), an empty part ("a//b", "a/") or a part ".": such a
 // name (from a caller or a server) would be used as a path outside the asset's
-// own file.
+// own file. False too for a name that is not UTF-8: names become registry keys.
 bool isValidAssetName(const std::string& name);
 
 // Marks the application-data file path as excluded from backups; false when

@@ -10,8 +10,10 @@ namespace qvs {
 class CloudRegistry {
 public:
     // Creates "cloud" when missing; replaces a member of another type. Throws
-    // util::JSON::BadType (nothing changed) when "cloud" is not an object.
-    void setValue(const std::string& key, const std::string& value);
+    // util::JSON::BadType (nothing changed) when "cloud" is not an object. A key
+    // or value that is not UTF-8 (the registry file cannot hold it) is logged as
+    // a WARNING and not stored; false then.
+    bool setValue(const std::string& key, const std::string& value);
     // "" when "cloud", the key or a string there is missing.
     std::string getValue(const std::string& key);
     // Erases the key only when it holds a string.

@@ -7,6 +7,7 @@
 #include <core/LogMask.h>
 #include <core/ServiceRequest.h>
 #include <lang/EventProcessor.h>
+#include <lang/Strings.h>
 
 namespace qvs {
 
@@ -76,9 +77,10 @@ void ServerLogger::onLog(const lang::log::Record& record) {
     if (!enabled_) return;
     util::JSON entry(util::JSON::Type::Object);
     entry["level"] = util::JSON(levelName(record.level));
-    // Engine records are not masked by their writers; nothing uploaded shows a secret.
-    entry["message"] = util::JSON(maskSecrets(record.message));
-    entry["tag"] = util::JSON(record.tag);
+    // Engine records are not masked by their writers, and log text may hold any
+    // bytes: the upload shows no secret and is JSON, which holds only UTF-8.
+    entry["message"] = util::JSON(maskSecrets(lang::replaceInvalidUTF8(record.message)));
+    entry["tag"] = util::JSON(lang::replaceInvalidUTF8(record.tag));
     entry["time"] = util::JSON(static_cast<int64_t>(record.timestamp));
     bool full;
     {

@@ -1,49 +1,36 @@
-// Analytics dispatch: the listener set exists only while it is not empty.
+// Analytics dispatch through one process-wide listener set.
 #include <lang/Analytics.h>
 
 #include <lang/Log.h>
 
-#include <atomic>
-#include <set>
+#include <lang/detail/ListenerSet.h>
 
 namespace lang {
 namespace analytics {
 namespace {
 
-std::atomic<std::set<Listener*>*> g_listeners{nullptr};
+// Made on first use and never freed: a detached thread may report at any time.
+lang::detail::ListenerSet<Listener>& listeners() {
+    static lang::detail::ListenerSet<Listener>* set = new lang::detail::ListenerSet<Listener>;
+    return *set;
+}
 
 }  // namespace
 
 Listener::~Listener() = default;
 
 void analyticsEvent(const std::string& name, const std::map<std::string, std::string>& params) {
-    std::set<Listener*>* listeners = g_listeners.load(std::memory_order_acquire);
-    if (!listeners) return;
+    if (listeners().isEmpty()) return;
     Record record;
     record.timestamp = log::timestampMillis();
     record.name = name;
     record.params = params;
-    for (Listener* l : *listeners) l->onAnalyticsEvent(record);
+    listeners().callEach([&record](Listener* l) { l->onAnalyticsEvent(record); });
 }
 
-void addAnalyticsListener(Listener* listener) {
-    std::set<Listener*>* listeners = g_listeners.load(std::memory_order_acquire);
-    if (!listeners) {
-        listeners = new std::set<Listener*>;
-        g_listeners.store(listeners, std::memory_order_release);
-    }
-    listeners->insert(listener);
-}
+void addAnalyticsListener(Listener* listener) { listeners().add(listener); }
 
-void removeAnalyticsListener(Listener* listener) {
-    std::set<Listener*>* listeners = g_listeners.load(std::memory_order_acquire);
-    if (!listeners) return;
-    listeners->erase(listener);
-    if (listeners->empty()) {
-        g_listeners.store(nullptr, std::memory_order_release);
-        delete listeners;
-    }
-}
+void removeAnalyticsListener(Listener* listener) { listeners().remove(listener); }
 
 }  // namespace analytics
 }  // namespace lang

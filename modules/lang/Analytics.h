@@ -1,6 +1,7 @@
 // Analytics dispatch: named events with string parameters, handed to every
-// registered lang::analytics::Listener (the cloud layer's uploader). Listeners are
-// registered at start-up and removed at shutdown, while no other thread reports.
+// registered lang::analytics::Listener (the cloud layer's uploader). Any thread
+// may add or remove listeners while others report: the set is guarded as the
+// log's is (lang/Log.h), and removal waits for calls into the listener to end.
 #pragma once
 
 #include <cstdint>

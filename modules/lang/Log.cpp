@@ -1,15 +1,14 @@
-// Log dispatch: one process-wide state (listeners, formatting buffer, its lock)
-// that exists only while a listener is registered.
+// Log dispatch: one process-wide state (listeners, formatting buffer, their lock),
+// logging switched on while a listener is registered.
 #include <lang/Log.h>
 
 #include <lang/Clock.h>
+#include <lang/detail/ListenerSet.h>
 #include <lang/detail/LogState.h>
 
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace lang {
@@ -17,20 +16,25 @@ namespace log {
 namespace {
 
 struct State {
-    std::set<Listener*> listeners;     // called in address order
-    std::vector<char> buffer = std::vector<char>(512, 0);  // grows, never shrinks
-    std::recursive_mutex lock;         // guards buffer only
+    lang::detail::ListenerSet<Listener> listeners;  // called in address order
+    // Guarded by the set's mutex. 512 bytes while a listener is registered; grows
+    // to the longest message, freed when the last listener goes.
+    std::vector<char> buffer;
 };
 
-std::atomic<State*> g_state{nullptr};
+// Made on first use and never freed: a detached thread may log at any time.
+State& state() {
+    static State* s = new State;
+    return *s;
+}
 
 void dispatch(const std::string& tag, const char* file, const char* function, int line, int level,
               bool dropNewline, const char* format, va_list args) __attribute__((format(printf, 7, 0)));
 
 void dispatch(const std::string& tag, const char* file, const char* function, int line, int level,
               bool dropNewline, const char* format, va_list args) {
-    State* state = g_state.load(std::memory_order_acquire);
-    if (!state) return;
+    State& s = state();
+    if (s.listeners.isEmpty()) return;
     Record record;
     record.timestamp = timestampMillis();
     record.file = file;
@@ -39,8 +43,10 @@ void dispatch(const std::string& tag, const char* file, const char* function, in
     record.level = level;
     record.tag = tag;
     {
-        std::lock_guard<std::recursive_mutex> guard(state->lock);
-        std::vector<char>& buf = state->buffer;
+        std::lock_guard<std::recursive_mutex> guard(s.listeners.mutex());
+        // The last listener may have gone since the check above.
+        if (s.buffer.empty()) return;
+        std::vector<char>& buf = s.buffer;
         va_list again;
         va_copy(again, args);
         int n = std::vsnprintf(buf.data(), buf.size(), format, args);
@@ -56,7 +62,7 @@ void dispatch(const std::string& tag, const char* file, const char* function, in
     }
     if (dropNewline && !record.message.empty() && record.message.back() == '\n')
         record.message.pop_back();
-    for (Listener* l : state->listeners) l->onLog(record);
+    s.listeners.callEach([&record](Listener* l) { l->onLog(record); });
 }
 
 }  // namespace
@@ -65,7 +71,7 @@ Listener::~Listener() = default;
 
 void log(const std::string& tag, const char* file, const char* function, int line, int level,
          const char* format, ...) {
-    if (!g_state.load(std::memory_order_acquire)) return;
+    if (state().listeners.isEmpty()) return;
     va_list args;
     va_start(args, format);
     dispatch(tag, file, function, line, level, false, format, args);
@@ -78,22 +84,17 @@ void logv(const std::string& tag, const char* file, const char* function, int li
 }
 
 void addLogListener(Listener* listener) {
-    State* state = g_state.load(std::memory_order_acquire);
-    if (!state) {
-        state = new State;
-        g_state.store(state, std::memory_order_release);
-    }
-    state->listeners.insert(listener);
+    State& s = state();
+    std::lock_guard<std::recursive_mutex> guard(s.listeners.mutex());
+    if (s.listeners.add(listener)) s.buffer.assign(512, 0);
 }
 
 void removeLogListener(Listener* listener) {
-    State* state = g_state.load(std::memory_order_acquire);
-    if (!state) return;
-    state->listeners.erase(listener);
-    if (state->listeners.empty()) {
-        g_state.store(nullptr, std::memory_order_release);
-        delete state;
-    }
+    State& s = state();
+    if (!s.listeners.remove(listener)) return;
+    std::lock_guard<std::recursive_mutex> guard(s.listeners.mutex());
+    // Another thread may have added a listener since.
+    if (s.listeners.isEmpty()) std::vector<char>().swap(s.buffer);
 }
 
 const char* logLevelName(int level) {
@@ -112,8 +113,9 @@ uint64_t timestampMillis() {
 
 namespace detail {
 size_t bufferSize() {
-    State* state = g_state.load(std::memory_order_acquire);
-    return state ? state->buffer.size() : 0;
+    State& s = state();
+    std::lock_guard<std::recursive_mutex> guard(s.listeners.mutex());
+    return s.buffer.size();
 }
 }  // namespace detail
 

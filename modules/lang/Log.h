@@ -1,7 +1,6 @@
 // Log dispatch: a printf-style call becomes a lang::log::Record handed to every
 // registered lang::log::Listener. With no listener the call returns before any
-// formatting. Listeners are registered at start-up and removed at shutdown, while
-// no other thread logs (the listener set has no lock of its own).
+// formatting. Any thread may add or remove listeners while others log.
 #pragma once
 
 #include <cstdarg>
@@ -25,7 +24,9 @@ struct Record {
 
 class Listener {
 public:
-    // Called on the logging thread, possibly concurrently for different threads.
+    // Called on the logging thread, possibly concurrently for different threads,
+    // with no lock of the dispatch held: a listener may log, or add and remove
+    // listeners, from here.
     virtual void onLog(const Record& record) = 0;
     virtual ~Listener();
 };
@@ -38,7 +39,9 @@ void logv(const std::string& tag, const char* file, const char* function, int li
           const char* format, va_list args) __attribute__((format(printf, 6, 0)));
 
 // Adding the same listener twice has no effect. Removing the last one switches
-// logging off and frees the shared formatting buffer.
+// logging off and frees the shared formatting buffer. removeLogListener waits
+// until no other thread is inside that listener's onLog, so the listener may be
+// destroyed once it returns.
 void addLogListener(Listener* listener);
 void removeLogListener(Listener* listener);
 

@@ -54,4 +54,12 @@ std::wstring toWString(const std::string& text);
 // UTF-8 to UTF-16 units; undecodable bytes are skipped one at a time.
 std::u16string toUTF16(const std::string& text);
 
+// The offset of the first byte that does not start a UTF-8 sequence (broken,
+// truncated, overlong, a surrogate or beyond U+10FFFF), or std::string::npos
+// when the whole text is UTF-8.
+size_t findInvalidUTF8(const std::string& text);
+// A copy with each byte findInvalidUTF8 would name replaced by U+FFFD, for text
+// meant for people (log lines) that must be valid wherever it goes next.
+std::string replaceInvalidUTF8(const std::string& text);
+
 }  // namespace lang

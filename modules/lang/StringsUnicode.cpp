@@ -90,4 +90,41 @@ std::u16string toUTF16(const std::string& text) {
     return out;
 }
 
+size_t findInvalidUTF8(const std::string& text) {
+    const uint8_t* const begin = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* const end = begin + text.size();
+    for (const uint8_t* p = begin; p < end;) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t consumed = 0;
+        uint32_t codepoint = 0;
+        if (!utf8().decode(p, end, &consumed, &codepoint)) return static_cast<size_t>(p - begin);
+        p += consumed;
+    }
+    return std::string::npos;
+}
+
+std::string replaceInvalidUTF8(const std::string& text) {
+    if (findInvalidUTF8(text) == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    const uint8_t* const begin = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* const end = begin + text.size();
+    for (const uint8_t* p = begin; p < end;) {
+        size_t consumed = 0;
+        uint32_t codepoint = 0;
+        if (*p >= 0x80 && !utf8().decode(p, end, &consumed, &codepoint)) {
+            out += "\xEF\xBF\xBD";
+            ++p;
+            continue;
+        }
+        const size_t step = *p < 0x80 ? 1 : consumed;
+        out.append(reinterpret_cast<const char*>(p), step);
+        p += step;
+    }
+    return out;
+}
+
 }  // namespace lang

@@ -45,21 +45,30 @@ bool decodeUTF8(const uint8_t* p, size_t n, size_t* consumed, uint32_t* codepoin
     for (size_t k = 1; k < length; ++k) {
         // A byte that is not 10xxxxxx ends the sequence early: it is reported as
         // bad (one byte) so the caller resynchronises on the byte that broke it
-        // instead of swallowing it. Overlong forms and surrogates are accepted.
+        // instead of swallowing it.
         if ((p[k] & 0xC0) != 0x80) return false;
         value = value << 6 | (p[k] & 0x3F);
     }
+    // Only the shortest form of a Unicode scalar value is UTF-8. An overlong form
+    // (C0 AF for '/') or a surrogate would come back as a different text once it
+    // is escaped and read again, so each is bad, one byte at a time, like any
+    // other broken sequence.
+    static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
     *consumed = length;
     *codepoint = value;
     return true;
 }
 
 bool encodeUTF8(uint8_t* p, size_t room, size_t* written, uint32_t c) {
+    // Surrogates and values above U+10FFFF have no UTF-8 form: refused, so that
+    // whatever is encoded decodes again.
     size_t length;
     if (c < 0x80) length = 1;
     else if (c < 0x800) length = 2;
+    else if (c >= 0xD800 && c <= 0xDFFF) length = 0;
     else if (c < 0x10000) length = 3;
-    else if (c < 0x200000) length = 4;
+    else if (c <= 0x10FFFF) length = 4;
     else length = 0;
     if (length == 0 || length > room) {
         *written = 0;

@@ -5,6 +5,8 @@
 #include <util/detail/JsonParser.h>
 #include <util/detail/JsonVisitor.h>
 
+#include <lang/Strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -40,6 +42,13 @@ JSON::IndexOutOfBounds::IndexOutOfBounds(size_t index, size_t size)
                                  static_cast<double>(size))) {}
 
 JSON::IndexOutOfBounds::~IndexOutOfBounds() = default;
+
+JSON::NotUTF8::NotUTF8(const std::string& text, size_t offset)
+    : JSONException(lang::Format("Text is not UTF-8 at byte {0} of {1} (0x{2}); it cannot be written as JSON",
+                                 static_cast<double>(offset), static_cast<double>(text.size()),
+                                 lang::format("%02X", offset < text.size() ? static_cast<unsigned char>(text[offset]) : 0u))) {}
+
+JSON::NotUTF8::~NotUTF8() = default;
 
 const char* JSON::typeName(Type type) {
     switch (type) {
@@ -368,6 +377,31 @@ void visitValue(const JSON& value, const std::string& key, detail::JsonVisitor& 
 }  // namespace
 
 void JSON::accept(detail::JsonVisitor& visitor) const { visitValue(*this, std::string(), visitor); }
+
+namespace {
+
+void checkUTF8(const std::string& text) {
+    const size_t bad = lang::findInvalidUTF8(text);
+    if (bad != std::string::npos) throw JSON::NotUTF8(text, bad);
+}
+
+}  // namespace
+
+void JSON::checkText() const {
+    switch (type_) {
+        case Type::String: checkUTF8(payload_.s); break;
+        case Type::Array:
+            for (const JSON& element : payload_.a) element.checkText();
+            break;
+        case Type::Object:
+            for (const Member& member : payload_.o) {
+                checkUTF8(member.first);
+                member.second.checkText();
+            }
+            break;
+        default: break;
+    }
+}
 
 bool JSON::operator==(const JSON& other) const {
     if (type_ != other.type_) return false;

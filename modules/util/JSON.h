@@ -80,6 +80,16 @@ public:
         ~IndexOutOfBounds() override;
     };
 
+    // Thrown by the writer (and checkText) for a key or string that is not UTF-8:
+    // JSON text cannot hold such bytes, and dropping or rewriting them would read
+    // back as another value. The message names the byte by its position only, so
+    // that it is safe to log.
+    class NotUTF8 : public JSONException {
+    public:
+        NotUTF8(const std::string& text, size_t offset);
+        ~NotUTF8() override;
+    };
+
     // "Null", "Bool", ... or "(invalid)" for a value outside 0..5.
     static const char* typeName(Type type);
 
@@ -197,8 +207,14 @@ public:
     // Depth-first walk, the root under an empty key.
     void accept(detail::JsonVisitor& visitor) const;
 
-    // Compact (no whitespace) or pretty (tab-indented) text; pure ASCII.
+    // Compact (no whitespace) or pretty (tab-indented) text; pure ASCII. Throws
+    // NotUTF8 for a value checkText refuses; otherwise the text reads back to a
+    // value that writes as the same text.
     std::string toString(bool pretty = false) const;
+    // Throws NotUTF8 when a key or string anywhere in the value is not UTF-8, so
+    // that a value from outside can be refused where it enters, before it reaches
+    // a stored document whose every later write would fail.
+    void checkText() const;
 
     // Throw ParseError on malformed text; an empty text is an error.
     static JSON parse(const std::string& text);

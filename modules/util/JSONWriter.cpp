@@ -108,11 +108,14 @@ void appendUnitEscape(std::string& out, uint32_t unit) {
 }  // namespace
 
 // Every byte outside 32..126 is escaped; non-ASCII text goes through the UTF-8
-// decoder and is written as UTF-16 units. Bytes the decoder refuses are skipped
-// one at a time, as are code points UTF-16 cannot express (above 0x10FFFF).
+// decoder and is written as UTF-16 units. Text the decoder refuses (a broken or
+// overlong sequence, a surrogate, a value above U+10FFFF) is refused as a whole:
+// any text written in its place would read back as another string, and two keys
+// could become one.
 void JSONWriter::appendEscaped(const std::string& text) {
     static const lang::UTFConverter utf8(lang::UTFConverter::UTF8);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* const begin = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* p = begin;
     const uint8_t* const end = p + text.size();
     while (p < end) {
         const uint8_t* run = p;
@@ -137,14 +140,11 @@ void JSONWriter::appendEscaped(const std::string& text) {
         }
         size_t consumed = 0;
         uint32_t cp = 0;
-        if (!utf8.decode(p, end, &consumed, &cp)) {
-            p += consumed ? consumed : 1;
-            continue;
-        }
+        if (!utf8.decode(p, end, &consumed, &cp)) throw JSON::NotUTF8(text, static_cast<size_t>(p - begin));
         p += consumed;
         if (cp < 0x10000) {
             appendUnitEscape(text_, cp);
-        } else if (cp <= 0x10FFFF) {
+        } else {
             appendUnitEscape(text_, 0xD800 + ((cp - 0x10000) >> 10));
             appendUnitEscape(text_, 0xDC00 | (cp & 0x3FF));
         }

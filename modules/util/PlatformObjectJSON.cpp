@@ -112,12 +112,21 @@ std::string toJSONString(const PlatformObject* object) {
     }
     JSON value;
     if (!toJSON(object, value, 0)) return std::string();
-    return value.toString(true);
+    try {
+        return value.toString(true);
+    } catch (const JSON::NotUTF8&) {
+        return std::string();  // the platform's strings are always Unicode: no data
+    }
 }
 
 std::string toJSONStringFallback(const PlatformObject* object) {
     std::string text;
-    writeFallback(object, text, 0);
+    try {
+        writeFallback(object, text, 0);
+    } catch (const JSON::NotUTF8&) {
+        // Any text in place of the string would read back as another payload.
+        return std::string();
+    }
     return text;
 }
 

@@ -10,13 +10,15 @@ class PlatformObject;
 
 // The platform serialiser's pretty-printed text when the serialiser is available:
 // the top level must be a dictionary or an array of dictionaries, arrays, strings,
-// finite numbers and null, else the result is "" (as the platform returns no data).
+// finite numbers and null, and every key and string UTF-8, else the result is ""
+// (as the platform returns no data).
 // Without the serialiser: the fallback writer (see toJSONStringFallback).
 std::string toJSONString(const PlatformObject* object);
 
 // The compact fallback writer: dictionaries and arrays with trailing commas
 // dropped, strings escaped as util::JSONWriter escapes them, numbers by their
 // stringValue (booleans 1 and 0), null; objects of other classes write nothing.
+// A key or string that is not UTF-8 makes the whole result "".
 // Graphs nested deeper than 512 levels (e.g. cycles) are cut there.
 std::string toJSONStringFallback(const PlatformObject* object);
 

@@ -173,8 +173,16 @@ void RegistryAccessor::readRegistryFromFile() {
                 return;
             case Decrypted::TEXT:
                 s.registry = JSON::parse(text);
-                s.savedText = s.registry.toString(false);
-                s.fileHoldsTree = true;
+                try {
+                    s.savedText = s.registry.toString(false);
+                    s.fileHoldsTree = true;
+                } catch (const JSON::NotUTF8& e) {
+                    // Readable but not writable (text that is not UTF-8, e.g. a lone
+                    // surrogate escape): the tree is used and the file kept, since
+                    // each save of this tree is refused.
+                    lang::log::log("", SOURCE, "readRegistryFromFile", __LINE__, lang::log::ERROR,
+                                   "Registry file holds text that cannot be written back: %s", e.what());
+                }
                 return;
         }
     } catch (const std::exception& e) {

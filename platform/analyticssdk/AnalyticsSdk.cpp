@@ -105,7 +105,18 @@ LogFile& logFile() {
     return *f;
 }
 
-void append(const util::JSON& line) { logFile().append(line.toString() + "\n"); }
+void append(const util::JSON& line) {
+    std::string text;
+    try {
+        text = line.toString();
+    } catch (const util::JSON::NotUTF8& e) {
+        // An event name or parameter that is not UTF-8: left out of the file.
+        lang::log::log("AnalyticsSdk", __FILE__, "append", __LINE__, lang::log::WARNING, "Event not written: %s",
+                       e.what());
+        return;
+    }
+    logFile().append(text + "\n");
+}
 
 }  // namespace
 

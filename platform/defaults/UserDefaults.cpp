@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include <lang/Log.h>
 #include <statefile/StateFile.h>
 
 namespace platform {
@@ -46,7 +47,16 @@ void UserDefaults::ensureLoaded() const {
 bool UserDefaults::synchronize() {
     ensureLoaded();
     if (dirty_) {
-        if (!file().save(values_.toString(true))) return false;
+        std::string text;
+        try {
+            text = values_.toString(true);
+        } catch (const util::JSON::NotUTF8& e) {
+            // Only reachable if a value bypassed setObject; the last good file stays.
+            lang::log::log("UserDefaults", __FILE__, "synchronize", __LINE__, lang::log::ERROR,
+                           "Defaults not written: %s", e.what());
+            return false;
+        }
+        if (!file().save(text)) return false;
         dirty_ = false;
     }
     loaded_ = false;
@@ -75,6 +85,14 @@ bool UserDefaults::boolForKey(const std::string& key) const {
 }
 
 void UserDefaults::setObject(const std::string& key, const util::JSON& value) {
+    try {
+        util::JSON(key).checkText();
+        value.checkText();
+    } catch (const util::JSON::NotUTF8& e) {
+        lang::log::log("UserDefaults", __FILE__, "setObject", __LINE__, lang::log::WARNING,
+                       "Value not set: %s", e.what());
+        return;
+    }
     ensureLoaded();
     values_[key] = value;
     dirty_ = true;

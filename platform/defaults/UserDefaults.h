@@ -33,6 +33,8 @@ public:
     // or a non-zero number text; false for everything else and when absent.
     bool boolForKey(const std::string& key) const;
 
+    // A key or value the file could not hold (text that is not UTF-8) is refused
+    // with a WARNING, and the defaults stay as they were.
     void setObject(const std::string& key, const util::JSON& value);
     void setBool(const std::string& key, bool value) { setObject(key, util::JSON(value)); }
     void removeObject(const std::string& key);

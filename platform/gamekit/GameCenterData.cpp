@@ -6,6 +6,7 @@
 
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/Strings.h>
 #include <statefile/StateFile.h>
 #include <util/JSON.h>
 
@@ -30,7 +31,7 @@ const JSON& member(const JSON& o, const char* key, JSON::Type type, const char* 
 
 // Written back only as UTF-8: a text that would not survive a save is refused now.
 const std::string& utf8(const std::string& s, const char* what) {
-    if (JSON::parse(JSON(s).toString()).asString() != s)
+    if (lang::findInvalidUTF8(s) != std::string::npos)
         throw lang::Exception(lang::Format("GameKit data \"{0}\" is not UTF-8", what));
     return s;
 }

@@ -4,6 +4,7 @@
 #include <lang/EventProcessor.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/Strings.h>
 #include <statefile/StateFile.h>
 #include <util/JSON.h>
 
@@ -34,7 +35,7 @@ const std::string& stringField(const util::JSON& o, const char* key) {
     const std::string* s = o.tryGetString(key);
     if (!s) throw lang::Exception(lang::Format("GameKit player without string \"{0}\"", key));
     // Written back only as UTF-8: a text that would not survive a save is refused now.
-    if (util::JSON::parse(util::JSON(*s).toString()).asString() != *s)
+    if (lang::findInvalidUTF8(*s) != std::string::npos)
         throw lang::Exception(lang::Format("GameKit player \"{0}\" is not UTF-8", key));
     return *s;
 }

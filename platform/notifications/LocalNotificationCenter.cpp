@@ -7,7 +7,9 @@
 #include <device/DeviceProfile.h>
 #include <lang/Clock.h>
 #include <lang/EventProcessor.h>
+#include <lang/Log.h>
 #include <statefile/StateFile.h>
+#include <util/JSON.h>
 
 namespace platform {
 namespace {
@@ -47,6 +49,15 @@ void LocalNotificationCenter::save() const {
 }
 
 std::string LocalNotificationCenter::schedule(const LocalNotification& notification) {
+    // The store could not be written with it (text that is not UTF-8): refused
+    // before it joins the others.
+    try {
+        (void)serialize({notification});
+    } catch (const util::JSON::NotUTF8& e) {
+        lang::log::log(LOG_TAG, __FILE__, "schedule", __LINE__, lang::log::WARNING, "Notification not scheduled: %s",
+                       e.what());
+        return std::string();
+    }
     ensureLoaded();
     LocalNotification n = notification;
     do {

@@ -39,7 +39,8 @@ public:
     static std::string serialize(const std::vector<LocalNotification>& notifications);
 
     // Adds the notification (a fresh id is given; the one passed is ignored),
-    // saves the store and, while delivering, arms its timed entry. Returns the id.
+    // saves the store and, while delivering, arms its timed entry. Returns the id,
+    // or "" (logged, nothing scheduled) when a text of it is not UTF-8.
     std::string schedule(const LocalNotification& notification);
     // The scheduled notifications, earliest fire date first.
     std::vector<LocalNotification> scheduled() const;

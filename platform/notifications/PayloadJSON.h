@@ -11,9 +11,10 @@
 
 namespace platform {
 
-// Throws util::JSON::ParseError for text that is not JSON and lang::Exception
+// Throws util::JSON::ParseError for text that is not JSON, lang::Exception
 // ("Remote notification payload must be a JSON object") when the top level is not
-// an object.
+// an object and util::JSON::NotUTF8 when a key or string is not UTF-8. A number
+// beyond double range is dropped (logged as a WARNING), the rest kept.
 lang::Ptr<util::PlatformObject> payloadFromJSON(const std::string& text);
 
 }  // namespace platform

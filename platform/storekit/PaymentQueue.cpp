@@ -2,6 +2,7 @@
 
 #include <lang/EventProcessor.h>
 #include <lang/Exception.h>
+#include <lang/Log.h>
 #include <statefile/StateFile.h>
 #include <util/JSON.h>
 
@@ -77,7 +78,13 @@ void PaymentQueue::load() {
 
 void PaymentQueue::save() {
     StateFile file(FILE_NAME, TAG);
-    file.save(storeTransactionsToText(transactions_, nextId_));
+    try {
+        file.save(storeTransactionsToText(transactions_, nextId_));
+    } catch (const util::JSON::NotUTF8& e) {
+        // A product or user name that is not UTF-8: the last good file stays.
+        lang::log::log("StoreKit", __FILE__, "save", __LINE__, lang::log::ERROR, "Transactions not written: %s",
+                       e.what());
+    }
 }
 
 void PaymentQueue::reload() {

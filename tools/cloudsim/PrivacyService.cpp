@@ -4,6 +4,7 @@
 #include <cloudsim/Server.h>
 #include <cloudsim/SessionServices.h>
 #include <cloudsim/SessionRefreshService.h>
+#include <lang/Strings.h>
 
 #include <chrono>
 #include <exception>
@@ -117,7 +118,7 @@ void PrivacyService::postAnswer(Exchange& x) {
         answer = body.getString("answer");
     } catch (const std::exception& e) {
         x.status = 400;
-        x.responseBody = util::JSON(std::string(e.what())).toString();
+        x.responseBody = util::JSON(lang::replaceInvalidUTF8(e.what())).toString();
         return;
     }
     std::lock_guard<std::mutex> g(lock_);

@@ -13,6 +13,7 @@
 
 #include <core/LogMask.h>
 #include <lang/Exception.h>
+#include <lang/Strings.h>
 
 #include <httplib.h>
 
@@ -168,7 +169,7 @@ struct Server::Impl {
                 x.status = 204;
             } catch (const std::exception& e) {
                 x.status = 400;
-                x.responseBody = util::JSON(std::string(e.what())).toString();
+                x.responseBody = util::JSON(lang::replaceInvalidUTF8(e.what())).toString();
             }
         } else if (x.path == "/_cloudsim/faults" && x.method == "DELETE") {
             std::lock_guard<std::mutex> g(lock);
@@ -206,7 +207,7 @@ struct Server::Impl {
             handler(x);
         } catch (const std::exception& e) {
             x.status = 500;
-            x.responseBody = util::JSON(std::string(e.what())).toString();
+            x.responseBody = util::JSON(lang::replaceInvalidUTF8(e.what())).toString();
         }
     }
 

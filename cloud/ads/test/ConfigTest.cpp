@@ -176,6 +176,38 @@ TEST_F(AdsConfigTest, AFailedGameListStillMakesTheConfigurationReady) {
     EXPECT_TRUE(storedList().has("ts"));
 }
 
+// The answer is stored in the registry as it came: one key that is not UTF-8
+// used to be written as a duplicate, and the next load moved the whole registry
+// aside. Such an answer is refused where it arrives.
+TEST_F(AdsConfigTest, AGameListThatIsNotUTF8IsRefusedAndTheRegistryKept) {
+    ASSERT_TRUE(loginNow());
+    {
+        util::RegistryAccessor accessor;
+        accessor.getRegistry()["marker"] = util::JSON("kept");
+    }
+    const char* const bodies[] = {"{\"gameCount\":0,\"assets_a\":1,\"assets_a\xff\":2}",
+                                  "{\"gameCount\":1,\"game_0\":{\"name\":\"\xc0\xaf\",\"scheme\":\"a\"}}",
+                                  "{\"gameCount\":0,\"s\":\"\\ud800\"}"};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const size_t seen = engineLog.records().size();
+        reply(GAME_LIST, 200, body);
+        makeAds();
+        ASSERT_TRUE(pumpUntil([&] { return impl().config->isReady(); }));
+        ads.reset();
+        bool logged = false;
+        const std::vector<lang::log::Record> records = engineLog.records();
+        for (size_t i = seen; i < records.size(); ++i)
+            logged = logged || records[i].message.rfind("Failed to fetch tracked apps: Text is not UTF-8", 0) == 0;
+        EXPECT_TRUE(logged);
+        EXPECT_TRUE(storedList().isNull());
+        util::RegistryAccessor accessor;
+        const util::JSON* marker = accessor.getRegistry().tryGet("marker");
+        ASSERT_NE(nullptr, marker);
+        EXPECT_EQ("kept", marker->asString());
+    }
+}
+
 TEST_F(AdsConfigTest, CustomParametersSessionAndDirectAds) {
     ASSERT_TRUE(loginNow());
     platform::AdvertisingIdentifier::setAvailable(false);
@@ -196,6 +228,10 @@ TEST_F(AdsConfigTest, CustomParametersSessionAndDirectAds) {
         EXPECT_EQ("false", first.getString("advertisingTracking"));
         EXPECT_FALSE(first.has("advertisingId"));
 
+        config.setCustomParameters({{"level", "\xff"}});  // not UTF-8: refused, the last ones stay
+        config.setCustomParameters({{"level\xc0\xaf", "1"}});
+        EXPECT_EQ("3", cs().getString("level"));
+        EXPECT_FALSE(cs().has("level/")) << "an overlong '/' is no '/'";
         config.setCustomParameters({{"level", "5"}, {"ppi", "2"}});
         util::JSON second = cs();
         EXPECT_EQ("5", second.getString("level"));

@@ -211,6 +211,36 @@ TEST_F(SdkView, ARewardedCloseReportsTheCompletionAndNoImpression) {
     }
 }
 
+// Settings that are not UTF-8 used to reach the adapter as no settings at all
+// (two keys written as one, which the bridge's reader refused): such an
+// sdkConfig is now refused where it is read, with a log line, like broken text.
+TEST_F(SdkView, AConfigThatIsNotUTF8IsRefusedWhereItIsRead) {
+    const struct {
+        const char* config;
+        const char* depth;
+    } cases[] = {
+        {"[{\"sdk\": \"Fake\", \"config\": {\"\": 1, \"\xff\": 2}}]", nullptr},
+        {"[{\"sdk\": \"Fake\", \"config\": {\"k\": \"\xc0\xaf\"}}]", nullptr},
+        {"[{\"sdk\": \"Fake\", \"config\": {\"k\": \"v\"}, \"adId\": \"\xed\xa0\x80\"}]", nullptr},
+        {"[{\"sdk\": \"Fake\", \"config\": {\"k\": \"v\"}}]", "2\xff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        iotest::LogCapture log;
+        fake.reset();
+        AdsSdkView v(&listener);
+        std::map<std::string, std::string> a = ad(c.config);
+        if (c.depth) a["sessionDepth"] = c.depth;
+        v.load(a);
+        EXPECT_EQ(fake, nullptr) << "no adapter loaded with lost settings";
+        EXPECT_EQ(listener.take(), (Events{"error -7 no such sdk", "state 4 "}));
+        EXPECT_TRUE(log.has(lang::log::ERROR, "Error parsing sdkConfig: Text is not UTF-8"));
+    }
+    iotest::LogCapture log;
+    EXPECT_TRUE(AdsSdk::Impl::jsonToDictionary("{\"a\": \"x\", \"b\": [\"\xff\"]}").empty());
+    EXPECT_TRUE(log.has(lang::log::ERROR, "Failed to parse SDK config: Text is not UTF-8"));
+}
+
 TEST_F(SdkView, SettingsTextBecomesAMapOfStrings) {
     using Impl = AdsSdk::Impl;
     EXPECT_EQ(Impl::jsonToDictionary(R"({"a": "x", "b": 1.5, "c": null, "d": [1], "e": {"f": "g"}})"),

@@ -11,6 +11,7 @@
 #include <core/ServiceRequest.h>
 #include <io/AppDataInputStream.h>
 #include <lang/Log.h>
+#include <lang/Strings.h>
 #include <util/JSON.h>
 
 namespace qvs {
@@ -34,7 +35,8 @@ void AssetsImpl::load(const std::vector<std::string>& names, int option, const A
     onProgress_ = onProgress;
     for (const std::string& name : names) {
         if (!isValidAssetName(name)) {
-            reportLoadError({name}, Assets::LOAD_FAILED, lang::Format("Invalid asset name: {0}", name).toString());
+            reportLoadError({name}, Assets::LOAD_FAILED,
+                            lang::Format("Invalid asset name: {0}", lang::replaceInvalidUTF8(name)).toString());
             return;
         }
     }
@@ -94,8 +96,10 @@ void AssetsImpl::start(const std::map<std::string, Assets::Info>& assets) {
     for (const auto& a : assets) {
         // Names from the server become paths too.
         if (!isValidAssetName(a.first)) {
-            reportLoadError({a.first}, Assets::LOAD_FAILED,
-                            lang::Format("Invalid asset name: {0}", a.first).toString());
+            const std::string shown = lang::replaceInvalidUTF8(a.first);
+            lang::log::log("Assets", "assets/Assets", "start", __LINE__, lang::log::WARNING,
+                           "Asset name from the server refused: %s", shown.c_str());
+            reportLoadError({a.first}, Assets::LOAD_FAILED, lang::Format("Invalid asset name: {0}", shown).toString());
             return;
         }
     }

@@ -79,7 +79,9 @@ TEST(AssetsJson, NamesThatWouldLeaveTheirFileAreRefused) {
     for (const std::string& bad : {std::string(""), std::string("../tesslo.registry"), std::string("a/../../b"),
                                   std::string("/etc/passwd"), std::string("a\\b"), std::string("a\0b", 3),
                                   std::string("a\nb"), std::string(".."), std::string("."),
-                                  std::string("a/./b"), std::string("a//b"), std::string("dir/"), std::string("c:x")})
+                                  std::string("a/./b"), std::string("a//b"), std::string("dir/"), std::string("c:x"),
+                                  std::string("a\xff"), std::string("a\xc3"), std::string("\xc0\xaf"),
+                                  std::string("x\xed\xa0\x80")})
         EXPECT_FALSE(qvs::assets::isValidAssetName(bad)) << bad;
 }
 

@@ -121,6 +121,9 @@ void Configuration::ConfigurationImpl::onAnswer(const net::HttpResponse& respons
             } else {
                 // Converted whole before anything changes: a refused answer keeps table and cache.
                 detail::ConfigurationTable table = detail::parseConfiguration(response.body);
+                // The cache keeps the answer as text; one that is not UTF-8 is
+                // refused whole, like text that is not JSON.
+                util::JSON(response.body).checkText();
                 values_.swap(table);
                 CloudRegistry().setValue(kCacheKey, response.body);
                 lastUpdated_ = now();

@@ -258,3 +258,20 @@ TEST_F(ServerLogging, CloudLogLinesAreWantedOnlyWhileSomeoneTakesThem) {
     EXPECT_TRUE(qvs::isCloudLogWanted());
     qvs::setCloudLogSink(uploader);
 }
+
+namespace {
+
+// Log text is any bytes (an asset name from a server, a path): the upload is
+// JSON, so such bytes go out as U+FFFD and the batch stays sendable.
+TEST_F(ServerLogging, RecordsThatAreNotUTF8GoOutWithReplacementCharacters) {
+    ServerLogger& logger = ServerLogger::getInstance();
+    logger.setIdentity(session);
+    record(lang::log::INFO, "Bytes\xff", "name \xc0\xaf and \xe2\x82\xac");
+    for (int i = 0; i < 9; ++i) record(lang::log::INFO, "Bytes", "m" + std::to_string(i));
+    ASSERT_TRUE(awaitTrue([&] { return uploads() == 1; }));
+    const std::vector<util::JSON::Array> b = batches();
+    EXPECT_EQ(messages(b[0], "Bytes\xef\xbf\xbd"), (std::vector<std::string>{"name \xef\xbf\xbd\xef\xbf\xbd and \xe2\x82\xac"}));
+    EXPECT_EQ(messages(b[0], "Bytes").size(), 9u);
+}
+
+}  // namespace

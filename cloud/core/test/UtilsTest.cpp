@@ -13,6 +13,7 @@
 #include <core/TimeMillis.h>
 #include <core/Utils.h>
 #include <core/test/CloudLogCapture.h>
+#include <core/test/EngineLogCapture.h>
 #include <io/AppFolders.h>
 #include <io/test/TempDir.h>
 #include <lang/Clock.h>
@@ -161,6 +162,25 @@ TEST_F(CloudRegistryTest, StringsOnlyAndSavedAtOnce) {
     registry.remove("k");
     EXPECT_EQ("{\"cloud\":{\"n\":\"now text\"}}", root());
     EXPECT_TRUE(iotest::fileExists(dir / util::RegistryAccessor::FILE_NAME));
+}
+
+// Server text kept in the registry (tokens, answers): a key or value that is not
+// UTF-8 used to be written with its bytes dropped, as a duplicate key, and the
+// next load moved the whole registry aside.
+TEST_F(CloudRegistryTest, TextThatIsNotUTF8IsNotStored) {
+    EXPECT_TRUE(registry.setValue("assets_a", "h1"));
+    const std::string before = root();
+    cloudtest::EngineLogCapture log;
+    EXPECT_FALSE(registry.setValue("assets_a\xff", "h2"));
+    EXPECT_FALSE(registry.setValue("token", "\xc0\xaf"));
+    EXPECT_FALSE(registry.setValue("token", "\xed\xa0\x80"));
+    size_t refused = 0;
+    for (const auto& r : log.records())
+        refused += r.message.rfind("Registry value not stored: Text is not UTF-8", 0) == 0;
+    EXPECT_EQ(3u, refused);
+    EXPECT_EQ(before, root());  // read back from the file: nothing moved aside
+    EXPECT_EQ("h1", registry.getValue("assets_a"));
+    EXPECT_FALSE(iotest::fileExists(dir / util::RegistryAccessor::CORRUPT_FILE_NAME));
 }
 
 TEST_F(CloudRegistryTest, NonObjectSectionReadsAsMissingAndRefusesWrites) {

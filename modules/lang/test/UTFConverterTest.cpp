@@ -30,9 +30,24 @@ TEST(UTFConverterTest, DecodeTable) {
         {2, {0xC3, 0xA9}, true, 2, 0xE9},
         {2, {0xE2, 0x82, 0xAC}, true, 3, 0x20AC},
         {2, {0xF0, 0x9F, 0x98, 0x80}, true, 4, 0x1F600},
-        {2, {0xF7, 0xBF, 0xBF, 0xBF}, true, 4, 0x1FFFFF},
-        {2, {0xC0, 0x80}, true, 2, 0},           // overlong form accepted
-        {2, {0xED, 0xA0, 0x80}, true, 3, 0xD800},  // surrogate accepted
+        {2, {0xF4, 0x8F, 0xBF, 0xBF}, true, 4, 0x10FFFF},
+        {2, {0xEF, 0xBF, 0xBF}, true, 3, 0xFFFF},
+        {2, {0xEE, 0x80, 0x80}, true, 3, 0xE000},
+        {2, {0xED, 0x9F, 0xBF}, true, 3, 0xD7FF},
+        // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8:
+        // each is one bad byte, as a broken sequence is.
+        {2, {0xC0, 0x80}, false, 1, 0},
+        {2, {0xC0, 0x88}, false, 1, 0},
+        {2, {0xC0, 0xAF}, false, 1, 0},
+        {2, {0xC1, 0xBF}, false, 1, 0},
+        {2, {0xE0, 0x80, 0xAF}, false, 1, 0},
+        {2, {0xE0, 0x9F, 0xBF}, false, 1, 0},
+        {2, {0xF0, 0x80, 0x80, 0xAF}, false, 1, 0},
+        {2, {0xF0, 0x8F, 0xBF, 0xBF}, false, 1, 0},
+        {2, {0xED, 0xA0, 0x80}, false, 1, 0},
+        {2, {0xED, 0xBF, 0xBF}, false, 1, 0},
+        {2, {0xF4, 0x90, 0x80, 0x80}, false, 1, 0},
+        {2, {0xF7, 0xBF, 0xBF, 0xBF}, false, 1, 0},
         {2, {0x80}, false, 1, 0},                // continuation byte as lead
         {2, {0xBF, 0x41}, false, 1, 0},
         {2, {0xF8, 0x80, 0x80, 0x80, 0x80}, false, 1, 0},  // five-byte lead
@@ -90,9 +105,13 @@ TEST(UTFConverterTest, EncodeTable) {
         {2, 0x41, true, {0x41}},
         {2, 0x7FF, true, {0xDF, 0xBF}},
         {2, 0x20AC, true, {0xE2, 0x82, 0xAC}},
-        {2, 0xD800, true, {0xED, 0xA0, 0x80}},
+        {2, 0xD7FF, true, {0xED, 0x9F, 0xBF}},
+        {2, 0xD800, false, {}},  // surrogates have no UTF-8 form
+        {2, 0xDFFF, false, {}},
         {2, 0x1F600, true, {0xF0, 0x9F, 0x98, 0x80}},
-        {2, 0x1FFFFF, true, {0xF7, 0xBF, 0xBF, 0xBF}},
+        {2, 0x10FFFF, true, {0xF4, 0x8F, 0xBF, 0xBF}},
+        {2, 0x110000, false, {}},
+        {2, 0x1FFFFF, false, {}},
         {2, 0x200000, false, {}},
         {5, 0x1F600, true, {0x3D, 0xD8, 0x00, 0xDE}},
         {3, 0x1F600, true, {0x3D, 0xD8, 0x00, 0xDE}},
@@ -144,8 +163,9 @@ TEST(UTFConverterTest, EveryCodePointRoundTripsThroughEachUnicodeForm) {
     for (int encoding : {2, 4, 5, 7, 8}) {
         const UTFConverter converter(encoding);
         for (uint32_t c = 0; c <= 0x10FFFF; c += (c < 0x3000 ? 1 : 97)) {
-            // Surrogate code points cannot round-trip through UTF-16 by design.
-            if ((encoding == 4 || encoding == 5) && c >= 0xD800 && c <= 0xDFFF) continue;
+            // Surrogate code points have no UTF-8 form and cannot round-trip
+            // through UTF-16 by design.
+            if ((encoding == 2 || encoding == 4 || encoding == 5) && c >= 0xD800 && c <= 0xDFFF) continue;
             uint8_t bytes[4];
             size_t written = 0, consumed = 0;
             uint32_t back = 0;
@@ -176,15 +196,45 @@ TEST(UTFConverterTest, TextConversionsSkipBadInput) {
     EXPECT_EQ(L"\u00e9", lang::toWString("\xff\xfe\xc3\xa9"));
     EXPECT_EQ(u"AB", lang::toUTF16("A\xf8\x88\x80\x80\x80" "B"));
 
-    // Unpaired surrogates: a lone high one is skipped, a lone low one passes.
+    // Unpaired surrogates: a lone high one is skipped, a lone low one decodes but
+    // has no UTF-8 form, so it is dropped.
     EXPECT_EQ("AB", lang::toUTF8(std::u16string{u'A', char16_t(0xD83D), u'B'}));
     EXPECT_EQ("A", lang::toUTF8(std::u16string{u'A', char16_t(0xD83D)}));
-    EXPECT_EQ("\xed\xb0\x80", lang::toUTF8(std::u16string{char16_t(0xDC00)}));
+    EXPECT_EQ("AB", lang::toUTF8(std::u16string{u'A', char16_t(0xDC00), u'B'}));
 
     // Code points UTF-8 cannot hold are dropped.
     EXPECT_EQ("AB", lang::toUTF8(std::wstring{L'A', wchar_t(0x200000), L'B'}));
-    // A decodable UTF-8 value above U+10FFFF has no UTF-16 form: dropped.
+    EXPECT_EQ("AB", lang::toUTF8(std::wstring{L'A', wchar_t(0xD800), wchar_t(0x110000), L'B'}));
+    // Overlong forms, surrogates and values above U+10FFFF are skipped byte by
+    // byte: none of their bytes starts a sequence on its own.
     EXPECT_EQ(u"AB", lang::toUTF16("A\xf7\xbf\xbf\xbf" "B"));
+    EXPECT_EQ(L"A/B", lang::toWString("A\xc0\xaf/B"));
+    EXPECT_EQ(L"AB", lang::toWString("A\xed\xa0\x80" "B"));
+}
+
+TEST(UTFConverterTest, FindInvalidUTF8NamesTheFirstBadByte) {
+    const struct {
+        std::string text;
+        size_t at;
+    } cases[] = {
+        {"", std::string::npos},
+        {"plain", std::string::npos},
+        {"A\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf", std::string::npos},
+        {std::string("a\0b", 3), std::string::npos},
+        {"\xff", 0},
+        {"ab\xc3", 2},                // truncated at the end
+        {"ab\xc3\xa9\xc0\x88", 4},   // overlong U+0008
+        {"x\xc0\xaf", 1},             // overlong '/'
+        {"x\xed\xa0\x80", 1},         // surrogate
+        {"x\xf4\x90\x80\x80", 1},     // beyond U+10FFFF
+        {"\xe2\x82\xac\x80", 3},      // stray continuation byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.at, lang::findInvalidUTF8(c.text)) << c.text.size();
+
+    EXPECT_EQ("plain \xc3\xa9", lang::replaceInvalidUTF8("plain \xc3\xa9"));
+    // One U+FFFD per bad byte, the truncated sequence at the end included.
+    EXPECT_EQ("a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd",
+              lang::replaceInvalidUTF8("a\xff" "b\xc0\xaf\xc3\xa9\xe2\x82"));
 }
 
 }  // namespace

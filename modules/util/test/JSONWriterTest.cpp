@@ -71,8 +71,6 @@ TEST(JSONWriter, EscapesToPureAscii) {
     EXPECT_EQ(JSON("\"\\/\t\xC3\xA9").toString(), "\"\\\"\\\\/\\t\\u00E9\"");
     EXPECT_EQ(JSON("\xF0\x9F\x98\x80").toString(), "\"\\uD83D\\uDE00\"");
     EXPECT_EQ(JSON("\x7F\x01\b\f\n\r").toString(), "\"\\u007F\\u0001\\b\\f\\n\\r\"");
-    // Undecodable bytes are dropped one at a time.
-    EXPECT_EQ(JSON("a\xFF" "b\xC3").toString(), "\"ab\"");
 
     JSON o;
     o["k\"ey"] = JSON(1);
@@ -105,4 +103,65 @@ TEST(JSONWriter, DirectUseOfTheVisitor) {
     writer.endArray();
     EXPECT_EQ(writer.toString(), "[3,\"s\"]");
     EXPECT_EQ(writer.toString(), "[3,\"s\"]");
+}
+
+// Text that is not UTF-8 has no JSON form that reads back as itself: the writer
+// refuses the whole value (keys too), and checkText refuses the same values.
+TEST(JSONWriter, RefusesTextThatIsNotUTF8) {
+    const struct {
+        std::string text;
+        const char* why;
+    } bad[] = {
+        {"a\xFF" "b", "a byte that starts nothing"},
+        {"ab\xC3", "truncated sequence"},
+        {"\xC0\x88", "overlong U+0008"},
+        {"\xC0\xAF", "overlong '/'"},
+        {"\xE0\x80\xAF", "three-byte overlong '/'"},
+        {"\xED\xA0\x80", "surrogate U+D800"},
+        {"\xF4\x90\x80\x80", "beyond U+10FFFF"},
+        {"\x80", "continuation byte"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.why);
+        EXPECT_THROW(JSON(c.text).toString(), JSON::NotUTF8);
+        EXPECT_THROW(JSON(c.text).checkText(), JSON::NotUTF8);
+        JSON keyed;
+        keyed[c.text] = JSON(true);
+        EXPECT_THROW(keyed.toString(true), JSON::NotUTF8);
+        EXPECT_THROW(keyed.checkText(), JSON::NotUTF8);
+        JSON deep;
+        deep["a"][0]["b"] = JSON(c.text);
+        EXPECT_THROW(deep.toString(), JSON::NotUTF8);
+        EXPECT_THROW(deep.checkText(), JSON::NotUTF8);
+    }
+    // The message names the byte by position, never the text itself.
+    try {
+        JSON("secret\xFF").toString();
+        FAIL();
+    } catch (const JSON::NotUTF8& e) {
+        EXPECT_STREQ("Text is not UTF-8 at byte 6 of 7 (0xFF); it cannot be written as JSON", e.what());
+    }
+}
+
+// Keys that differed only in bad bytes used to be written as one key twice, and
+// overlong forms changed on every save and load. Every value the writer accepts
+// now reads back to itself and writes the same text again.
+TEST(JSONWriter, WrittenTextIsAFixedPoint) {
+    JSON keys;
+    keys[""] = JSON(true);
+    keys["\xC3\xA9"] = JSON(false);
+    keys["\xEF\xBF\xBF"] = JSON(1);
+    keys["\xF4\x8F\xBF\xBF"] = JSON(2);
+    keys["\x01\x7F"] = JSON("\xED\x9F\xBF\xEE\x80\x80");
+    keys.checkText();
+    for (bool pretty : {false, true}) {
+        const std::string text = keys.toString(pretty);
+        const JSON back = JSON::parse(text);
+        EXPECT_EQ(back, keys) << text;
+        EXPECT_EQ(back.toString(pretty), text);
+    }
+    JSON collide;
+    collide[""] = JSON(true);
+    collide["\xFF"] = JSON(false);
+    EXPECT_THROW(collide.toString(true), JSON::NotUTF8);
 }

@@ -397,6 +397,45 @@ TEST_F(RegistryTest, AFailedSaveKeepsTheFileAndTheTree) {
     EXPECT_EQ(plainText(readFile()), "{\"v\":1}");
 }
 
+// Keys "assets_a" and "assets_a\xff" used to be written as one key twice, and the
+// next load moved the whole registry aside. Such a tree is now never written:
+// the save is refused and logged, and the last good file stays.
+TEST_F(RegistryTest, ATreeWithTextThatIsNotUTF8IsNotSavedAndTheFileKept) {
+    {
+        RegistryAccessor accessor;
+        accessor.getRegistry()["tesslo"]["installationID"] = JSON("id-1");
+        accessor.getRegistry()["cloud"]["assets_a"] = JSON("h");
+    }
+    const std::vector<uint8_t> good = readFile();
+    {
+        RegistryAccessor accessor;
+        accessor.getRegistry()["cloud"]["assets_a\xff"] = JSON("h2");
+    }
+    EXPECT_EQ(log_.count(std::string(FLUSH_FAILED) + "Text is not UTF-8"), 1u);
+    EXPECT_EQ(readFile(), good);
+    {
+        RegistryAccessor accessor;  // reloads the file
+        EXPECT_EQ(accessor.getRegistry()["tesslo"].getString("installationID"), "id-1");
+        EXPECT_FALSE(accessor.getRegistry()["cloud"].has("assets_a\xff"));
+    }
+    EXPECT_FALSE(exists(RegistryAccessor::CORRUPT_FILE_NAME));
+}
+
+// A file that reads but cannot be written back (a lone surrogate escape, which
+// the old writer produced for such text) is used as it is and kept, not moved aside.
+TEST_F(RegistryTest, AFileThatCannotBeWrittenBackIsUsedAndKept) {
+    const std::vector<uint8_t> file = cipherOf("{\"id\":\"dev-1\",\"s\":\"\\ud800\"}");
+    writeFile(file);
+    {
+        RegistryAccessor accessor;
+        EXPECT_EQ(accessor.getRegistry().getString("id"), "dev-1");
+        accessor.getRegistry()["k"] = JSON(1);
+    }
+    EXPECT_EQ(log_.count("Registry file holds text that cannot be written back: Text is not UTF-8"), 1u);
+    EXPECT_EQ(readFile(), file);
+    EXPECT_FALSE(exists(RegistryAccessor::CORRUPT_FILE_NAME));
+}
+
 TEST(RegistryKey, SettingParsing) {
     std::vector<uint8_t> key;
     ASSERT_TRUE(util::detail::registryKeyFromSetting(nullptr, key));

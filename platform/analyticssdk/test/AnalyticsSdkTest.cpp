@@ -94,6 +94,18 @@ TEST_F(AnalyticsSdkLog, AFileThatCannotBeWrittenLosesTheLineNotTheEvent) {
     EXPECT_EQ("lost", AnalyticsSdk::events()[0].name);
 }
 
+// A name or parameter that is not UTF-8 has no JSON line that reads back as
+// itself (the old line dropped its bytes): the line is left out and told.
+TEST_F(AnalyticsSdkLog, AnEventWhoseTextIsNotUTF8LosesItsLineNotTheEvent) {
+    iotest::LogCapture logs;
+    AnalyticsSdk::logEvent("a\xff", {});
+    AnalyticsSdk::logEvent("b", {{"k", "\xc0\xaf"}});
+    AnalyticsSdk::logEvent("kept", {});
+    EXPECT_EQ(eventLine("kept"), iotest::readFile(file()));
+    EXPECT_TRUE(logs.has(lang::log::WARNING, "Event not written: Text is not UTF-8"));
+    EXPECT_EQ(3u, AnalyticsSdk::events().size());
+}
+
 TEST_F(AnalyticsSdkLog, AWriteCutShortLeavesNoPartOfItsLine) {
     iotest::LogCapture logs;
     AnalyticsSdk::logEvent("whole", {});

@@ -109,6 +109,38 @@ TEST_F(UserDefaultsTest, FailedWriteKeepsOldFileAndPendingValue) {
     EXPECT_TRUE(d.hasKey("long"));
 }
 
+// {"":true,"\xff":false} used to be written as two "" keys, so the reload failed
+// and the whole file was moved aside; an overlong '/' became a real one.
+TEST_F(UserDefaultsTest, KeysAndValuesThatAreNotUTF8AreRefusedAndTheFileKept) {
+    UserDefaults& d = UserDefaults::standard();
+    d.setBool("", true);
+    d.setObject("id", JSON("a\xc3\xa9"));
+    ASSERT_TRUE(d.synchronize());
+    const std::string before = iotest::readFile(filePath());
+    const struct {
+        std::string key;
+        JSON value;
+    } bad[] = {
+        {"\xff", JSON(false)},
+        {"id", JSON("\xc0\xaf")},
+        {"id", JSON(JSON::Array{JSON("ok"), JSON("\xed\xa0\x80")})},
+        {"k\xc0\x88", JSON(1)},
+    };
+    for (const auto& c : bad) {
+        iotest::LogCapture log;
+        d.setObject(c.key, c.value);
+        EXPECT_TRUE(log.has(lang::log::WARNING, "Value not set: Text is not UTF-8"));
+    }
+    EXPECT_FALSE(d.hasKey("\xff"));
+    EXPECT_EQ("a\xc3\xa9", d.objectForKey("id")->asString());
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(before, iotest::readFile(filePath()));
+    d.reset();
+    EXPECT_TRUE(d.boolForKey(""));
+    EXPECT_EQ("a\xc3\xa9", d.objectForKey("id")->asString());
+    EXPECT_FALSE(iotest::fileExists(dir / "UserDefaults.json.damaged"));
+}
+
 TEST(UserDefaultsParse, AcceptsOnlyOneObject) {
     EXPECT_EQ(0u, UserDefaults::parse("").size());
     EXPECT_EQ(1u, UserDefaults::parse("{\"a\": [1, 2]}").size());

@@ -119,6 +119,26 @@ TEST_F(LocalNotificationCenterTest, ScheduleSurvivesARestartInFireOrder) {
     EXPECT_TRUE(center().scheduled().empty());
 }
 
+// A key of userInfo that differed from another only in a byte that is not UTF-8
+// was written as a duplicate, and the next launch moved the whole store aside.
+TEST_F(LocalNotificationCenterTest, TextThatIsNotUTF8IsRefusedAndTheStoreKept) {
+    const std::string kept = center().schedule(note(2000000.0, "kept"));
+    LocalNotification twoKeys = note(2100000.0, "x");
+    twoKeys.userInfo["eventName\xff"] = "y";
+    LocalNotification badBody = note(2200000.0, "x", "\xc0\xaf");
+    LocalNotification badEvent = note(2300000.0, "\xed\xa0\x80");
+    for (const LocalNotification& n : {twoKeys, badBody, badEvent}) {
+        iotest::LogCapture log;
+        EXPECT_EQ("", center().schedule(n));
+        EXPECT_TRUE(log.has(lang::log::WARNING, "Notification not scheduled: Text is not UTF-8"));
+    }
+    center().reset();
+    const auto list = center().scheduled();
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ(kept, list[0].id);
+    EXPECT_FALSE(iotest::fileExists(dir / (std::string(LocalNotificationCenter::FILE_NAME) + ".damaged")));
+}
+
 TEST_F(LocalNotificationCenterTest, LatestDueWhileStoppedIsTheLaunchOption) {
     center().schedule(note(1000010.0, "first"));
     center().schedule(note(1000020.0, "second"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <device/DeviceProfile.h>
+#include <io/test/TempDir.h>
 #include <lang/EventProcessor.h>
 #include <notifications/PayloadJSON.h>
 #include <notifications/RemoteNotificationCenter.h>
@@ -135,4 +136,48 @@ TEST(PayloadJSON, RejectsTextThatIsNoObject) {
         SCOPED_TRACE(text);
         EXPECT_THROW(platform::payloadFromJSON(text), lang::Exception);
     }
+}
+
+// A number beyond double range used to reach the serialiser as an infinity, which
+// refused the whole payload: the game got "". Now only that value is left out.
+TEST(PayloadJSON, NumbersBeyondRangeAreDroppedAndTheRestKept) {
+    const struct {
+        const char* text;
+        const char* relayed;  // the compact relay text of the payload
+        const char* logged;
+    } cases[] = {
+        {R"({"p":1e400,"q":"x"})", R"({"q":"x"})", "dropped at p"},
+        {R"({"p":-1e400})", R"({})", "dropped at p"},
+        {R"({"a":{"b":[1,1e999,2]},"c":"t"})", R"({"a":{"b":[1,2]},"c":"t"})", "dropped at a.b[1]"},
+        {R"({"small":1e-400,"n":2.5})", R"({"n":2.5,"small":0})", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        iotest::LogCapture log;
+        const lang::Ptr<PlatformObject> p = platform::payloadFromJSON(c.text);
+        EXPECT_EQ(c.relayed, util::toJSONStringFallback(p.get()));
+        const std::string text = util::toJSONString(p.get());
+        EXPECT_EQ(util::JSON::parse(c.relayed).toString(), util::JSON::parse(text).toString());
+        if (c.logged) {
+            EXPECT_TRUE(log.has(lang::log::WARNING, c.logged));
+        } else {
+            EXPECT_TRUE(log.records.empty());
+        }
+    }
+}
+
+// Bytes that are not UTF-8 cannot be relayed as JSON text: such a payload is
+// refused where it enters rather than reaching the game as text that does not parse.
+TEST(PayloadJSON, TextThatIsNotUTF8IsRefused) {
+    for (const char* text : {"{\"a\":\"\xff\"}", "{\"\":true,\"\xff\":false}", "{\"a\":[\"\xc0\xaf\"]}",
+                             "{\"a\":\"\\ud800\"}"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(platform::payloadFromJSON(text), util::JSON::NotUTF8);
+    }
+    // A payload built some other way gets no JSON text rather than a wrong one.
+    lang::Ptr<PlatformObject> p = PlatformObject::dictionary();
+    p->set("", PlatformObject::string("x"));
+    p->set("\xff", PlatformObject::string("y"));
+    EXPECT_EQ("", util::toJSONString(p.get()));
+    EXPECT_EQ("", util::toJSONStringFallback(p.get()));
 }

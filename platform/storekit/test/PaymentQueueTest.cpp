@@ -8,6 +8,7 @@
 #include <io/AppFolders.h>
 #include <io/test/TempDir.h>
 #include <lang/EventProcessor.h>
+#include <lang/Log.h>
 #include <storekit/PaymentQueue.h>
 #include <storekit/ProductRequest.h>
 #include <util/JSON.h>
@@ -90,6 +91,22 @@ TEST_F(StoreTest, UnfinishedTransactionsSurviveARestart) {
     store().finishTransaction(kept);
     EXPECT_EQ(store().finishCount(kept), 1);
     store().removeObserver(&next);
+}
+
+// A product or user name that is not UTF-8 used to be written with its bytes
+// dropped (another product after a restart): the file is not written then, and
+// the last good one stays.
+TEST_F(StoreTest, TextThatIsNotUTF8NeverReachesTheFile) {
+    store().addPayment("kept", "u");
+    pump();
+    const std::string path = dir.path + "/" + PaymentQueue::FILE_NAME;
+    const std::string before = iotest::readFile(path);
+    iotest::LogCapture log;
+    store().addPayment("p\xff", "u");
+    store().addPayment("p", "\xc0\xaf");
+    pump();
+    EXPECT_TRUE(log.has(lang::log::ERROR, "Transactions not written: Text is not UTF-8"));
+    EXPECT_EQ(before, iotest::readFile(path));
 }
 
 TEST_F(StoreTest, DamagedFileIsSetAsideAndTheQueueStartsEmpty) {

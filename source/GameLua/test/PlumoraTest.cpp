@@ -4,6 +4,8 @@
 
 #include <GameLua/Plumora.h>
 #include <device/DeviceProfile.h>
+#include <notifications/PayloadJSON.h>
+#include <util/JSON.h>
 #include <util/PlatformObject.h>
 #include <audio/AudioFormat.h>
 #include <game/LuaResources.h>
@@ -251,6 +253,21 @@ TEST(PlumoraLaunch, LaunchOptionsAreRecorded) {
         EXPECT_EQ(p.remoteNotificationPayload.find("\"aps\"") != std::string::npos, c.remote && !old);
     }
     platform::setCurrentDevice(platform::DeviceProfile::tablet());
+    Plumora::launchProperties() = Plumora::LaunchProperties();
+}
+
+// The command line's --remote-notification text: a number beyond double range
+// used to empty the whole payload the game reads at launch.
+TEST(PlumoraLaunch, RemotePayloadKeepsItsValuesBesideAnOutOfRangeNumber) {
+    Plumora::launchProperties() = Plumora::LaunchProperties();
+    platform::setCurrentDevice(platform::DeviceProfile::tablet());
+    framework::LaunchOptions options;
+    options.remoteNotification = platform::payloadFromJSON(R"({"aps":{"alert":"hi"},"p":1e400,"n":3})");
+    EXPECT_TRUE(Plumora::handleLaunchOptions(options));
+    const util::JSON payload = util::JSON::parse(Plumora::launchProperties().remoteNotificationPayload);
+    EXPECT_EQ("hi", payload["aps"].getString("alert"));
+    EXPECT_EQ(3, payload.getInt("n"));
+    EXPECT_FALSE(payload.has("p"));
     Plumora::launchProperties() = Plumora::LaunchProperties();
 }
 
