@@ -244,3 +244,37 @@ TEST_F(RenderBatcherTest, ALongBatchDrawsTheSamePixelsAsQuadsDrawnOneByOne) {
     // The picture is not trivially empty: the last quad's colour shows at its corner.
     EXPECT_NE(batched[(static_cast<size_t>(height_ / 2) * width_ + width_ / 2) * 4], 0);
 }
+
+TEST_F(RenderBatcherTest, SpriteBatchesAtFullSaturationAndAlphaDrawWithThePlainTechnique) {
+    auto* sprite = static_cast<gr::gles2::GL_Shader*>(material_);
+    ASSERT_TRUE(sprite->hasTechnique("Plain"));
+    gr::Context::DrawState& state = context_->getDrawState();
+    const struct {
+        float alphaFactor;
+        float saturation;
+        const char* technique;
+    } cases[] = {
+        {1.f, 1.f, "Plain"}, {0.5f, 1.f, "Default"}, {1.f, 0.25f, "Default"}, {1.f, 1.f, "Plain"},
+        {0.999f, 1.f, "Default"},
+    };
+    for (const auto& c : cases) {
+        state.alphaFactor = c.alphaFactor;
+        state.colorSaturation = c.saturation;
+        addImageQuad(a_.ptr());
+        batcher().flush();
+        ASSERT_GE(sprite->getCurrentTechnique(), 0);
+        EXPECT_EQ(sprite->getTechnique(static_cast<size_t>(sprite->getCurrentTechnique()))->getName(), c.technique)
+            << c.alphaFactor << " " << c.saturation;
+        // The parameters still reach the material either way.
+        EXPECT_EQ(sprite->getFloat("ALPHA_FACTOR"), c.alphaFactor);
+        EXPECT_EQ(sprite->getFloat("COLOR_SATURATION"), c.saturation);
+    }
+    // A material without the technique keeps the one it has.
+    gr::Shader* shape = context_->getVertexColorShader(true);
+    const float4 colours[4] = {float4(255, 0, 0, 255), float4(255, 0, 0, 255), float4(255, 0, 0, 255),
+                               float4(255, 0, 0, 255)};
+    state = gr::Context::DrawState();
+    batcher().add(gr::RenderBatcher::TYPE_SHAPE, shape, QUAD, nullptr, colours, nullptr);
+    batcher().flush();
+    EXPECT_TRUE(shape->isValid());
+}
