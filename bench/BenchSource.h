@@ -9,8 +9,12 @@ namespace bench {
 
 inline std::string sourceRoot() {
     if (const char* root = std::getenv("PLUMORA_SOURCE_DIR")) return root;
+#ifdef PLUMORA_BENCH_SOURCE_ROOT
+    return PLUMORA_BENCH_SOURCE_ROOT;
+#else
     std::string folder = __FILE__;
     return folder.erase(folder.rfind("/bench/"));
+#endif
 }
 
 }  // namespace bench
