@@ -37,6 +37,7 @@
 #include <rapidjson/document.h>
 
 #include "BenchReport.h"
+#include "BenchSource.h"
 
 namespace {
 
@@ -254,9 +255,7 @@ struct Scene {
     std::vector<float> corners, uvs;
 
     Scene() {
-        const char* root = std::getenv("PLUMORA_SOURCE_DIR");
-        std::string folder = root ? root : __FILE__;
-        if (!root) folder.erase(folder.rfind("/bench/"));
+        const std::string folder = bench::sourceRoot();
         io::setBundlePath(folder + "/data/");
         context = gr::gles2::createContext(1024, 768, gr::Context::ORIENTATION_0, nullptr, nullptr);
         context->setShaderPath("shaders/");

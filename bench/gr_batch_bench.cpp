@@ -31,6 +31,7 @@
 #include <io/AppFolders.h>
 
 #include "BenchReport.h"
+#include "BenchSource.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ struct World {
 
     World() {
         // The repository's data folder holds the engine's effect files.
-        const char* root = std::getenv("PLUMORA_SOURCE_DIR");
-        std::string folder = root ? root : __FILE__;
-        if (!root) folder.erase(folder.rfind("/bench/"));
+        const std::string folder = bench::sourceRoot();
         io::setBundlePath(folder + "/data/");
         context = static_cast<gr::gles2::GL_Context*>(
             gr::gles2::createContext(WIDTH, HEIGHT, gr::Context::ORIENTATION_0, nullptr, nullptr));

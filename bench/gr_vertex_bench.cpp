@@ -15,6 +15,8 @@
 #include <gr/gles2/GL_Shader.h>
 #include <io/AppFolders.h>
 
+#include "BenchSource.h"
+
 namespace {
 
 constexpr size_t VERTICES = 1 << 16;
@@ -82,8 +84,7 @@ const char* const EFFECTS[] = {"2d-sprite", "2d-sprite-alpha", "2d-vertexcolor",
                                "2d-sprite-alpha-masked", "2d-desaturate"};
 
 void useRepositoryBundle() {
-    const char* root = std::getenv("PLUMORA_SOURCE_DIR");
-    io::setBundlePath(std::string(root ? root : ".") + "/data/");
+    io::setBundlePath(bench::sourceRoot() + "/data/");
 }
 
 void BM_TokenizeBuiltInEffects(benchmark::State& state) {

@@ -34,6 +34,7 @@
 #include <lua/LuaState.h>
 
 #include "BenchReport.h"
+#include "BenchSource.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ struct Scene {
     std::unique_ptr<game::LuaResources> res;
 
     Scene() {
-        const char* root = std::getenv("PLUMORA_SOURCE_DIR");
-        std::string source = root ? root : __FILE__;
-        if (!root) source.erase(source.rfind("/bench/"));
+        const std::string source = bench::sourceRoot();
         // Shaders from the engine's data; the font files in a folder of their own.
         folder = (std::filesystem::temp_directory_path() / ("plumora-text-bench-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder);

@@ -13,3 +13,19 @@ technique Default
         BlendFuncDst = ONE_MINUS_SRC_ALPHA;
     }
 }
+technique Plain
+{
+    #define PLAIN
+    pass P0
+    {
+        VertexShader = 2d-sprite.vsh;
+        PixelShader = 2d-sprite.fsh;
+        EnableCulling = FALSE;
+        EnableDepthTest = FALSE;
+        EnableDepthMask = FALSE;
+        EnableBlending = TRUE;
+        BlendEquation = FUNC_ADD;
+        BlendFuncSrc = SRC_ALPHA;
+        BlendFuncDst = ONE_MINUS_SRC_ALPHA;
+    }
+}

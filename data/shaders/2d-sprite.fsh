@@ -1,5 +1,7 @@
 // 2D sprites: BASEMAP tinted by the vertex colour, then saturation and the alpha
-// factor of the draw state. DESATURATE (defined by the effect file) draws grey.
+// factor of the draw state. DESATURATE (defined by the effect file) draws grey;
+// PLAIN (the "Plain" technique, drawn while saturation and alpha factor are both
+// 1) skips the two steps, which then change no bit of the colour.
 precision mediump float;
 uniform sampler2D BASEMAP;
 uniform float ALPHA_FACTOR;
@@ -11,10 +13,14 @@ varying vec4 vColor;
 
 void main() {
     vec4 color = texture2D(BASEMAP, vTex0) * vColor;
+#ifdef PLAIN
+    gl_FragColor = color;
+#else
 #ifdef DESATURATE
     color.rgb = applySaturation(color.rgb, 0.0);
 #else
     color.rgb = applySaturation(color.rgb, COLOR_SATURATION);
 #endif
     gl_FragColor = vec4(color.rgb, color.a * ALPHA_FACTOR);
+#endif
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <audio/AudioFormat.h>
@@ -231,7 +232,8 @@ private:
     io::PathName resourcePath_;
     std::map<std::string, lang::Ptr<SpriteSheet>> spriteSheets_;
     std::map<std::string, lang::Ptr<CompoSpriteSet>> compoSpriteSets_;
-    std::map<std::string, std::vector<IndexEntry>> nameIndex_;
+    // Hashed: every sprite drawn by name looks its name up here once.
+    std::unordered_map<std::string, std::vector<IndexEntry>> nameIndex_;
     std::vector<LoadRequest> loadQueue_;
 
     gr::Rect clipRect_{-10000, -10000, 10000, 10000};

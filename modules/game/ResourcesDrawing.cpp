@@ -18,15 +18,24 @@ int metric(const Resources& res, const std::string& name, SpriteOp spriteOp, Com
 
 }  // namespace
 
+// One lookup of the name's last entry serves both kinds.
 void Resources::drawSprite(const std::string& name, Anchor anchor, float x, float y) {
-    if (const Sprite* sprite = getSprite(name)) sprite->draw(context_, anchor, x, y, nullptr, nullptr);
-    else if (const CompoSprite* compo = getCompoSprite(name)) compo->draw(context_, anchor, x, y);
+    const IndexEntry* e = lastEntry(name);
+    if (!e) return;
+    if (e->type == IndexEntry::SPRITE)
+        static_cast<const Sprite*>(e->object.ptr())->draw(context_, anchor, x, y, nullptr, nullptr);
+    else if (e->type == IndexEntry::COMPO_SPRITE)
+        static_cast<const CompoSprite*>(e->object.ptr())->draw(context_, anchor, x, y);
 }
 
 void Resources::drawSprite(const std::string& name, Anchor anchor, float x, float y, float width, float height) {
-    if (const Sprite* sprite = getSprite(name))
-        sprite->drawStretched(context_, anchor, x, y, width, height, nullptr, nullptr);
-    else if (const CompoSprite* compo = getCompoSprite(name)) compo->draw(context_, anchor, x, y);
+    const IndexEntry* e = lastEntry(name);
+    if (!e) return;
+    if (e->type == IndexEntry::SPRITE)
+        static_cast<const Sprite*>(e->object.ptr())->drawStretched(context_, anchor, x, y, width, height, nullptr,
+                                                                    nullptr);
+    else if (e->type == IndexEntry::COMPO_SPRITE)
+        static_cast<const CompoSprite*>(e->object.ptr())->draw(context_, anchor, x, y);
 }
 
 int Resources::getSpriteWidth(const std::string& name) const {

@@ -14,6 +14,10 @@ namespace {
 // The two triangles (c0, c1, c2) and (c2, c1, c3) of a quad.
 constexpr int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
 
+// The technique of a material that gives the same pixels as "Default" at alpha
+// factor 1 and colour saturation 1, with less work per fragment.
+constexpr const char* PLAIN_TECHNIQUE = "Plain";
+
 template <class T>
 void appendCorners(std::vector<T>& list, const T* corners, int type) {
     if (type == RenderBatcher::TYPE_LINE) {
@@ -107,6 +111,11 @@ void RenderBatcher::draw() {
     material->setFloat("ALPHA_FACTOR", state_.alphaFactor);
     material->setFloat("COLOR_SATURATION", state_.colorSaturation);
     if (image_) material->setTexture("BASEMAP", image_->getTexture());
+    // A material with a "Plain" technique (the built-in sprite effects) draws with
+    // it while the batch neither fades nor desaturates, and with "Default" else.
+    if (material->hasTechnique(PLAIN_TECHNIQUE))
+        material->setTechnique(state_.alphaFactor == 1.f && state_.colorSaturation == 1.f ? PLAIN_TECHNIQUE
+                                                                                          : nullptr);
     primitive->setShader(material);
 
     const int passes = material->begin();

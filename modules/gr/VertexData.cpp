@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gr {
 
 namespace {
@@ -105,6 +109,23 @@ inline Encoder encoderOf(int fmt) { return fmt >= 0 && fmt < DF_COUNT ? ENCODERS
 // The colour path of the batcher: same result as decodeFloat<4> + encodeByte<4>.
 void convertFloat4ToByte4(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride,
                           size_t count) {
+#if defined(__SSE2__)
+    // truncate()'s low byte, four lanes at once. A float of magnitude 2^31 or more
+    // is a multiple of 256, so its low byte is 0 exactly as for NaN and the huge
+    // values truncate() maps to 0; below 2^31 the 32-bit truncation has the same
+    // low byte as the 64-bit one.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 limit = _mm_set1_ps(2147483648.0f);
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    for (size_t i = 0; i < count; ++i, dst += dstStride, src += srcStride) {
+        const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(src));
+        const __m128 inRange = _mm_cmplt_ps(_mm_and_ps(v, magnitude), limit);  // false for NaN
+        __m128i n = _mm_and_si128(_mm_cvttps_epi32(_mm_and_ps(v, inRange)), lowByte);
+        n = _mm_packus_epi16(_mm_packs_epi32(n, n), n);
+        const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(n));
+        std::memcpy(dst, &bytes, sizeof bytes);
+    }
+#else
     for (size_t i = 0; i < count; ++i, dst += dstStride, src += srcStride) {
         float v[4];
         std::memcpy(v, src, sizeof v);
@@ -113,6 +134,7 @@ void convertFloat4ToByte4(uint8_t* dst, size_t dstStride, const uint8_t* src, si
         dst[2] = static_cast<uint8_t>(truncate(v[2]));
         dst[3] = static_cast<uint8_t>(truncate(v[3]));
     }
+#endif
 }
 
 // Same-format strided copy with the element size known at compile time, so the

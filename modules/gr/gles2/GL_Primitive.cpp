@@ -41,6 +41,31 @@ GLenum glMode(int type) {
     }
 }
 
+// Vertices per GL call of a list draw: a multiple of 6, so that no triangle, line
+// or batched quad straddles two calls. Mesa's software rasteriser walks every
+// vertex of the current call each time its internal vertex buffer fills, a cost
+// that grows with the square of the call's length; calls of this size keep it
+// small, and consecutive calls rasterise exactly as the one long call would.
+constexpr size_t LIST_CHUNK_VERTICES = 1020;
+
+// One non-indexed draw of `count` vertices from `first`. Lists go out in chunks;
+// strips, fans and points go out whole (their primitives share vertices across
+// any cut).
+void drawArrays(GLenum mode, size_t first, size_t count) {
+    if (mode != GL_TRIANGLES && mode != GL_LINES) {
+        gl.DrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
+        return;
+    }
+    // A trailing partial primitive draws nothing in one call; dropping it here
+    // keeps a cut from pairing it with vertices of the next chunk.
+    const size_t per = mode == GL_TRIANGLES ? 3 : 2;
+    const size_t end = first + count - count % per;
+    for (size_t at = first; at < end; at += LIST_CHUNK_VERTICES) {
+        const size_t n = std::min(LIST_CHUNK_VERTICES, end - at);
+        gl.DrawArrays(mode, static_cast<GLint>(at), static_cast<GLsizei>(n));
+    }
+}
+
 }  // namespace
 
 bool GL_Primitive::detectBufferObjects() {
@@ -187,7 +212,7 @@ void GL_Primitive::draw() {
         }
     } else {
         if (bufferObjects_) GL_State::bindElementArrayBuffer(0);
-        gl.DrawArrays(mode, static_cast<GLint>(firstVertex), static_cast<GLsizei>(vertices));
+        drawArrays(mode, firstVertex, vertices);
         if (stats) {
             stats->verticesDrawn += vertices;
             stats->trianglesDrawn += type_ == PRIM_TRI ? vertices / 3 : (vertices > 2 ? vertices - 2 : 0);

@@ -189,13 +189,21 @@ TEST(VertexData, ConvertArrays) {
     EXPECT_EQ(p4[7], 0.f);
 
     // float4 colours -> byte4 (the batcher's path) matches the per-element encoder.
-    const float colors[] = {255, 128, 0, 255, -1, 256, 12.9f, 300};
-    uint8_t packed[8];
-    convertVertexData(packed, 4, DF_BYTE4, colors, 16, DF_FLOAT4, 2);
-    uint8_t expected[8];
-    encodeVertexData(DF_BYTE4, expected, colors);
-    encodeVertexData(DF_BYTE4, expected + 4, colors + 4);
-    EXPECT_EQ(std::memcmp(packed, expected, 8), 0);
+    // Values at the edges of the guard: negative, wrapping, NaN, infinities, the
+    // 32- and 64-bit limits, the largest float below 2^31 (low byte 0x80).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float colors[] = {255,     128,      0,       255,     -1,         256,     12.9f,       300,
+                            nan,     inf,      -inf,    -0.5f,   2147483648.f, -2147483648.f,
+                            2147483520.f, -2147483520.f, 9.3e18f, -9.3e18f, 16777217.f, -257.9f};
+    constexpr size_t N = sizeof colors / sizeof colors[0] / 4;
+    uint8_t packed[N * 4];
+    convertVertexData(packed, 4, DF_BYTE4, colors, 16, DF_FLOAT4, N);
+    uint8_t expected[N * 4];
+    for (size_t i = 0; i < N; ++i) encodeVertexData(DF_BYTE4, expected + 4 * i, colors + 4 * i);
+    for (size_t i = 0; i < N * 4; ++i) EXPECT_EQ(packed[i], expected[i]) << "component " << i;
+    EXPECT_EQ(packed[14], 0x80);
+    EXPECT_EQ(packed[15], 0x80);
 
     // Equal formats with a wider destination stride copy element by element and
     // leave the gaps alone.

@@ -149,3 +149,40 @@ TEST_F(BuiltInEffects, MaskedSpriteTakesAlphaFromTheMask) {
     const uint8_t white[4] = {255, 255, 255, 255};
     EXPECT_TRUE(near(draw(*m, white), {0, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255}));
 }
+
+TEST_F(BuiltInEffects, PlainSpriteTechniqueDrawsTheDefaultsPixelsAtFullSaturationAndAlpha) {
+    // Texels and tints of odd values, translucent ones among them, so that any
+    // rounding the skipped steps would add shows in some channel.
+    const std::vector<std::vector<uint8_t>> texels = {
+        {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
+        {13, 77, 201, 128, 250, 3, 99, 7, 129, 130, 131, 254, 1, 2, 3, 1},
+        {64, 191, 37, 200, 222, 111, 55, 33, 17, 240, 180, 90, 100, 100, 100, 100},
+    };
+    const uint8_t tints[][4] = {{255, 255, 255, 255}, {128, 64, 200, 255}, {255, 250, 3, 77}, {9, 99, 199, 250}};
+    for (const char* name : {"2d-sprite", "2d-sprite-alpha"}) {
+        SCOPED_TRACE(name);
+        lang::Ptr<GL_Shader> m = load(name);
+        ASSERT_TRUE(m->hasTechnique("Plain"));
+        m->setFloat("ALPHA_FACTOR", 1.f);
+        m->setFloat("COLOR_SATURATION", 1.f);
+        for (const std::vector<uint8_t>& rgba : texels) {
+            const lang::Ptr<GL_Texture> t = texture(rgba);
+            m->setTexture("BASEMAP", t.ptr());
+            for (const uint8_t* tint : tints) {
+                m->setTechnique("Default");
+                const std::vector<uint8_t> reference = draw(*m, tint);
+                m->setTechnique("Plain");
+                EXPECT_EQ(draw(*m, tint), reference) << int(tint[0]) << "," << int(tint[3]);
+            }
+        }
+        // The plain program really skips the steps: away from 1 it differs, which
+        // is why the batcher picks it only at 1.
+        const lang::Ptr<GL_Texture> t = texture(texels[0]);
+        m->setTexture("BASEMAP", t.ptr());
+        m->setFloat("COLOR_SATURATION", 0.f);
+        m->setTechnique("Default");
+        const std::vector<uint8_t> grey = draw(*m, tints[0]);
+        m->setTechnique("Plain");
+        EXPECT_NE(draw(*m, tints[0]), grey);
+    }
+}

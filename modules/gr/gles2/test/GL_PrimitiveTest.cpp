@@ -142,19 +142,29 @@ TEST_F(GL_PrimitiveTest, UnlockSendsWhatTheLockAllows) {
 }
 
 TEST_F(GL_PrimitiveTest, StatisticsAndModes) {
+    // Long lists reach GL in calls of whole primitives; the statistics still count
+    // one draw of every vertex.
     struct Case {
         int type;
         size_t vertices;
         size_t indices;
         unsigned long primitives;
-        std::string drawCall;
+        std::vector<std::string> drawCalls;
     } cases[] = {
-        {gr::Primitive::PRIM_LINESTRIP, 10, 0, 8, "DrawArrays(3, 0, 10)"},
-        {gr::Primitive::PRIM_TRI, 9, 0, 3, "DrawArrays(4, 0, 9)"},
-        {gr::Primitive::PRIM_TRIFAN, 5, 0, 3, "DrawArrays(6, 0, 5)"},
-        {gr::Primitive::PRIM_POINT, 1, 0, 0, "DrawArrays(0, 0, 1)"},
-        {gr::Primitive::PRIM_TRI, 4, 6, 2, "DrawElements(4, 6, 5123, p)"},
-        {gr::Primitive::PRIM_LINE, 4, 4, 1, "DrawElements(1, 4, 5123, p)"},
+        {gr::Primitive::PRIM_LINESTRIP, 10, 0, 8, {"DrawArrays(3, 0, 10)"}},
+        {gr::Primitive::PRIM_TRI, 9, 0, 3, {"DrawArrays(4, 0, 9)"}},
+        {gr::Primitive::PRIM_TRIFAN, 5, 0, 3, {"DrawArrays(6, 0, 5)"}},
+        {gr::Primitive::PRIM_POINT, 1, 0, 0, {"DrawArrays(0, 0, 1)"}},
+        {gr::Primitive::PRIM_TRI, 4, 6, 2, {"DrawElements(4, 6, 5123, p)"}},
+        {gr::Primitive::PRIM_LINE, 4, 4, 1, {"DrawElements(1, 4, 5123, p)"}},
+        {gr::Primitive::PRIM_TRI, 1020, 0, 340, {"DrawArrays(4, 0, 1020)"}},
+        {gr::Primitive::PRIM_TRI, 2400, 0, 800,
+         {"DrawArrays(4, 0, 1020)", "DrawArrays(4, 1020, 1020)", "DrawArrays(4, 2040, 360)"}},
+        // A trailing partial triangle is not paired with the next call's vertices.
+        {gr::Primitive::PRIM_TRI, 1022, 0, 340, {"DrawArrays(4, 0, 1020)"}},
+        {gr::Primitive::PRIM_TRI, 1025, 0, 341, {"DrawArrays(4, 0, 1020)", "DrawArrays(4, 1020, 3)"}},
+        {gr::Primitive::PRIM_LINE, 1030, 0, 1028, {"DrawArrays(1, 0, 1020)", "DrawArrays(1, 1020, 10)"}},
+        {gr::Primitive::PRIM_TRISTRIP, 1500, 0, 1498, {"DrawArrays(5, 0, 1500)"}},
     };
     for (const Case& c : cases) {
         context_->getStatistics() = gr::Context::Statistics();
@@ -162,10 +172,10 @@ TEST_F(GL_PrimitiveTest, StatisticsAndModes) {
                                                      c.indices, GL_Primitive::USAGE_MEMORY);
         grtest::GlRecorder rec;
         p->draw();
-        EXPECT_EQ(rec.matching("Draw"), std::vector<std::string>{c.drawCall});
+        EXPECT_EQ(rec.matching("Draw"), c.drawCalls) << c.drawCalls.front();
         const gr::Context::Statistics& s = context_->getStatistics();
         EXPECT_EQ(s.primitivesDrawn, 1u);
-        EXPECT_EQ(s.trianglesDrawn, c.primitives) << c.drawCall;
+        EXPECT_EQ(s.trianglesDrawn, c.primitives) << c.drawCalls.front();
         EXPECT_EQ(s.verticesDrawn, c.vertices);
     }
 }

@@ -214,3 +214,67 @@ TEST_F(RenderBatcherTest, AFailedFlushEndsThePassAndEmptiesTheBatch) {
     batcher().flush();
     EXPECT_EQ(rec.matching("DrawArrays(").size(), 1u);
 }
+
+TEST_F(RenderBatcherTest, ALongBatchDrawsTheSamePixelsAsQuadsDrawnOneByOne) {
+    // 400 overlapping translucent quads (2,400 vertices): the long batch reaches GL
+    // in several calls, quads straddling none of the cuts, in drawing order.
+    gr::Shader* shape = context_->getVertexColorShader(true);
+    const auto drawAll = [&](bool flushEach) {
+        context_->clear(0xFF000000u, true, true, true);
+        for (int i = 0; i < 400; ++i) {
+            const float x = -1.f + 0.004f * static_cast<float>(i), y = 0.9f - 0.0035f * static_cast<float>(i);
+            const float3 corners[4] = {float3(x, y, 0.f), float3(x + 0.3f, y, 0.f), float3(x, y - 0.4f, 0.f),
+                                       float3(x + 0.3f, y - 0.4f, 0.f)};
+            const float4 c(static_cast<float>(i * 37 % 256), static_cast<float>(i * 11 % 256),
+                           static_cast<float>(255 - i % 256), 96.f);
+            const float4 colours[4] = {c, c, c, c};
+            batcher().add(gr::RenderBatcher::TYPE_SHAPE, shape, corners, nullptr, colours, nullptr);
+            if (flushEach) batcher().flush();
+        }
+        batcher().flush();
+        return pixels(0, 0, width_, height_);
+    };
+    context_->getStatistics() = gr::Context::Statistics();
+    const std::vector<uint8_t> batched = drawAll(false);
+    EXPECT_EQ(context_->getStatistics().primitivesDrawn, 1u);
+    EXPECT_EQ(context_->getStatistics().verticesDrawn, 2400u);
+    const std::vector<uint8_t> oneByOne = drawAll(true);
+    ASSERT_EQ(batched.size(), oneByOne.size());
+    EXPECT_TRUE(batched == oneByOne);
+    // The picture is not trivially empty: the last quad's colour shows at its corner.
+    EXPECT_NE(batched[(static_cast<size_t>(height_ / 2) * width_ + width_ / 2) * 4], 0);
+}
+
+TEST_F(RenderBatcherTest, SpriteBatchesAtFullSaturationAndAlphaDrawWithThePlainTechnique) {
+    auto* sprite = static_cast<gr::gles2::GL_Shader*>(material_);
+    ASSERT_TRUE(sprite->hasTechnique("Plain"));
+    gr::Context::DrawState& state = context_->getDrawState();
+    const struct {
+        float alphaFactor;
+        float saturation;
+        const char* technique;
+    } cases[] = {
+        {1.f, 1.f, "Plain"}, {0.5f, 1.f, "Default"}, {1.f, 0.25f, "Default"}, {1.f, 1.f, "Plain"},
+        {0.999f, 1.f, "Default"},
+    };
+    for (const auto& c : cases) {
+        state.alphaFactor = c.alphaFactor;
+        state.colorSaturation = c.saturation;
+        addImageQuad(a_.ptr());
+        batcher().flush();
+        ASSERT_GE(sprite->getCurrentTechnique(), 0);
+        EXPECT_EQ(sprite->getTechnique(static_cast<size_t>(sprite->getCurrentTechnique()))->getName(), c.technique)
+            << c.alphaFactor << " " << c.saturation;
+        // The parameters still reach the material either way.
+        EXPECT_EQ(sprite->getFloat("ALPHA_FACTOR"), c.alphaFactor);
+        EXPECT_EQ(sprite->getFloat("COLOR_SATURATION"), c.saturation);
+    }
+    // A material without the technique keeps the one it has.
+    gr::Shader* shape = context_->getVertexColorShader(true);
+    const float4 colours[4] = {float4(255, 0, 0, 255), float4(255, 0, 0, 255), float4(255, 0, 0, 255),
+                               float4(255, 0, 0, 255)};
+    state = gr::Context::DrawState();
+    batcher().add(gr::RenderBatcher::TYPE_SHAPE, shape, QUAD, nullptr, colours, nullptr);
+    batcher().flush();
+    EXPECT_TRUE(shape->isValid());
+}
