@@ -298,10 +298,12 @@ public:
     void onLocalNotification(const std::string& eventName) override;
     void onRemoteNotification(const std::string& payload) override;
     void onDeviceTokenReceived(const std::string& token) override;
-    // The platform registration, then the cloud registration on a detached thread.
+    // The platform registration, then the cloud registration queued for the one
+    // registration thread, which sends them in the order they were asked for.
     void setRemoteNotificationsEnabled(bool enabled);
-    // The registration thread's body: it has only its copies of the push service
-    // (made over the identity) and the token, so the game may go while it runs.
+    // One registration on the registration thread: it has only its copies of the
+    // push service (made over the identity) and the token, so the game may go
+    // while it runs.
     static void registerForNotificationService(bool enabled, const std::shared_ptr<services::PushService>& push,
                                                const std::string& token);
 
