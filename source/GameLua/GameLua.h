@@ -77,6 +77,12 @@ public:
     void sendEvent(const std::string& eventId, const lua::LuaTable& params);
     void openURL(const std::string& url);
 
+    // Back to the play state construction leaves (GameLuaReset.cpp): no level,
+    // objects, joints, theme, particles, trajectories or dynamic handler, a new
+    // world, the natives' flags and scales and the application's zoom fields at
+    // their first values. The Lua tables, save files and services are left alone.
+    void resetPlayState();
+
     // --- files (GameLuaFiles.cpp)
     void loadDataFile(const std::string& fileName, const std::string& key, bool intoBlockTable, bool mergeBlocks);
     void mergeBlockFile(const lua::LuaTable& table);
