@@ -64,9 +64,9 @@ public:
 
     // Makes the Lua state and the game object, with blockTable visible to Lua.
     // Sprite sheets the game should find go into `resources` before this.
-    GameLua& start() {
+    GameLua& start(const GameLuaSetup& setup = GameLuaSetup()) {
         state = new lua::LuaState();
-        game = new GameLua(&app, GameLuaSetup(), &resources, state.ptr(), context.ptr());
+        game = new GameLua(&app, setup, &resources, state.ptr(), context.ptr());
         game->set("blockTable", game->blockTable);
         return *game;
     }

@@ -8,6 +8,7 @@
 // physics assert, no sanitizer report, no hang.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <GameLua/GameLua.h>
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (; calls < 40 && !in.done(); ++calls)
         program += "function __fuzz.c" + std::to_string(calls) + "() " + call(in) + "\nend\n";
     kept.bare.run(program);
+    if (!game.isTable("__fuzz")) std::abort();  // the programs are made to compile
     const lua::LuaTable functions = game.get<lua::LuaTable>("__fuzz");
     for (int i = 0; i < calls; ++i) {
         kept.bare.call(functions, "c" + std::to_string(i));

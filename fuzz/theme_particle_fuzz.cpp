@@ -238,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         step(particleCall(in));
     }
     bare.run(program);
+    if (!game.isTable("__fuzz")) std::abort();  // the programs are made to compile
     const lua::LuaTable functions = game.get<lua::LuaTable>("__fuzz");
     size_t next = 0;
     for (; next < setUpSteps; ++next) bare.call(functions, steps[next]);
