@@ -110,7 +110,7 @@ std::string call(Bytes& in) {
     const std::vector<std::string>& names = callable();
     const unsigned pick = (in.next() << 8 | in.next()) % names.size();
     std::string out = names[pick] + "(";
-    for (unsigned i = 0, n = in.next() % 11; i < n; ++i) out += (i ? ", " : "") + in.value();
+    for (unsigned i = 0, n = in.next() % 13; i < n; ++i) out += (i ? ", " : "") + in.value();
     return out + ")";
 }
 
