@@ -1,13 +1,17 @@
 // A game object with nothing around it, for the fuzz targets that run Lua on
 // GameLua: a null OS, a bare app, the recording context (no GL), resources and a
-// Lua state, with the app-data folder in a temporary folder of the process; and
-// the reader that turns the input into the choices of the programs they build.
+// Lua state, with the app-data folder in a temporary folder of the process; the
+// reader that turns the input into the choices of the programs they build; and
+// the game kept across inputs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include <lauxlib.h>
+#include <lua.h>
 
 #include <GameLua/GameLua.h>
 #include <GameLua/test/BareGameApp.h>
@@ -60,9 +64,9 @@ public:
 
     // Makes the Lua state and the game object, with blockTable visible to Lua.
     // Sprite sheets the game should find go into `resources` before this.
-    GameLua& start() {
+    GameLua& start(const GameLuaSetup& setup = GameLuaSetup()) {
         state = new lua::LuaState();
-        game = new GameLua(&app, GameLuaSetup(), &resources, state.ptr(), context.ptr());
+        game = new GameLua(&app, setup, &resources, state.ptr(), context.ptr());
         game->set("blockTable", game->blockTable);
         return *game;
     }
@@ -78,12 +82,122 @@ public:
         }
     }
 
+    // Calls the function under name in table; an engine exception is swallowed
+    // as run does.
+    void call(const lua::LuaTable& table, const std::string& name) {
+        try {
+            lua::LuaTable(table).call(name.c_str());
+        } catch (const lang::Exception&) {
+        }
+    }
+
     gametest::NullOS os{"/nonexistent/"};
     gametest::BareGameApp app{&os};
     lang::Ptr<gametest::RecordingContext> context{new gametest::RecordingContext()};
     game::Resources resources{context.ptr()};
     lang::Ptr<lua::LuaState> state;
     lang::Ptr<GameLua> game;
+};
+
+// A game kept for the whole process, put back before each input to the state it
+// had once prepared: the play state through GameLua::resetPlayState; on the Lua
+// side the contents and metatables of the tables the targets' scripts and the
+// natives can change (the globals, the game's table and the tables it held two
+// levels down when prepared); the context's draw state and log. An input thus runs on the same
+// game whatever earlier inputs did, and a crash it finds reproduces from that
+// input alone.
+class ReusedGame {
+public:
+    // prepare runs once, on the started game, before the state is kept.
+    template <class Prepare>
+    explicit ReusedGame(Prepare prepare) {
+        prepare(bare);
+        bare.run(KEEP);
+        lua_State* L = bare.state->getLuaState();
+        lua_getglobal(L, "__keptFuzzState");
+        // The real metatables (getmetatable gives a protected one's __metatable).
+        for (int i = 1, n = static_cast<int>(lua_objlen(L, -1)); i <= n; ++i) {
+            lua_rawgeti(L, -1, i);
+            lua_rawgeti(L, -1, 1);
+            if (!lua_getmetatable(L, -1)) lua_pushnil(L);
+            lua_rawseti(L, -3, 3);
+            lua_pop(L, 2);
+        }
+        kept_ = luaL_ref(L, LUA_REGISTRYINDEX);
+        deadBlocks_ = bare.game->deadBlocks;
+    }
+    ReusedGame(const ReusedGame&) = delete;
+    ReusedGame& operator=(const ReusedGame&) = delete;
+
+    // The game, put back to the kept state.
+    GameLua& next() {
+        bare.game->resetPlayState();
+        restoreTables();
+        bare.game->deadBlocks = deadBlocks_;  // a level load points it elsewhere
+        bare.context->draws->clear();
+        bare.context->setDrawState(gr::Context::DrawState());
+        return *bare.game;
+    }
+
+    BareGame bare;
+
+private:
+    // Each kept table gets its kept contents (keys added since removed) and metatable.
+    void restoreTables() {
+        lua_State* L = bare.state->getLuaState();
+        const int base = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, kept_);
+        const int list = base + 1;
+        for (int i = 1, n = static_cast<int>(lua_objlen(L, list)); i <= n; ++i) {
+            lua_rawgeti(L, list, i);
+            const int entry = list + 1, table = list + 2, contents = list + 3;
+            lua_rawgeti(L, entry, 1);
+            lua_rawgeti(L, entry, 2);
+            lua_pushnil(L);
+            while (lua_next(L, table)) {
+                lua_pop(L, 1);
+                lua_pushvalue(L, -1);
+                lua_rawget(L, contents);
+                const bool added = lua_isnil(L, -1);
+                lua_pop(L, 1);
+                if (added) {  // clearing a field is allowed while traversing
+                    lua_pushvalue(L, -1);
+                    lua_pushnil(L);
+                    lua_rawset(L, table);
+                }
+            }
+            lua_pushnil(L);
+            while (lua_next(L, contents)) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, table);
+            }
+            lua_rawgeti(L, entry, 3);
+            lua_setmetatable(L, table);
+            lua_settop(L, list);
+        }
+        lua_settop(L, base);
+    }
+
+    // Runs with the game's table as its environment: lists {table, contents} of
+    // the globals, the game's table and the tables it holds two levels down
+    // (objects.world, blockTable.blocks).
+    static constexpr const char* KEEP =
+        "local list, seen = {}, {}\n"
+        "_G.__keptFuzzState = list\n"
+        "local function keep(t, depth)\n"
+        "  if _G.type(t) ~= 'table' or seen[t] then return end\n"
+        "  seen[t] = true\n"
+        "  local contents = {}\n"
+        "  for k, v in _G.next, t do contents[k] = v end\n"
+        "  list[#list + 1] = {t, contents}\n"
+        "  if depth > 0 then for _, v in _G.next, contents do keep(v, depth - 1) end end\n"
+        "end\n"
+        "keep(_G, 0)\n"
+        "keep(_G.getfenv(1), 2)\n";
+
+    int kept_ = LUA_NOREF;
+    lua::LuaTable deadBlocks_;
 };
 
 }  // namespace gamefuzz

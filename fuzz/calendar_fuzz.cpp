@@ -10,17 +10,14 @@
 #include <string>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <GameLua/Calendar.h>
 #include <GameLua/GameLua.h>
-#include <GameLua/test/BareGameApp.h>
-#include <game/Resources.h>
-#include <game/test/RecordingContext.h>
-#include <io/AppFolders.h>
-#include <io/ByteArrayInputStream.h>
-#include <lang/Exception.h>
-#include <lang/Ptr.h>
 #include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+
+#include "bare_game_fuzz_common.h"
 
 namespace {
 
@@ -64,51 +61,38 @@ void fill(lua::LuaTable& t, Bytes& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
-        char pattern[] = "/tmp/calendar-fuzz-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir) return false;
-        io::setAppDataPath(std::string(dir) + "/");
+        if (!gamefuzz::useTemporaryAppData("/tmp/calendar-fuzz-XXXXXX")) return false;
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
         return true;
     }();
     if (!ready) return 0;
+    static gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) { bare.start(); });
+    GameLua& game = kept.next();
+    lua::LuaState* state = kept.bare.state.ptr();
     Bytes in(data, size);
-    gametest::NullOS os("/nonexistent/");
-    gametest::BareGameApp app(&os);
-    lang::Ptr<gametest::RecordingContext> context(new gametest::RecordingContext());
-    game::Resources resources(context.ptr());
-    lang::Ptr<lua::LuaState> state(new lua::LuaState());
-    {
-        lang::Ptr<GameLua> game(new GameLua(&app, GameLuaSetup(), &resources, state.ptr(), context.ptr()));
-        lua::LuaTable a(state.ptr()), b(state.ptr()), out(state.ptr());
-        fill(a, in);
-        fill(b, in);
-        std::tm tm;
-        gamelua::calendarTableToTm(a, tm);
-        (void)gamelua::calendarTmToSeconds(tm);
-        gamelua::calendarTmToTable(tm, out);
-        std::tm raw{};
-        raw.tm_year = static_cast<int>(in.word());
-        raw.tm_mon = static_cast<int>(in.word());
-        raw.tm_mday = static_cast<int>(in.word());
-        raw.tm_hour = static_cast<int>(in.word());
-        raw.tm_min = static_cast<int>(in.word());
-        raw.tm_sec = static_cast<int>(in.word());
-        raw.tm_isdst = static_cast<int>(in.next()) - 128;
-        (void)gamelua::calendarTmToSeconds(raw);
-        gamelua::calendarTmToTable(raw, out);
-        game->set("a", a);
-        game->set("b", b);
-        static const char CODE[] =
-            "local d = getTimeDifference(a, b)\n"
-            "local s = getTimeDifferenceInSeconds(a, b) + getTimeDifferenceInCalendarDays(a, b)\n"
-            "local now = getCurrentTime()\n";
-        io::ByteArrayInputStream code(CODE, sizeof CODE - 1);
-        try {
-            state->execute(&code, "=fuzz", game.ptr());
-        } catch (const lang::Exception&) {
-        }
-    }
+    lua::LuaTable a(state), b(state), out(state);
+    fill(a, in);
+    fill(b, in);
+    std::tm tm;
+    gamelua::calendarTableToTm(a, tm);
+    (void)gamelua::calendarTmToSeconds(tm);
+    gamelua::calendarTmToTable(tm, out);
+    std::tm raw{};
+    raw.tm_year = static_cast<int>(in.word());
+    raw.tm_mon = static_cast<int>(in.word());
+    raw.tm_mday = static_cast<int>(in.word());
+    raw.tm_hour = static_cast<int>(in.word());
+    raw.tm_min = static_cast<int>(in.word());
+    raw.tm_sec = static_cast<int>(in.word());
+    raw.tm_isdst = static_cast<int>(in.next()) - 128;
+    (void)gamelua::calendarTmToSeconds(raw);
+    gamelua::calendarTmToTable(raw, out);
+    game.set("a", a);
+    game.set("b", b);
+    kept.bare.run(
+        "local d = getTimeDifference(a, b)\n"
+        "local s = getTimeDifferenceInSeconds(a, b) + getTimeDifferenceInCalendarDays(a, b)\n"
+        "local now = getCurrentTime()\n");
     return 0;
 }

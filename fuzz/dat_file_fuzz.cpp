@@ -11,14 +11,9 @@
 #include <sys/stat.h>
 
 #include <GameLua/GameLua.h>
-#include <GameLua/test/BareGameApp.h>
-#include <game/Resources.h>
-#include <game/test/RecordingContext.h>
 #include <io/AppFolders.h>
-#include <io/ByteArrayInputStream.h>
-#include <lang/Exception.h>
-#include <lang/Ptr.h>
-#include <lua/LuaState.h>
+
+#include "bare_game_fuzz_common.h"
 
 namespace {
 
@@ -47,20 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return path;
     }();
     if (root.empty()) return 0;
+    static gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) {
+        bare.os.basePath = root;
+        bare.start();
+    });
     std::ofstream(root + "data/f.dat", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    gametest::NullOS os(root);
-    gametest::BareGameApp app(&os);
-    lang::Ptr<gametest::RecordingContext> context(new gametest::RecordingContext());
-    game::Resources resources(context.ptr());
-    lang::Ptr<lua::LuaState> state(new lua::LuaState());
-    {
-        lang::Ptr<GameLua> game(new GameLua(&app, GameLuaSetup(), &resources, state.ptr(), context.ptr()));
-        io::ByteArrayInputStream in(SCRIPT, sizeof SCRIPT - 1);
-        try {
-            state->execute(&in, "=fuzz", game.ptr());
-        } catch (const lang::Exception&) {
-        }
-    }
+    kept.next();
+    kept.bare.run(SCRIPT);
     return 0;
 }

@@ -100,19 +100,33 @@ std::string call(Bytes& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool folders = gamefuzz::useTemporaryAppData("/tmp/level-table-fuzz-XXXXXX");
     if (!folders) return 0;
-    gamefuzz::BareGame bare;
-    GameLua& game = bare.start();
-    bare.run(
-        "objects.world = {} objects.joints = {} deadBlocks = {} scoreTable = {blocks = {score = 0}}\n"
-        "blockTable.damageFactors = {vorn = {damageMultiplier = {}, velocityMultiplier = {}}}\n"
-        "function vornCollision(a, b) removeObject(b) end\n"
-        "function blockCollision(a, b) setStatic(a, true) end");
-    game.deadBlocks = game.get<lua::LuaTable>("deadBlocks");
+    static gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) {
+        GameLua& game = bare.start();
+        bare.run(
+            "objects.world = {} objects.joints = {} deadBlocks = {} scoreTable = {blocks = {score = 0}}\n"
+            "blockTable.damageFactors = {vorn = {damageMultiplier = {}, velocityMultiplier = {}}}\n"
+            "function vornCollision(a, b) removeObject(b) end\n"
+            "function blockCollision(a, b) setStatic(a, true) end\n"
+            // Player objects need their damage kind; strengths make blocks break.
+            "function __fuzzDamageKinds()\n"
+            "  for k, t in _G.pairs(objects.world) do t.damageFactors = 'vorn' t.strength = t.strength or 3 end\n"
+            "end");
+        game.deadBlocks = game.get<lua::LuaTable>("deadBlocks");
+    });
+    GameLua& game = kept.next();
+    // The input's program is compiled once: each call becomes a function of
+    // __fuzz, called in order, each followed by the damage set-up.
     Bytes in(data, size);
-    for (int i = 0; i < 40 && !in.done(); ++i) {
-        bare.run(call(in));
-        // Player objects need their damage kind; strengths make blocks break.
-        bare.run("for k, t in _G.pairs(objects.world) do t.damageFactors = 'vorn' t.strength = t.strength or 3 end");
+    std::string program = "__fuzz = {}\n";
+    int calls = 0;
+    for (; calls < 40 && !in.done(); ++calls)
+        program += "function __fuzz.c" + std::to_string(calls) + "() " + call(in) + "\nend\n";
+    kept.bare.run(program);
+    if (!game.isTable("__fuzz")) std::abort();  // the programs are made to compile
+    const lua::LuaTable functions = game.get<lua::LuaTable>("__fuzz");
+    for (int i = 0; i < calls; ++i) {
+        kept.bare.call(functions, "c" + std::to_string(i));
+        kept.bare.call(game, "__fuzzDamageKinds");
     }
     for (int step = 0; step < 30; ++step) {
         try {

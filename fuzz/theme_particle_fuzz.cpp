@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <GameLua/GameLua.h>
 #include <GameLua/Particles.h>
@@ -194,8 +195,7 @@ void checkFinite(gametest::RecordingContext& context) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool folders = gamefuzz::useTemporaryAppData("/tmp/theme-particle-fuzz-XXXXXX");
     if (!folders) return 0;
-    gamefuzz::BareGame bare;
-    {
+    static gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) {
         lang::Ptr<game::SpriteSheet> sheet(
             new game::SpriteSheet(bare.context->createImage(256, 256, 0, img::SurfaceFormat(), 0)));
         sheet->addSprite("tile", 0, 0, 64, 32, 4, 30, 0);
@@ -203,24 +203,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sheet->addSprite("dot", 0, 0, 1, 1, 0, 0, 0);
         sheet->addSprite("zero", 0, 0, 0, 0, 0, 0, 0);
         bare.resources.addSpriteSheet("fuzz", sheet.ptr());
-    }
-    GameLua& game = bare.start();
+        bare.start();
+        // The frame's scrolling and theme drawing, in one function so that frames
+        // compile nothing.
+        bare.run(
+            "function __fuzzFrame(dt, force)\n"
+            "  updateBackgroundAndForegroundScrollingNative(dt, force) rotateThemeSprites(1/30)\n"
+            "  drawBackgroundNative() drawForegroundNative()\n"
+            "end");
+    });
+    GameLua& game = kept.next();
+    gamefuzz::BareGame& bare = kept.bare;
+    // The input's program is compiled once: its steps become functions of __fuzz,
+    // called in order between the frames' native parts.
     Bytes in(data, size);
-    bare.run("blockTable.themes = {t = " + in.theme() + "}");
-    bare.run(particleTable(in));
-    bare.run("setTheme('t')");
+    std::string program = "__fuzz = {}\n";
+    std::vector<std::string> steps;
+    auto step = [&](const std::string& code) {
+        steps.push_back("s" + std::to_string(steps.size()));
+        program += "function __fuzz." + steps.back() + "() " + code + "\nend\n";
+    };
+    step("blockTable.themes = {t = " + in.theme() + "}");
+    step(particleTable(in));
+    step("setTheme('t')");
     const unsigned flags = in.next();
-    bare.run(std::string("setPhysicsEnabled(") + (flags & 1 ? "true" : "false") + ") setEditing(" +
-             (flags & 2 ? "true" : "false") + ")");
-    game.app->minWorldScale = static_cast<float>(in.next() % 4) * 0.5f;
-    game.app->maxWorldScale = static_cast<float>(in.next() % 4) * 0.75f;
+    step(std::string("setPhysicsEnabled(") + (flags & 1 ? "true" : "false") + ") setEditing(" +
+         (flags & 2 ? "true" : "false") + ")");
+    const float minWorldScale = static_cast<float>(in.next() % 4) * 0.5f;
+    const float maxWorldScale = static_cast<float>(in.next() % 4) * 0.75f;
+    const size_t setUpSteps = steps.size();
+    std::vector<bool> themeCalls;
     for (int frame = 0; frame < 60; ++frame) {
-        if (!in.done()) bare.run(themeCall(in));
-        bare.run(particleCall(in));
+        themeCalls.push_back(!in.done());
+        if (themeCalls.back()) step(themeCall(in));
+        step(particleCall(in));
+    }
+    bare.run(program);
+    if (!game.isTable("__fuzz")) std::abort();  // the programs are made to compile
+    const lua::LuaTable functions = game.get<lua::LuaTable>("__fuzz");
+    size_t next = 0;
+    for (; next < setUpSteps; ++next) bare.call(functions, steps[next]);
+    game.app->minWorldScale = minWorldScale;
+    game.app->maxWorldScale = maxWorldScale;
+    for (int frame = 0; frame < 60; ++frame) {
+        if (themeCalls[frame]) bare.call(functions, steps[next++]);
+        bare.call(functions, steps[next++]);
         particleFrame(game, bare.context.ptr());
-        bare.run(std::string("updateBackgroundAndForegroundScrollingNative(") + (frame % 7 ? "1/30" : "0.5") +
-                 ", " + (frame % 3 ? "false" : "true") +
-                 ") rotateThemeSprites(1/30) drawBackgroundNative() drawForegroundNative()");
+        try {
+            static_cast<lua::LuaTable&>(game).call("__fuzzFrame", frame % 7 ? 1.0f / 30 : 0.5f, frame % 3 == 0);
+        } catch (const lang::Exception&) {
+        }
         checkFinite(*bare.context);
     }
     return 0;

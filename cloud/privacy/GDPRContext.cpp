@@ -61,6 +61,8 @@ void GDPRContext::initAndShowDialogs() {
     }
 }
 
+bool GDPRContext::anyDialogShowing() { return erasureDialogShowing || tosDialogShowing; }
+
 void GDPRContext::showTos() {
     if (tosDialogShowing || tosDialog_->getState() != TosDialog::NOT_ACCEPTED) return;
     auto self = std::make_shared<MainThreadRef>(shared_from_this());

@@ -25,6 +25,10 @@ public:
     // The terms alert when the terms were read, are not accepted and no terms
     // alert of any context is up.
     void showTos();
+    // Whether an erasure or terms dialog of any context is up or still waits for
+    // the server's answer to the player's choice; initAndShowDialogs leaves such
+    // a dialog alone until then.
+    static bool anyDialogShowing();
 
 private:
     std::unique_ptr<ErasureDialog> erasureDialog_;

@@ -82,15 +82,16 @@ public:
     bool isNil(int index) const { return lua_type(L_, index) == LUA_TNIL; }
     bool isBoolean(int index) const { return lua_type(L_, index) == LUA_TBOOLEAN; }
     bool isLightUserData(int index) const { return lua_type(L_, index) == LUA_TLIGHTUSERDATA; }
-    bool isNumber(int index) const { return lua_isnumber(L_, index) != 0; }
-    bool isString(int index) const { return lua_isstring(L_, index) != 0; }
-    bool isTable(int index) const { return lua_type(L_, index) == LUA_TTABLE; }
-    bool isFunction(int index) const { return lua_type(L_, index) == LUA_TFUNCTION; }
+    // Position 0 (the top of an empty stack) holds no value: it reads as none.
+    bool isNumber(int index) const { return index != 0 && lua_isnumber(L_, index) != 0; }
+    bool isString(int index) const { return index != 0 && lua_isstring(L_, index) != 0; }
+    bool isTable(int index) const { return typeAt(index) == LUA_TTABLE; }
+    bool isFunction(int index) const { return typeAt(index) == LUA_TFUNCTION; }
 
     // Returns type when the value at index has it; otherwise throws LuaException
     // "Excepted type {0} at stack position {1} but found {2}{3}" with the trace.
     int checkType(int index, int type) const {
-        int found = lua_type(L_, index);
+        int found = typeAt(index);
         if (found != type) throwTypeError(index, type, found);
         return found;
     }
@@ -134,6 +135,7 @@ public:
     std::string valueToString(int index);
 
 private:
+    int typeAt(int index) const { return index == 0 ? LUA_TNONE : lua_type(L_, index); }
     [[noreturn]] void throwTypeError(int index, int expected, int found) const;
     void registerSelf();
     void makeGlobals();

@@ -77,6 +77,12 @@ public:
     void sendEvent(const std::string& eventId, const lua::LuaTable& params);
     void openURL(const std::string& url);
 
+    // Back to the play state construction leaves (GameLuaReset.cpp): no level,
+    // objects, joints, theme, particles, trajectories or dynamic handler, a new
+    // world, the natives' flags and scales and the application's zoom fields at
+    // their first values. The Lua tables, save files and services are left alone.
+    void resetPlayState();
+
     // --- files (GameLuaFiles.cpp)
     void loadDataFile(const std::string& fileName, const std::string& key, bool intoBlockTable, bool mergeBlocks);
     void mergeBlockFile(const lua::LuaTable& table);
@@ -298,10 +304,12 @@ public:
     void onLocalNotification(const std::string& eventName) override;
     void onRemoteNotification(const std::string& payload) override;
     void onDeviceTokenReceived(const std::string& token) override;
-    // The platform registration, then the cloud registration on a detached thread.
+    // The platform registration, then the cloud registration queued for the one
+    // registration thread, which sends them in the order they were asked for.
     void setRemoteNotificationsEnabled(bool enabled);
-    // The registration thread's body: it has only its copies of the push service
-    // (made over the identity) and the token, so the game may go while it runs.
+    // One registration on the registration thread: it has only its copies of the
+    // push service (made over the identity) and the token, so the game may go
+    // while it runs.
     static void registerForNotificationService(bool enabled, const std::shared_ptr<services::PushService>& push,
                                                const std::string& token);
 

@@ -1,9 +1,13 @@
 // The notifications bridge: local notifications for the scripts, the device
-// token of the push facade and the cloud registration on a short-lived thread.
+// token of the push facade and the cloud registration on the registration thread.
 #include <GameLua/GameLua.h>
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include <GameLua/services/PushService.h>
@@ -16,6 +20,55 @@ namespace {
 const char* const SOURCE = "source/GameLua";
 const char* const INACTIVITY_EVENT = "EID_INACTIVITY_NOTIFICATION_3";
 const float INACTIVITY_SECONDS = 86400.0f;
+
+// The cloud registrations of every game in the process, sent one at a time in
+// the order they were asked for, so the last switch is what the server keeps.
+// One detached thread runs them; it is started with the first registration and
+// blocks here between them. The queue is never destroyed: the thread may still
+// wait on it while the process exits.
+class RegistrationQueue {
+public:
+    static RegistrationQueue& shared() {
+        static RegistrationQueue* const queue = new RegistrationQueue();
+        return *queue;
+    }
+
+    // Main thread. Throws std::system_error when the thread cannot be started;
+    // the job is then dropped and the next post tries again.
+    void post(std::function<void()> job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!started_) {
+            lang::Thread thread([this] { run(); }, false);
+            thread.detach();
+            started_ = true;
+        }
+        jobs_.push_back(std::move(job));
+        ready_.notify_one();
+    }
+
+private:
+    RegistrationQueue() = default;
+
+    // The registration thread; a job reports its own failures.
+    void run() {
+        lang::setCurrentThreadName("push registration");
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;  // guards everything below
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    bool started_ = false;
+};
 
 }  // namespace
 
@@ -74,8 +127,8 @@ void GameLua::setRemoteNotificationsEnabled(bool enabled) {
             push = services::current().makePushService(cloudConfiguration->getIdentity());
         }
         std::string token = deviceToken;
-        lang::Thread thread([enabled, push, token] { registerForNotificationService(enabled, push, token); }, false);
-        thread.detach();
+        RegistrationQueue::shared().post(
+            [enabled, push, token] { registerForNotificationService(enabled, push, token); });
     } catch (const std::exception&) {
         lang::log::log("", SOURCE, "setRemoteNotificationsEnabled", __LINE__, lang::log::ERROR,
                        "Can't create thread in GameLua::setRemoteNotificationsEnabled");

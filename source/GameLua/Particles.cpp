@@ -80,6 +80,15 @@ Particles::Particles(lua::LuaState* state, GameLua* owner, game::Resources* res)
 
 Particles::~Particles() = default;
 
+void Particles::reset() {
+    clearGameParticles();
+    clearMenuParticles();
+    definitions.clear();
+    warnedDefinitions.clear();
+    menuScale = 1.0f;
+    limitMinX = limitMaxX = 0;
+}
+
 const ParticleDefinition& Particles::definitionOf(const std::string& name) {
     auto found = definitions.find(name);
     if (found != definitions.end()) return found->second;

@@ -100,6 +100,8 @@ public:
     // Resolves every particle's sprite by its name again (after sheets were
     // released or reloaded); an unknown name leaves it null.
     void restoreSprites();
+    // No particles, definitions or warnings; the first scale and limits.
+    void reset();
 
     const std::vector<Particle>& getFrontParticles() const { return frontParticles; }
     const std::vector<Particle>& getBackParticles() const { return backParticles; }

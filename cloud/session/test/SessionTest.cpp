@@ -177,12 +177,14 @@ TEST_F(SessionTest, ConcurrentUpdatesSendOneRefreshUnlessTheFirstFails) {
             cloudsim::Fault slow;
             slow.path = REFRESH;
             slow.kind = cloudsim::Fault::DELAY;
-            slow.ms = 300;
+            // Long enough for b's thread to reach the update on a loaded machine.
+            slow.ms = 3000;
             slow.count = 1;
             server.addFault(slow);
         }
         std::thread a([&] { session->updateAccessToken(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // b starts once a's refresh is at the server (a failed one may be over).
+        EXPECT_TRUE(cloudtest::awaitTrue([&] { return server.count(REFRESH) > 0; }, 20000));
         std::thread b([&] { session->updateAccessToken(); });
         a.join();
         b.join();

@@ -149,10 +149,13 @@ TEST(Signal, SetWakesEveryWaiter) {
 }
 
 TEST(Clock, MillisAndMicrosAgree) {
+    // Bracketed by two readings of the other clock: the thread may be preempted
+    // between the readings for any time.
+    const int64_t before = lang::currentTimeMillis();
     const uint64_t micros = lang::currentTimeMicros();
-    const int64_t millis = lang::currentTimeMillis();
-    EXPECT_LE(static_cast<int64_t>(micros / 1000), millis);
-    EXPECT_LE(millis - static_cast<int64_t>(micros / 1000), 1);
+    const int64_t after = lang::currentTimeMillis();
+    EXPECT_LE(before, static_cast<int64_t>(micros / 1000));
+    EXPECT_LE(static_cast<int64_t>(micros / 1000), after);
 }
 
 TEST(Clock, ManualClockReplacesTheSourceWhileItLives) {

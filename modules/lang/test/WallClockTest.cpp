@@ -2,7 +2,7 @@
 // wall clock, which leaves the boot clock alone.
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <time.h>
 
 #include <lang/Clock.h>
 
@@ -10,15 +10,22 @@ namespace {
 
 double fixedSource() { return 42.5; }
 
+// The calendar clock read as the system source reads it. time() would not do as a
+// bracket: it reads the coarse clock, which lags this one by up to a tick.
+double realtimeSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 TEST(WallClock, SystemSourceIsCalendarTime) {
-    const double before = static_cast<double>(std::time(nullptr));
+    const double before = realtimeSeconds();
     const double now = lang::clock::wallSeconds();
-    const double after = static_cast<double>(std::time(nullptr));
-    // time() truncates to whole seconds; the reading lies within that bracket.
+    const double after = realtimeSeconds();
     EXPECT_GE(now, before);
-    EXPECT_LT(now, after + 1.0);
+    EXPECT_LE(now, after);
     // Not the boot clock: seconds since 1970 are far beyond any uptime.
     EXPECT_GT(now, 1.0e9);
 }

@@ -38,6 +38,9 @@ TEST_F(LuaStackTest, StrictReadsRejectOtherTypes) {
         {[&] { state->checkType(1, 12); }, typeError("INVALID", "1", "NUMBER")},
         {[&] { state->rawGet(1); }, typeError("TABLE", "1", "NUMBER")},
         {[&] { state->next(2); }, typeError("TABLE", "2", "STRING")},
+        // Position 0, the top of an empty stack (a native called with no arguments).
+        {[&] { state->toTable(0); }, typeError("TABLE", "0", "INVALID")},
+        {[&] { state->checkType(0, LUA_TFUNCTION); }, typeError("FUNCTION", "0", "INVALID")},
     };
     for (const auto& c : cases) {
         const int top = state->getTop();
@@ -49,6 +52,7 @@ TEST_F(LuaStackTest, StrictReadsRejectOtherTypes) {
         }
         EXPECT_EQ(state->getTop(), top) << "nothing touched before the throw";
     }
+    EXPECT_FALSE(state->isTable(0) || state->isFunction(0) || state->isNumber(0) || state->isString(0));
     EXPECT_TRUE(state->isNumber(2)) << "a numeric string is a number for isNumber";
     EXPECT_TRUE(state->isString(1)) << "and a number a string for isString";
 }

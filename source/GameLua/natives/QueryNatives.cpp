@@ -64,12 +64,12 @@ int pushNames(lua::LuaState* state, const std::vector<b2Fixture*>& fixtures) {
     return 1;
 }
 
-// The number t[key] of the query table at the top of the stack; 0 when it is
-// missing or no number.
+// The number t[key] of the query table, the first argument; 0 when it is
+// missing or no number. Read by position: a call may pass more arguments, or none.
 float field(lua::LuaState* state, const char* key) {
     lua_State* L = state->getLuaState();
-    if (!lua_istable(L, -1)) return 0;
-    lua_getfield(L, -1, key);
+    if (!lua_istable(L, 1)) return 0;
+    lua_getfield(L, 1, key);
     const float v = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0;
     lua_pop(L, 1);
     return v;

@@ -21,12 +21,23 @@ void ScriptedPush::setThrows(int kind) {
     throws_ = kind;
 }
 
+void ScriptedPush::holdNext(int timeoutMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdMs_ = timeoutMs;
+}
+
 std::shared_ptr<PushService> ScriptedPush::makeService() { return std::make_shared<ScriptedPushService>(*this); }
 
 void ScriptedPush::add(bool enable, const std::string& token) {
     int throws;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (holdMs_ > 0) {
+            const int holdMs = holdMs_;
+            holdMs_ = 0;
+            const size_t before = requests_.size();
+            changed_.wait_for(lock, std::chrono::milliseconds(holdMs), [&] { return requests_.size() > before; });
+        }
         requests_.push_back({enable, token});
         throws = throws_;
         changed_.notify_all();

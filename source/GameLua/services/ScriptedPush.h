@@ -22,6 +22,10 @@ public:
     // What the next requests throw: 0 nothing, 1 a qvs::Exception "push refused",
     // 2 a std::runtime_error.
     void setThrows(int kind);
+    // The next request, before it is recorded, waits up to timeoutMs for another
+    // request to be recorded: a sender that lets a later request overtake an
+    // earlier one then records them in the wrong order.
+    void holdNext(int timeoutMs);
     // A service whose requests land here; the log must outlive it.
     std::shared_ptr<PushService> makeService();
     // Waits at most timeoutMs for count requests; the requests so far.
@@ -36,6 +40,7 @@ private:
     std::condition_variable changed_;
     std::vector<Request> requests_;
     int throws_ = 0;
+    int holdMs_ = 0;  // 0: the next request is not held
 };
 
 }  // namespace services

@@ -168,6 +168,20 @@ TEST_F(Notifications, SwitchingOffClearsThenUnregistersSwitchingOnOnlyRegisters)
     EXPECT_FALSE(requests[2].enable);
 }
 
+TEST_F(Notifications, RegistrationsReachTheServiceInTheOrderAsked) {
+    game->onDeviceTokenReceived("tok");
+    ASSERT_EQ(services.push.waitFor(1, 5000).size(), 1u);
+    // The "on" request waits for a later one to overtake it; none may, so the
+    // server keeps the player's last choice.
+    services.push.holdNext(2000);
+    run("setNotificationsEnabled(true)");
+    run("setNotificationsEnabled(false)");
+    const auto requests = services.push.waitFor(3, 10000);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[1].enable);
+    EXPECT_FALSE(requests[2].enable);
+}
+
 TEST_F(Notifications, BeforeATokenOnlyThePlatformIsAsked) {
     const int before = remote().registrations();
     run("setNotificationsEnabled(true)");

@@ -46,6 +46,11 @@ TEST_F(Queries, BoxAndSegment) {
         {"getRayCastedObjects({x1 = -10, y1 = 7.5, x2 = 10, y2 = 7.5})", {"three", "three", "three"}},
         {"getRayCastedObjects({x1 = -10, y1 = 10, x2 = 10, y2 = 10})", {}},  // static ground never
         {"getRayCastedObjects({x1 = 1, y1 = 7.5, x2 = 1, y2 = 7.5})", {}},   // equal ends
+        // The query table is the first argument, whatever follows it or when missing.
+        {"getIntersectingObjects({x = 0, y = 10}, 'more')", {"ground"}},
+        {"getRayCastedObjects({x1 = -10, y1 = 7.5, x2 = 10, y2 = 7.5}, {})", {"three", "three", "three"}},
+        {"getIntersectingObjects()", {}},
+        {"getRayCastedObjects()", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(names(c.call), c.expected) << c.call;
 }

@@ -57,6 +57,10 @@ protected:
     }
     unsigned long long deviceNow() { return static_cast<unsigned long long>(std::floor(lang::clock::wallSeconds())); }
 
+    // The device clock stands still at a whole second: cloudsim's time is fixed,
+    // so a second passing between its setting and the answer would move the
+    // difference the tests check.
+    lang::clock::ManualWallClock wall{std::floor(lang::clock::wallSeconds())};
     std::shared_ptr<qvs::WexelDeviceIdentity> session;
     lua::LuaState lua;
     int oks = 0;

@@ -6,6 +6,7 @@
 
 #include <cloudsim/PrivacyService.h>
 #include <payment/CommerceEndpoints.h>
+#include <privacy/GDPRContext.h>
 
 namespace gameluatest {
 namespace {
@@ -38,12 +39,16 @@ TEST_F(ServicesEndToEndPlayer, TheStartUpDialogsAskOnceAndCloudsimKeepsTheAnswer
         return !list.asArray().empty() && list.asArray()[0].getString("answer") == "YES" &&
                server.privacy().erasure(player).isNull();
     }));
+    // cloudsim changed its records before answering: the dialogs close once the
+    // answers reach the game, and a start-up call before then would skip them.
+    ASSERT_TRUE(frameUntil([] { return !qvs::GDPRContext::anyDialogShowing(); }));
     play(1);
     EXPECT_TRUE(alerts().empty()) << "nothing asked twice";
     // Answered: a second start-up asks nothing.
+    const std::string consents = "/consent/1/apps/" + player + "/player/consents";
+    const size_t before = server.count(consents);
     run("showGdprStartupDialogs()");
-    play(0.5);
-    ASSERT_TRUE(frameUntil([&] { return server.count("/consent/1/apps/" + player + "/player/consents") >= 3; }));
+    ASSERT_TRUE(frameUntil([&] { return server.count(consents) > before; }));
     play(0.5);
     EXPECT_TRUE(alerts().empty());
 }
