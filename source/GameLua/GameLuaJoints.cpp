@@ -26,6 +26,13 @@ bool flag(const lua::LuaTable& t, const char* key, bool fallback) {
     return t.isBoolean(key) ? t.get<bool>(key) : fallback;
 }
 
+// A lenient read of a point's coordinate: beyond limit (MAX_EXTENT for a point in
+// a body's frame, MAX_COORDINATE in the world's) it gives 0, as a non-finite one.
+float coordinate(const lua::LuaTable& t, const char* key, float limit) {
+    const float v = number(t, key, 0);
+    return std::fabs(v) <= limit ? v : 0;
+}
+
 int truncated(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f ? static_cast<int>(v) : 0; }
 
 bool isFuseDefinition(const lua::LuaTable& t) {
@@ -48,10 +55,10 @@ int GameLua::createJoint(lua::LuaState* state) {
     std::array<float, 4> points = {0, 0, 0, 0};
     const float rawCoord = def.isNumber("coordType") ? def.get<float>("coordType") : 0;
     if (truncated(def.get<float>("type")) == DISTANCE && truncated(std::floor(rawCoord + 0.5f)) == 1) {
-        // A non-finite point reads as 0, like the table's own numbers.
+        // A non-finite point, or one beyond the world, reads as 0, like the table's own numbers.
         for (int i = 0; i < 4; ++i) {
             const float v = state->toNumber(6 + i);
-            points[i] = std::isfinite(v) ? v : 0;
+            points[i] = std::isfinite(v) && std::fabs(v) <= gamelua::box2dport::MAX_COORDINATE ? v : 0;
         }
     }
     if (!deferWhileLocked([this, def, points] { createJointFrom(def, points); })) createJointFrom(def, points);
@@ -65,8 +72,12 @@ void GameLua::createJointFrom(const lua::LuaTable& def, const std::array<float, 
     const std::string end1 = def.get<std::string>("end1"), end2 = def.get<std::string>("end2");
     const float rawCoord = def.isNumber("coordType") ? def.get<float>("coordType") : 0;
     const int coordType = truncated(std::floor(rawCoord + 0.5f));
-    const float x1 = number(def, "x1", 0), x2 = number(def, "x2", 0);
-    const float y1 = number(def, "y1", 0), y2 = number(def, "y2", 0);
+    // Anchors in the ends' frames (every joint kind and coordType but a distance
+    // joint's world points, which come from the call).
+    const float x1 = coordinate(def, "x1", gamelua::box2dport::MAX_EXTENT);
+    const float x2 = coordinate(def, "x2", gamelua::box2dport::MAX_EXTENT);
+    const float y1 = coordinate(def, "y1", gamelua::box2dport::MAX_EXTENT);
+    const float y2 = coordinate(def, "y2", gamelua::box2dport::MAX_EXTENT);
 
     lua::LuaTable jt(getState());
     jt.set("name", name);
@@ -88,7 +99,8 @@ void GameLua::createJointFrom(const lua::LuaTable& def, const std::array<float, 
     }
 
     if (kind == DESTROY_LINK) {
-        writeAnchors(jt, x1, y1, x2, y2);
+        // No physics here: the anchors are kept as given.
+        writeAnchors(jt, number(def, "x1", 0), number(def, "y1", 0), number(def, "x2", 0), number(def, "y2", 0));
         jt.set("destroyTimer", number(def, "destroyTimer", 0));
         jt.set("recreate", flag(def, "recreate", false));
         if (def.isBoolean("oneWayDestroy")) jt.set("oneWayDestroy", def.get<bool>("oneWayDestroy"));
@@ -132,6 +144,7 @@ void GameLua::createJointFrom(const lua::LuaTable& def, const std::array<float, 
             jd.length = 1.0f;
         }
         record.frequency = number(def, "frequency", 4.0f);
+        if (record.frequency > gamelua::box2dport::MAX_SPRING_FREQUENCY) record.frequency = 4.0f;
         record.dampingRatio = number(def, "dampingRatio", 0.5f);
         gamelua::box2dport::setDistanceSpring(jd, record.frequency, record.dampingRatio);
         joint = world->CreateJoint(&jd);

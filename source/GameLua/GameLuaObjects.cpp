@@ -37,7 +37,6 @@ void resolveSprite(GameObject& o, game::Resources* resources, SpriteLookup looku
     }
 }
 
-bool finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
 [[noreturn]] void invalidObject(const std::string& name) {
     throw lua::LuaException(lang::Format("Invalid polygon of object {0}", name));
@@ -141,8 +140,9 @@ void GameLua::createBox(const std::string& name, const std::string& sprite, floa
     const float hx = width / 2, hy = height / 2;
     const b2Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
     b2PolygonShape shape;
-    if (!finite(x, y) || !gamelua::box2dport::setPolygon(shape, corners, 4) ||
-        !gamelua::box2dport::isSafeFixture(shape, density)) {
+    if (!gamelua::box2dport::isWorldPoint(x, y) || !gamelua::box2dport::setPolygon(shape, corners, 4) ||
+        !gamelua::box2dport::isSafeFixture(shape, density) ||
+        !gamelua::box2dport::isSafeMaterial(friction, restitution)) {
         invalidObject(name);
     }
     lua::LuaTable world = worldTable();
@@ -177,7 +177,10 @@ void GameLua::createCircle(const std::string& name, const std::string& sprite, f
         return;
     b2CircleShape shape;
     shape.m_radius = radius;
-    if (!finite(x, y) || !gamelua::box2dport::isSafeFixture(shape, density)) invalidObject(name);
+    if (!gamelua::box2dport::isWorldPoint(x, y) || !gamelua::box2dport::isSafeFixture(shape, density) ||
+        !gamelua::box2dport::isSafeMaterial(friction, restitution)) {
+        invalidObject(name);
+    }
     lua::LuaTable world = worldTable();
     dropObject(name, false);
 
@@ -210,9 +213,10 @@ void GameLua::createPolygon(const std::string& name, const std::string& sprite, 
         }))
         return;
     b2PolygonShape shape;
-    if (!finite(x, y) ||
+    if (!gamelua::box2dport::isWorldPoint(x, y) ||
         !gamelua::box2dport::setPolygon(shape, vertexBuffer.data(), static_cast<int>(vertexBuffer.size())) ||
-        !gamelua::box2dport::isSafeFixture(shape, density)) {
+        !gamelua::box2dport::isSafeFixture(shape, density) ||
+        !gamelua::box2dport::isSafeMaterial(friction, restitution)) {
         invalidObject(name);
     }
     lua::LuaTable world = worldTable();
@@ -274,15 +278,16 @@ void GameLua::createBlockFrom(const lua::LuaTable& spec) {
         }
         Part part;
         part.density = material.get<float>("density");
-        if (!gamelua::box2dport::setPolygon(part.shape, vertices.data(), static_cast<int>(vertices.size())) ||
-            !gamelua::box2dport::isSafeFixture(part.shape, part.density)) {
-            throw lua::LuaException(lang::Format("Invalid polygon {0} of block {1}", shapeName, name));
-        }
         part.friction = material.get<float>("friction");
         part.restitution = material.get<float>("restitution");
+        if (!gamelua::box2dport::setPolygon(part.shape, vertices.data(), static_cast<int>(vertices.size())) ||
+            !gamelua::box2dport::isSafeFixture(part.shape, part.density) ||
+            !gamelua::box2dport::isSafeMaterial(part.friction, part.restitution)) {
+            throw lua::LuaException(lang::Format("Invalid polygon {0} of block {1}", shapeName, name));
+        }
         parts.push_back(part);
     }
-    if (!finite(x, y)) invalidObject(name);
+    if (!gamelua::box2dport::isWorldPoint(x, y)) invalidObject(name);
     lua::LuaTable world = worldTable();
     dropObject(name, false);
 

@@ -13,7 +13,11 @@
 
 #include <ui/ViewController.h>
 #include <ui/Window.h>
+#include <cloudsim/VideoAdsService.h>
+#include <video/VideoView.h>
+#include <video/ZVTVideoPlayerController.h>
 #include <webads/RichMediaView.h>
+#include <webads/WebViewEndCard.h>
 #include <webads/WebView.h>
 #include <webads/ZVTWebViewController.h>
 #include <webview/WebViewStandIn.h>
@@ -161,6 +165,82 @@ TEST_F(FetchedAdsServiceTest, PageLinksNeverOpenLocalFilesOrShares) {
         }
     }
     platform::UrlLauncher::setRecorder(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A video ad's links reach the system's opener through the service: the link
+// button during the video and a link tapped on its end card page. A local file
+// or a share is refused there; an installed application's scheme opens.
+TEST_F(FetchedAdsServiceTest, VideoLinksNeverOpenLocalFilesOrShares) {
+    platform::UrlLauncher::Recorder launched;
+    platform::UrlLauncher::setRecorder(&launched);
+    platform::UrlLauncher::addOpenableURL("otherapp://open");
+    qvs::ads::VideoView::registerMaker();
+    qvs::ads::WebViewEndCard::registerMaker();
+    server.videoAds().setVideo("/v/a.mp4", 512);
+    startReady();
+    const struct {
+        const char* name;
+        std::function<void(qvs::ads::VideoView&, const std::string&)> open;
+    } roads[] = {
+        {"link button",
+         [](qvs::ads::VideoView& v, const std::string&) { v.player()->controller().overlay()->linkButton().tap(); }},
+        {"end card link",
+         [](qvs::ads::VideoView& v, const std::string& link) {
+             auto* card = static_cast<qvs::ads::WebViewEndCard*>(v.player()->controller().endCard());
+             ASSERT_NE(nullptr, card);
+             static_cast<platform::WebViewStandIn&>(*card->controller().webView().view())
+                 .navigate(link, platform::NAVIGATION_LINK_CLICKED);
+         }},
+    };
+    const struct {
+        std::string link;
+        bool opens;
+    } links[] = {
+        {"file:///etc/passwd", false},
+        {"smb://host/share", false},
+        {"otherapp://open?level=3", true},
+    };
+    int n = 0;
+    for (const auto& road : roads) {
+        for (const auto& l : links) {
+            SCOPED_TRACE(std::string(road.name) + " " + l.link);
+            const std::string name = "V" + std::to_string(++n);
+            answers(name, {R"({"type":"ad","adType":"interstitial","contentType":"video","cacheable":"false",)"
+                           R"("adId":"v)" + std::to_string(n) + R"(","content":")" + server.url() + R"(/v/a.mp4",)"
+                           R"("link":")" + l.link + R"(","linkEmbeddable":"false","richMediaStandard":"wexel",)"
+                           R"("landingPage":")" + server.ads().pageUrl("wexel.html") + R"("})"});
+            ads->addPlacement(name);
+            ASSERT_TRUE(pumpUntil([&] { return heard(name + ":3") > 0; }));
+            auto view = std::dynamic_pointer_cast<qvs::ads::VideoView>(record(name).view);
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(ads->show(name));
+            ASSERT_TRUE(pumpUntil([&] {
+                return view->player() && view->player()->controller().loadState() ==
+                                             qvs::ads::ZVTVideoPlayerController::LOAD_READY;
+            }));
+            launched.opened.clear();
+            iotest::LogCapture log;
+            road.open(*view, l.link);
+            EXPECT_EQ(l.opens ? std::vector<std::string>{l.link} : std::vector<std::string>{}, launched.opened);
+            EXPECT_EQ(!l.opens, log.has(lang::log::WARNING, "Refusing to open URL"));
+            EXPECT_EQ(nullptr, impl().browser);
+            // A new service for the next case: a shown video stays shown until
+            // the viewer closes it.
+            view.reset();
+            ads.reset();
+            settle();
+            root->dismissViewController(false);
+            ASSERT_TRUE(pumpUntil([&] { return root->presentedViewController() == nullptr; }));
+            makeAds();
+            ASSERT_TRUE(pumpUntil([&] { return impl().config->isReady(); }));
+        }
+    }
+    platform::UrlLauncher::setRecorder(nullptr);
+    qvs::ads::setVideoEndCardMaker(nullptr);
 }
 
 }  // namespace

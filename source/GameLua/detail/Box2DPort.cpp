@@ -47,6 +47,16 @@ bool within(const b2Vec2& p) {
 
 }  // namespace
 
+bool isWorldPoint(float x, float y) {
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= MAX_COORDINATE && std::fabs(y) <= MAX_COORDINATE;
+}
+
+bool isAngle(float a) { return std::isfinite(a) && std::fabs(a) <= MAX_ANGLE; }
+
+bool isSafeMaterial(float friction, float restitution) {
+    return std::isfinite(friction) && friction >= 0 && std::isfinite(restitution);
+}
+
 bool isSafeFixture(const b2Shape& shape, float density) {
     if (!std::isfinite(density) || density < 0) return false;
     // Per unit density, in double: area, centre of mass, polar moment about it.

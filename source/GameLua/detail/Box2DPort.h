@@ -27,6 +27,23 @@ GameObject* objectOf(const b2Fixture* fixture);
 // (world units). Far beyond it the library's sums lose their precision.
 constexpr float MAX_EXTENT = 10000.0f;
 
+// The largest world coordinate (positions, world points) and the largest angle
+// in radians a script may set. Beyond them the joints' and torques' products of
+// two coordinates overflow the float range and bodies become NaN.
+constexpr float MAX_COORDINATE = 1e6f;
+constexpr float MAX_ANGLE = 1e4f;
+// The stiffest distance spring, in Hz (the step rate is 30 Hz): above it the
+// stiffness overflows for heavy bodies.
+constexpr float MAX_SPRING_FREQUENCY = 1000.0f;
+
+// x and y finite and within MAX_COORDINATE.
+bool isWorldPoint(float x, float y);
+// a finite and within MAX_ANGLE.
+bool isAngle(float a);
+// Friction finite and not negative (a negative one turns the friction clamp
+// around), restitution finite.
+bool isSafeMaterial(float friction, float restitution);
+
 // Whether a fixture of shape (a circle, or a polygon from setPolygon) and density
 // gives the body mass data the library computes correctly in single precision:
 // density finite and not negative; radius from 0 to MAX_EXTENT, centre and points

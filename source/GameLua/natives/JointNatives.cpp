@@ -35,6 +35,11 @@ bool finiteNumber(const lua::LuaTable& t, const char* key) {
     return t.isNumber(key) && std::isfinite(t.get<float>(key));
 }
 
+// A present frequency the spring can take; a stiffer one changes nothing.
+bool springFrequency(const lua::LuaTable& t) {
+    return finiteNumber(t, "frequency") && t.get<float>("frequency") <= gamelua::box2dport::MAX_SPRING_FREQUENCY;
+}
+
 // The motor and limit keys shared by revolute (torque) and prismatic (force)
 // joints; J is the joint class.
 template <class J>
@@ -78,11 +83,11 @@ int GameLua::setJointParameters(lua::LuaState* state) {
         lua::LuaTable jt = objectsTable.get<lua::LuaTable>("joints").get<lua::LuaTable>(name);
         switch (j.joint->GetType()) {
             case e_distanceJoint: {
-                if (finiteNumber(params, "frequency")) j.frequency = params.get<float>("frequency");
+                if (springFrequency(params)) j.frequency = params.get<float>("frequency");
                 if (finiteNumber(params, "dampingRatio")) j.dampingRatio = params.get<float>("dampingRatio");
                 gamelua::box2dport::setDistanceSpring(*static_cast<b2DistanceJoint*>(j.joint), j.frequency,
                                                       j.dampingRatio);
-                if (finiteNumber(params, "frequency")) jt.set("frequency", j.frequency);
+                if (springFrequency(params)) jt.set("frequency", j.frequency);
                 if (finiteNumber(params, "dampingRatio")) jt.set("dampingRatio", j.dampingRatio);
                 break;
             }
@@ -135,15 +140,16 @@ void GameLua::setTransformWithJoint(const std::string& nameA, const std::string&
     GameObject* a = findObject(nameA);
     GameObject* b = findObject(nameB);
     if (!a || !b) return;
-    for (float v : {x, y, angle, offsetX, offsetY, relativeAngle}) {
-        if (!std::isfinite(v)) return;
-    }
     const float c = std::cos(angle), s = std::sin(angle);
     const struct {
         GameObject* o;
         float x, y, angle;
     } poses[2] = {{a, x, y, angle}, {b, x + c * offsetX - s * offsetY, y + s * offsetX + c * offsetY,
                                      angle + relativeAngle}};
+    // Both poses or neither: a pair set half-way would strain its joint.
+    for (const auto& p : poses) {
+        if (!gamelua::box2dport::isWorldPoint(p.x, p.y) || !gamelua::box2dport::isAngle(p.angle)) return;
+    }
     for (const auto& p : poses) {
         p.o->body->SetTransform(b2Vec2(p.x, p.y), p.angle);
         p.o->table.set("x", p.x);

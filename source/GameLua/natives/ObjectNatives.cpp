@@ -84,7 +84,7 @@ int materialCode(const std::string& material) {
 void GameLua::setPosition(const std::string& name, float x, float y) {
     if (deferWhileLocked([=] { setPosition(name, x, y); })) return;
     GameObject* o = findObject(name);
-    if (!o || !finite(x, y)) return;
+    if (!o || !gamelua::box2dport::isWorldPoint(x, y)) return;
     o->body->SetTransform(b2Vec2(x, y), o->body->GetAngle());
     o->table.set("x", x);
     o->table.set("y", y);
@@ -168,14 +168,14 @@ float GameLua::getLinearDamping(const std::string& name) {
 
 void GameLua::applyImpulse(const std::string& name, float x, float y, float pointX, float pointY) {
     GameObject* o = findObject(name);
-    if (!o || !finite(x, y) || !finite(pointX, pointY)) return;
+    if (!o || !finite(x, y) || !gamelua::box2dport::isWorldPoint(pointX, pointY)) return;
     if (o->body->GetType() != b2_dynamicBody) return;
     gamelua::box2dport::applyLinearImpulse(*o->body, b2Vec2(x, y), b2Vec2(pointX, pointY));
 }
 
 void GameLua::applyForce(const std::string& name, float x, float y, float pointX, float pointY) {
     GameObject* o = findObject(name);
-    if (!o || !finite(x, y) || !finite(pointX, pointY)) return;
+    if (!o || !finite(x, y) || !gamelua::box2dport::isWorldPoint(pointX, pointY)) return;
     if (o->body->GetType() != b2_dynamicBody) return;
     gamelua::box2dport::applyForce(*o->body, b2Vec2(x, y), b2Vec2(pointX, pointY));
 }
