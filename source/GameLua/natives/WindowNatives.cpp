@@ -3,6 +3,7 @@
 #include <GameLua/natives/NativeBindings.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <GameLua/GameApp.h>
 #include <GameLua/GameLua.h>
@@ -97,10 +98,19 @@ void GameLua::setBGColor(float red, float green, float blue) {
     backgroundColor = 0xFF000000u | component(red) << 16 | component(green) << 8 | component(blue);
 }
 
+namespace {
+
+// Whole screen sizes and counts come from scripts and save files: a value that
+// is not a finite number inside int range has no truncation.
+bool truncatesToInt(float v) { return std::isfinite(v) && std::fabs(v) < 2147483520.0f; }
+
+}  // namespace
+
 void GameLua::increment_session_count() {
     lua::LuaTable biData = tableField("bi_data");
     const float count = biData.get<float>("sessionCount");
-    biData.set("sessionCount", static_cast<int>(count) + 1);
+    // A count a damaged or edited save left out of range starts again.
+    biData.set("sessionCount", (truncatesToInt(count) ? static_cast<int>(count) : 0) + 1);
     if (analyticsManager) analyticsManager->incrementSessionCount();
 }
 
@@ -109,6 +119,7 @@ bool GameLua::isMouseCaptured() { return app->getOSInterface()->isMouseCaptured(
 void GameLua::setFullScreenMode(bool fullscreen) { app->getOSInterface()->setFullScreen(fullscreen); }
 
 void GameLua::setResolution(float width, float height) {
+    if (!truncatesToInt(width) || !truncatesToInt(height)) return;
     app->getOSInterface()->setResolution(static_cast<int>(width), static_cast<int>(height));
 }
 

@@ -76,7 +76,10 @@ TEST_F(Natives, SessionCountIsTruncatedAndCounted) {
         float after;
     };
     for (const Case& c : {Case{"bi_data = {}", 1}, Case{"bi_data = { sessionCount = 2.7 }", 3},
-                          Case{"bi_data = { sessionCount = 'x' }", 1}}) {
+                          Case{"bi_data = { sessionCount = 'x' }", 1},
+                          // A damaged save: out of int range or not finite starts again.
+                          Case{"bi_data = { sessionCount = 1e30 }", 1}, Case{"bi_data = { sessionCount = -1e30 }", 1},
+                          Case{"bi_data = { sessionCount = 1/0 }", 1}, Case{"bi_data = { sessionCount = 0/0 }", 1}}) {
         run(c.before);
         run("increment_session_count()");
         EXPECT_EQ(game->get<lua::LuaTable>("bi_data").get<float>("sessionCount"), c.after) << c.before;
@@ -111,6 +114,9 @@ TEST_F(Natives, DeviceAndWindowAnswers) {
     EXPECT_TRUE(app->multitouchMouseWheelSimulation);
     ASSERT_EQ(os.resolutions.size(), 1u);
     EXPECT_EQ(os.resolutions[0], std::make_pair(640, 480));
+    // Sizes with no int truncation are ignored.
+    run("setResolution(1/0, 480) setResolution(640, 0/0) setResolution(-1e30, 480) setResolution(640, 3e9)");
+    EXPECT_EQ(os.resolutions.size(), 1u);
 
     run("stopAppUpdates()");
     EXPECT_TRUE(game->appUpdatesStopped);
