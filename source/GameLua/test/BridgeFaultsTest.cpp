@@ -32,6 +32,7 @@ const std::string CATALOG_PATH = qvs::payment::endpoints::CATALOG_PRODUCTS.serve
 const std::string PURCHASE_PATH = qvs::payment::endpoints::PURCHASE.serverPath("PlumoraFull");
 const std::string ASSETS_PATH = "/apdrive/1/apps/PlumoraFull/assets";
 const std::string STICKER_FILE = "xpromo_arrowfarm.png";
+const std::string START_UP_ASSET = "sample_asset.txt";  // the sample's start-up asks for it
 const std::string REGISTER_PATH = "/push2/1/apps/PlumoraFull/devices/register";
 // No byte for this long ends a request that chose no timeout of its own; a
 // stall outlasts it and then answers 503, so a client that waits longer still
@@ -116,6 +117,20 @@ struct BridgeFaults : PaymentLuaTest, ::testing::WithParamInterface<Case> {
         net::setDefaultIdleTimeoutMillis(60000);
     }
     static platform::PaymentQueue& store() { return platform::PaymentQueue::defaultQueue(); }
+    // Answered metadata requests that name the asset (only those answered 200
+    // when ok is set).
+    size_t metadataRequests(const std::string& name, bool ok = false) const {
+        size_t n = 0;
+        for (const cloudsim::Exchange& e : server.journal()) {
+            if (e.path != ASSETS_PATH || (ok && e.status != 200)) continue;
+            for (const auto& kv : e.query) n += kv.first == "name" && kv.second == name;
+        }
+        return n;
+    }
+    // The sticker's requests on path: the CDN's path is its file's own.
+    size_t stickerRequests(const std::string& path) const {
+        return path == ASSETS_PATH ? metadataRequests(STICKER_FILE) : server.count(path);
+    }
     void addFault() {
         cloudsim::Fault f;
         f.path = GetParam().path;
@@ -226,12 +241,16 @@ void BridgeFaults::purchaseCase() {
 
 void BridgeFaults::stickerCase() {
     const Case& c = GetParam();
+    // The sample's start-up asks the asset service for its own asset: that
+    // request is answered (200) before the fault is set, so that neither the fault nor
+    // the count below meets it, however late a loaded machine sends it.
+    ASSERT_TRUE(frameUntil([&] { return metadataRequests(START_UP_ASSET, true) > 0; }))
+        << "the start-up's asset request";
     addFault();
     services.script.loggedIn = true;
     game->wexelAccount->initializeIdentity();
     const int failuresBefore = records("Unable to download xpromo graphics") + records("Unable to load the file.");
-    // The start-up asked the asset service already (the variant configuration).
-    const size_t before = server.count(c.path);
+    const size_t before = stickerRequests(c.path);
     run("xpromo_loadSticker('farm')");
     ASSERT_TRUE(frameUntil([&] { return game->stickerState == 0; })) << "the download ends";
     settleAndTake();
@@ -241,7 +260,7 @@ void BridgeFaults::stickerCase() {
         records("Unable to download xpromo graphics") + records("Unable to load the file.") - failuresBefore;
     EXPECT_EQ(loaded, c.succeeds);
     EXPECT_EQ(failures, c.succeeds ? 0 : 1) << "one log record of the failure";
-    EXPECT_EQ(server.count(c.path) - before, static_cast<size_t>(c.requests));
+    EXPECT_EQ(stickerRequests(c.path) - before, static_cast<size_t>(c.requests));
     if (loaded) return;
     // The fault is spent: the next call loads it.
     run("xpromo_loadSticker('farm')");
