@@ -139,6 +139,18 @@ public:
         return *bare.game;
     }
 
+    // The input's calls, up to maxCalls made by call(in), compiled in one chunk
+    // as the functions c0, c1, ... of the global __fuzz; count says how many.
+    template <class Input, class MakeCall>
+    lua::LuaTable compileCalls(Input& in, int maxCalls, MakeCall call, int& count) {
+        std::string program = "__fuzz = {}\n";
+        for (count = 0; count < maxCalls && !in.done(); ++count)
+            program += "function __fuzz.c" + std::to_string(count) + "() " + call(in) + "\nend\n";
+        bare.run(program);
+        if (!bare.game->isTable("__fuzz")) std::abort();  // the programs are made to compile
+        return bare.game->get<lua::LuaTable>("__fuzz");
+    }
+
     BareGame bare;
 
 private:

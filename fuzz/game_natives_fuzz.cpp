@@ -153,13 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameLua& game = kept.next();
     Bytes in(data, size);
     kept.bare.run("startLevel(" + std::to_string(1 + in.next() % 3) + ")");
-    std::string program = "__fuzz = {}\n";
     int calls = 0;
-    for (; calls < 60 && !in.done(); ++calls)
-        program += "function __fuzz.c" + std::to_string(calls) + "() " + call(in) + "\nend\n";
-    kept.bare.run(program);
-    if (!game.isTable("__fuzz")) std::abort();  // the programs are made to compile
-    const lua::LuaTable functions = game.get<lua::LuaTable>("__fuzz");
+    const lua::LuaTable functions = kept.compileCalls(in, 60, call, calls);
     for (int i = 0; i < calls; ++i) {
         kept.bare.call(functions, "c" + std::to_string(i));
         if (i % 8 == 7) {

@@ -117,13 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The input's program is compiled once: each call becomes a function of
     // __fuzz, called in order, each followed by the damage set-up.
     Bytes in(data, size);
-    std::string program = "__fuzz = {}\n";
     int calls = 0;
-    for (; calls < 40 && !in.done(); ++calls)
-        program += "function __fuzz.c" + std::to_string(calls) + "() " + call(in) + "\nend\n";
-    kept.bare.run(program);
-    if (!game.isTable("__fuzz")) std::abort();  // the programs are made to compile
-    const lua::LuaTable functions = game.get<lua::LuaTable>("__fuzz");
+    const lua::LuaTable functions = kept.compileCalls(in, 40, call, calls);
     for (int i = 0; i < calls; ++i) {
         kept.bare.call(functions, "c" + std::to_string(i));
         kept.bare.call(game, "__fuzzDamageKinds");

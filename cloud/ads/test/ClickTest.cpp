@@ -1,5 +1,6 @@
 // Impressions, clicks, pixels, rewards, links, the in-app browser and store
 // page, and the game's clicks and events on native placements.
+#include <ads/test/AdLinkCases.h>
 #include <ads/test/FlowFixture.h>
 
 #include <adui/AppStoreView.h>
@@ -252,7 +253,7 @@ TEST_F(AdsClickTest, LinksOpenTheBrowserTheLauncherOrNothing) {
 TEST_F(AdsClickTest, AdLinksNeverOpenLocalFilesOrSharesOnAnyRoad) {
     start();
     platform::UrlLauncher::clearOpenableURLs();
-    platform::UrlLauncher::addOpenableURL("otherapp://open");
+    platform::UrlLauncher::addOpenableURL(OPENABLE_APP);
     auto view = ready("P", tracked("a1"));
     ASSERT_TRUE(view);
     const struct {
@@ -274,22 +275,13 @@ TEST_F(AdsClickTest, AdLinksNeverOpenLocalFilesOrSharesOnAnyRoad) {
         {"action fallback",
          [&](const std::string& link) { impl().linkClicked(view.get(), "wexel://reward;" + link, true, "P"); }},
     };
-    const struct {
-        std::string link;
-        bool opens;
-    } links[] = {
-        {"file:///etc/passwd", false},
-        {"smb://host/share", false},
-        {"otherapp://open?level=3", true},
-    };
     for (const auto& road : roads) {
-        for (const auto& l : links) {
+        for (const auto& l : AD_LINK_CASES) {
             SCOPED_TRACE(std::string(road.name) + " " + l.link);
             launched.opened.clear();
             iotest::LogCapture log;
             road.open(l.link);
-            EXPECT_EQ(l.opens ? std::vector<std::string>{l.link} : std::vector<std::string>{}, launched.opened);
-            EXPECT_EQ(!l.opens, log.has(lang::log::WARNING, "Refusing to open URL"));
+            expectOpenedOrRefused(l, launched, log);
             EXPECT_EQ(nullptr, impl().browser);
         }
     }

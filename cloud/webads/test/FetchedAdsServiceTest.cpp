@@ -2,6 +2,7 @@
 // becomes a view whose page load alone makes the placement READY; shown, its
 // page's impression call becomes a "track/image" post; a page that cannot be
 // loaded leaves its placement FAILED and sends no ready post.
+#include <ads/test/AdLinkCases.h>
 #include <ads/test/AdsFixture.h>
 
 #include <algorithm>
@@ -113,7 +114,7 @@ TEST_F(FetchedAdsServiceTest, APageCloudsimResetsLeavesThePlacementFailed) {
 TEST_F(FetchedAdsServiceTest, PageLinksNeverOpenLocalFilesOrShares) {
     platform::UrlLauncher::Recorder launched;
     platform::UrlLauncher::setRecorder(&launched);
-    platform::UrlLauncher::addOpenableURL("otherapp://open");
+    platform::UrlLauncher::addOpenableURL(adstest::OPENABLE_APP);
     startReady();
     const struct {
         const char* standard;
@@ -135,17 +136,9 @@ TEST_F(FetchedAdsServiceTest, PageLinksNeverOpenLocalFilesOrShares) {
              p.scriptNavigate("js-call:open?url=" + encoded);
          }},
     };
-    const struct {
-        std::string link;
-        bool opens;
-    } links[] = {
-        {"file:///etc/passwd", false},
-        {"smb://host/share", false},
-        {"otherapp://open?level=3", true},
-    };
     int n = 0;
     for (const auto& road : roads) {
-        for (const auto& l : links) {
+        for (const auto& l : adstest::AD_LINK_CASES) {
             SCOPED_TRACE(std::string(road.standard) + " " + l.link);
             const std::string name = "RM" + std::to_string(++n);
             answers(name, {richMedia("a" + std::to_string(n), road.page, road.standard)});
@@ -158,8 +151,7 @@ TEST_F(FetchedAdsServiceTest, PageLinksNeverOpenLocalFilesOrShares) {
             launched.opened.clear();
             iotest::LogCapture log;
             road.open(static_cast<platform::WebViewStandIn&>(*controller.webView().view()), l.link);
-            EXPECT_EQ(l.opens ? std::vector<std::string>{l.link} : std::vector<std::string>{}, launched.opened);
-            EXPECT_EQ(!l.opens, log.has(lang::log::WARNING, "Refusing to open URL"));
+            adstest::expectOpenedOrRefused(l, launched, log);
             if (controller.visible()) controller.dismissAnimated(false);
             ASSERT_TRUE(pumpUntil([&] { return root->presentedViewController() == nullptr; }));
         }
@@ -177,7 +169,7 @@ namespace {
 TEST_F(FetchedAdsServiceTest, VideoLinksNeverOpenLocalFilesOrShares) {
     platform::UrlLauncher::Recorder launched;
     platform::UrlLauncher::setRecorder(&launched);
-    platform::UrlLauncher::addOpenableURL("otherapp://open");
+    platform::UrlLauncher::addOpenableURL(adstest::OPENABLE_APP);
     qvs::ads::VideoView::registerMaker();
     qvs::ads::WebViewEndCard::registerMaker();
     server.videoAds().setVideo("/v/a.mp4", 512);
@@ -196,17 +188,9 @@ TEST_F(FetchedAdsServiceTest, VideoLinksNeverOpenLocalFilesOrShares) {
                  .navigate(link, platform::NAVIGATION_LINK_CLICKED);
          }},
     };
-    const struct {
-        std::string link;
-        bool opens;
-    } links[] = {
-        {"file:///etc/passwd", false},
-        {"smb://host/share", false},
-        {"otherapp://open?level=3", true},
-    };
     int n = 0;
     for (const auto& road : roads) {
-        for (const auto& l : links) {
+        for (const auto& l : adstest::AD_LINK_CASES) {
             SCOPED_TRACE(std::string(road.name) + " " + l.link);
             const std::string name = "V" + std::to_string(++n);
             answers(name, {R"({"type":"ad","adType":"interstitial","contentType":"video","cacheable":"false",)"
@@ -225,8 +209,7 @@ TEST_F(FetchedAdsServiceTest, VideoLinksNeverOpenLocalFilesOrShares) {
             launched.opened.clear();
             iotest::LogCapture log;
             road.open(*view, l.link);
-            EXPECT_EQ(l.opens ? std::vector<std::string>{l.link} : std::vector<std::string>{}, launched.opened);
-            EXPECT_EQ(!l.opens, log.has(lang::log::WARNING, "Refusing to open URL"));
+            adstest::expectOpenedOrRefused(l, launched, log);
             EXPECT_EQ(nullptr, impl().browser);
             // A new service for the next case: a shown video stays shown until
             // the viewer closes it.
