@@ -116,6 +116,24 @@ int SystemFont::measureWidth(const std::string& text, int start, int count) {
     return std::max(widest, ceilToInt(line / 64.0));
 }
 
+IFont::WidthSum SystemFont::pieceSum(const std::string& text, size_t begin, size_t end) {
+    // The walk of measureWidth over one line, in 26.6 units.
+    WidthSum sum;
+    detail::FreeTypeFace& face = *impl_->face;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    detail::forEachCodePoint(bytes + begin, bytes + end, [&](uint32_t c) {
+        sum.advance += face.advance(c);
+        ++sum.characters;
+        return true;
+    });
+    return sum;
+}
+
+int SystemFont::lineWidth(const WidthSum& sum) {
+    if (sum.characters == 0) return 0;
+    return std::max(0, ceilToInt(static_cast<long>(sum.advance) / 64.0));
+}
+
 int SystemFont::measureHeight(const std::string& text, int start, int count) {
     if (text.empty()) return 0;
     double w, h;
