@@ -190,9 +190,9 @@ IFont::WidthSum BitmapFont::pieceSum(const std::string& text, size_t begin, size
     return sum;
 }
 
-int BitmapFont::lineWidth(const WidthSum& sum) {
-    if (sum.characters == 0) return 0;
-    return clampToInt32(sum.advance + static_cast<int64_t>(tracking_) * (sum.characters - 1));
+int BitmapFont::lineWidth(int64_t advance, int64_t characters) {
+    if (characters == 0) return 0;
+    return clampToInt32(advance + static_cast<int64_t>(tracking_) * (characters - 1));
 }
 
 void BitmapFont::verticalExtent(const std::wstring& codes, int& above, int& below) const {

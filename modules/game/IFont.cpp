@@ -14,7 +14,7 @@ void IFont::drawString(gr::Context* context, const std::string& text, float x, f
 
 IFont::WidthSum IFont::pieceSum(const std::string&, size_t, size_t) { return WidthSum(); }
 
-int IFont::lineWidth(const WidthSum&) { return 0; }
+int IFont::lineWidth(int64_t, int64_t) { return 0; }
 
 int IFont::getHeight() { return getMaxAscending() + getMaxDescending(); }
 

@@ -63,7 +63,8 @@ public:
     virtual bool hasAdditiveWidths() { return false; }
     // The sum of text's bytes [begin, end): valid UTF-8 without line feeds.
     virtual WidthSum pieceSum(const std::string& text, size_t begin, size_t end);
-    virtual int lineWidth(const WidthSum& sum);
+    // Takes the fields of the line's WidthSum (passed in registers: it is called per candidate line).
+    virtual int lineWidth(int64_t advance, int64_t characters);
 
     // Clamps a range to a text of length units (characters or bytes, as the
     // implementation counts): start becomes min(start, length), count is cut so the

@@ -129,9 +129,11 @@ IFont::WidthSum SystemFont::pieceSum(const std::string& text, size_t begin, size
     return sum;
 }
 
-int SystemFont::lineWidth(const WidthSum& sum) {
-    if (sum.characters == 0) return 0;
-    return std::max(0, ceilToInt(static_cast<long>(sum.advance) / 64.0));
+int SystemFont::lineWidth(int64_t advance, int64_t characters) {
+    // measureWidth's max(0, ceil(advance / 64)) in integers.
+    if (characters == 0 || advance <= 0) return 0;
+    const int64_t pixels = advance / 64 + (advance % 64 != 0);
+    return pixels >= INT32_MAX ? INT32_MAX : static_cast<int>(pixels);
 }
 
 int SystemFont::measureHeight(const std::string& text, int start, int count) {

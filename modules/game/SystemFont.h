@@ -40,7 +40,7 @@ public:
     // A line's width is its rounded-up sum of advances.
     bool hasAdditiveWidths() override { return true; }
     WidthSum pieceSum(const std::string& text, size_t begin, size_t end) override;
-    int lineWidth(const WidthSum& sum) override;
+    int lineWidth(int64_t advance, int64_t characters) override;
     int getStringHeight(const std::string& text, int start, int count) override {
         return measureHeight(text, start, count);
     }

@@ -75,7 +75,7 @@ public:
                 candidateSum = lineSum_;
                 if (spaced) candidateSum += spaceSum_;
                 candidateSum += wordSum(wordStart, wordBytes);
-                candidateWidth = static_cast<float>(font_->lineWidth(candidateSum)) * scale_;
+                candidateWidth = static_cast<float>(font_->lineWidth(candidateSum.advance, candidateSum.characters)) * scale_;
             } else {
                 candidateWidth = width(line, candidateChars);
             }

@@ -71,9 +71,9 @@ public:
         }
         return sum;
     }
-    int lineWidth(const WidthSum& sum) override {
+    int lineWidth(int64_t advance, int64_t) override {
         ++measurements;
-        return static_cast<int>(std::ceil(static_cast<double>(sum.advance) * factor_));
+        return static_cast<int>(std::ceil(static_cast<double>(advance) * factor_));
     }
     int getStringHeight(const std::string&, int, int) override { return 10; }
     int getMaxAscending() override { return 8; }
