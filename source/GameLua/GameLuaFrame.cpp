@@ -216,7 +216,7 @@ void GameLua::objectPass(float scaledDt) {
         if (o->dropped || !o->body) continue;
         const std::string& name = o->name;
         b2Body& body = *o->body;
-        o->table.requireState();
+        if (o->table.isEmpty()) o->table.requireState();  // throws its error
         const lua::LuaStackGuard guard(L);
         lua_checkstack(L, 4);
         o->table.push();
@@ -226,7 +226,8 @@ void GameLua::objectPass(float scaledDt) {
         if ((o->wasAwake || body.IsAwake()) && body.GetMass() > 0) {
             keys.setNumber(t, X, o->renderX);
             keys.setNumber(t, Y, o->renderY);
-            const bool shot = keys.isTrue(t, SHOT);
+            // Only a shot projectile (material 10) counts as moving by its flag.
+            const bool shot = o->materialId == 10 && keys.isTrue(t, SHOT);
             if (o->renderY > 20 || (o->materialId != 10 && o->renderX < levelLimits[0]) ||
                 o->renderX > levelLimits[1] ||
                 (o->materialId != 10 && !o->controllable && o->renderY < levelLimits[2]))
