@@ -179,6 +179,22 @@ int BitmapFont::width(const std::wstring& codes) const {
     return clampToInt32(sum);
 }
 
+IFont::WidthSum BitmapFont::pieceSum(const std::string& text, size_t begin, size_t end) {
+    // The terms of width(), without the tracking.
+    WidthSum sum;
+    for (wchar_t c : lang::toWString(text.substr(begin, end - begin))) {
+        const Sprite* glyph = getGlyph(static_cast<int>(c));
+        sum.advance += glyph ? glyph->getWidth() : (leading_ > 0 ? leading_ / 3 : 10);
+        ++sum.characters;
+    }
+    return sum;
+}
+
+int BitmapFont::lineWidth(int64_t advance, int64_t characters) {
+    if (characters == 0) return 0;
+    return clampToInt32(advance + static_cast<int64_t>(tracking_) * (characters - 1));
+}
+
 void BitmapFont::verticalExtent(const std::wstring& codes, int& above, int& below) const {
     above = 0;
     below = 0;

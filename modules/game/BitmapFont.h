@@ -49,6 +49,10 @@ public:
     int getHeight() override;
     int getMaxAscending() override { return maxAscending_; }
     int getMaxDescending() override { return maxDescending_; }
+    // A line's width is its glyphs' widths plus the tracking between them.
+    bool hasAdditiveWidths() override { return true; }
+    WidthSum pieceSum(const std::string& text, size_t begin, size_t end) override;
+    int lineWidth(int64_t advance, int64_t characters) override;
     int getLeading() override { return leading_; }
     int getTracking() override { return tracking_; }
     gr::Rect getAnchorOffset(const std::string& text, Anchor anchor, int start, int count) override;

@@ -3,6 +3,8 @@
 // context's 2D pixel space; metrics are whole pixels at scale 1.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <game/Anchor.h>
@@ -41,6 +43,28 @@ public:
     virtual int getTracking() = 0;
     // The rectangle the drawn range covers, relative to the drawing position.
     virtual gr::Rect getAnchorOffset(const std::string& text, Anchor anchor, int start, int count) = 0;
+
+    // Line breaking measures each word once where the font allows it: a font
+    // that counts ranges in characters and whose width of a text without line
+    // feeds follows from sums over its characters returns true from
+    // hasAdditiveWidths; the width of a line is then
+    // lineWidth of the added pieceSums of its pieces (split between characters),
+    // equal to getStringWidth(line, 0, WHOLE_TEXT). Other fonts (the default) are
+    // measured line by line.
+    struct WidthSum {
+        int64_t advance = 0;     // in the font's own units
+        int64_t characters = 0;  // as the font counts them
+        WidthSum& operator+=(const WidthSum& o) {
+            advance += o.advance;
+            characters += o.characters;
+            return *this;
+        }
+    };
+    virtual bool hasAdditiveWidths() { return false; }
+    // The sum of text's bytes [begin, end): valid UTF-8 without line feeds.
+    virtual WidthSum pieceSum(const std::string& text, size_t begin, size_t end);
+    // Takes the fields of the line's WidthSum (passed in registers: it is called per candidate line).
+    virtual int lineWidth(int64_t advance, int64_t characters);
 
     // Clamps a range to a text of length units (characters or bytes, as the
     // implementation counts): start becomes min(start, length), count is cut so the

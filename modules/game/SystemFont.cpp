@@ -116,6 +116,26 @@ int SystemFont::measureWidth(const std::string& text, int start, int count) {
     return std::max(widest, ceilToInt(line / 64.0));
 }
 
+IFont::WidthSum SystemFont::pieceSum(const std::string& text, size_t begin, size_t end) {
+    // The walk of measureWidth over one line, in 26.6 units.
+    WidthSum sum;
+    detail::FreeTypeFace& face = *impl_->face;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    detail::forEachCodePoint(bytes + begin, bytes + end, [&](uint32_t c) {
+        sum.advance += face.advance(c);
+        ++sum.characters;
+        return true;
+    });
+    return sum;
+}
+
+int SystemFont::lineWidth(int64_t advance, int64_t characters) {
+    // measureWidth's max(0, ceil(advance / 64)) in integers.
+    if (characters == 0 || advance <= 0) return 0;
+    const int64_t pixels = advance / 64 + (advance % 64 != 0);
+    return pixels >= INT32_MAX ? INT32_MAX : static_cast<int>(pixels);
+}
+
 int SystemFont::measureHeight(const std::string& text, int start, int count) {
     if (text.empty()) return 0;
     double w, h;

@@ -37,6 +37,10 @@ public:
     int getStringWidth(const std::string& text, int start, int count) override {
         return measureWidth(text, start, count);
     }
+    // A line's width is its rounded-up sum of advances.
+    bool hasAdditiveWidths() override { return true; }
+    WidthSum pieceSum(const std::string& text, size_t begin, size_t end) override;
+    int lineWidth(int64_t advance, int64_t characters) override;
     int getStringHeight(const std::string& text, int start, int count) override {
         return measureHeight(text, start, count);
     }

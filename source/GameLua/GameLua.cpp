@@ -9,6 +9,7 @@
 #include <GameLua/Particles.h>
 #include <GameLua/ThemeLayer.h>
 #include <GameLua/detail/Box2DPort.h>
+#include <GameLua/detail/FieldKeys.h>
 #include <GameLua/detail/Keys.h>
 #include <gr/Context.h>
 #include <lang/Clock.h>

@@ -36,6 +36,11 @@ class DynamicHandler;
 class MaskedImage;
 class Particles;
 struct ThemeLayer;
+namespace gamelua {
+namespace detail {
+class FieldKeys;
+}
+}  // namespace gamelua
 namespace game {
 class Resources;
 class SpriteSheet;
@@ -447,6 +452,8 @@ public:
     // While the object pass runs (it calls the scripts), records that leave the
     // level wait here, marked dropped, and are freed when the pass ends.
     int objectPassDepth = 0;
+    // The field names the object pass writes, made on its first run.
+    std::unique_ptr<gamelua::detail::FieldKeys> passKeys;
     std::vector<GameObject*> retiredObjects;
     std::map<int, std::vector<std::string>> zOrderLayers;
     std::map<std::string, GameObject*> controllableObjects;

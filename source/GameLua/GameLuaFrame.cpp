@@ -12,6 +12,7 @@
 #include <GameLua/Particles.h>
 #include <GameLua/detail/Box2DPort.h>
 #include <GameLua/detail/ChunkRunner.h>
+#include <GameLua/detail/FieldKeys.h>
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
@@ -19,6 +20,7 @@
 #include <lang/Clock.h>
 #include <lang/Exception.h>
 #include <lang/Log.h>
+#include <lua/LuaStackGuard.h>
 
 namespace {
 
@@ -195,25 +197,45 @@ void GameLua::objectPass(float scaledDt) {
     visit.reserve(objectsByName.size());
     for (auto& entry : objectsByName) visit.push_back(entry.second);
 
+    // The fields the pass writes, by index into passKeys.
+    enum { X, Y, SHOT, FROZEN, XVEL, YVEL, ANGLE, SLEEPING };
+    if (!passKeys) {
+        passKeys.reset(new gamelua::detail::FieldKeys(
+            getState(), {"x", "y", "shot", "frozen", "xVel", "yVel", "angle", "sleeping"}));
+    }
+    lua_State* L = getState()->getLuaState();
+    // The keys stay on the stack for the whole pass, each object's table above
+    // them between the script calls (which leave the stack as they found it);
+    // the guards pop the table after each object and the keys at the end.
+    const lua::LuaStackGuard passGuard(L);
+    lua_checkstack(L, passKeys->size() + 4);
+    const gamelua::detail::KeyedWrites keys(L, passKeys->pushAll(L));
+
     int n = 0;
     for (GameObject* o : visit) {
         ++n;
         if (o->dropped || !o->body) continue;
         const std::string& name = o->name;
         b2Body& body = *o->body;
-        lua::LuaTable& t = o->table;
-        float speed2 = 0, direction = 0;
+        if (o->table.isEmpty()) o->table.requireState();  // throws its error
+        const lua::LuaStackGuard guard(L);
+        lua_checkstack(L, 4);
+        o->table.push();
+        const int t = lua_gettop(L);
+        float speed2 = 0;
+        b2Vec2 velocity(0, 0);  // of an awake body; its direction goes to the animation callback
         if ((o->wasAwake || body.IsAwake()) && body.GetMass() > 0) {
-            t.set("x", o->renderX);
-            t.set("y", o->renderY);
-            const bool shot = t.isBoolean("shot") && t.get<bool>("shot");
-            if (o->renderY > 20) t.set("frozen", true);
-            if (o->materialId != 10 && o->renderX < levelLimits[0]) t.set("frozen", true);
-            if (o->renderX > levelLimits[1]) t.set("frozen", true);
-            if (o->materialId != 10 && !o->controllable && o->renderY < levelLimits[2]) t.set("frozen", true);
+            keys.setNumber(t, X, o->renderX);
+            keys.setNumber(t, Y, o->renderY);
+            // Only a shot projectile (material 10) counts as moving by its flag.
+            const bool shot = o->materialId == 10 && keys.isTrue(t, SHOT);
+            if (o->renderY > 20 || (o->materialId != 10 && o->renderX < levelLimits[0]) ||
+                o->renderX > levelLimits[1] ||
+                (o->materialId != 10 && !o->controllable && o->renderY < levelLimits[2]))
+                keys.setBoolean(t, FROZEN, true);
             const b2Vec2 v = body.GetLinearVelocity();
             speed2 = v.LengthSquared();
-            direction = std::atan2(v.y, v.x) * 57.29578f;
+            velocity = v;
             if (speed2 > 0 && !o->controllable && !o->ignoredForMoving) zeroTolerance = true;
             const float spin = std::fabs(body.GetAngularVelocity());
             const bool isMoving = speed2 > 9 || (o->materialId == 10 && shot) || spin > 0.1f;
@@ -230,8 +252,8 @@ void GameLua::objectPass(float scaledDt) {
                 }
             }
             if (o->controllable || o->isCharacter || o->materialId == 9 || o->materialId == 4) {
-                t.set("xVel", v.x);
-                t.set("yVel", v.y);
+                keys.setNumber(t, XVEL, v.x);
+                keys.setNumber(t, YVEL, v.y);
             }
             awake = true;
         }
@@ -255,12 +277,13 @@ void GameLua::objectPass(float scaledDt) {
             }
         }
         if (o->animationCallback && !o->gettingUp) {
+            const float direction = std::atan2(velocity.y, velocity.x) * 57.29578f;
             call("selectObjectAnimation", name, std::sqrt(speed2), direction, scaledDt);
             if (o->dropped) continue;
         }
         o->wasAwake = body.IsAwake();
-        t.set("angle", gamelua::box2dport::transformAngle(body));
-        t.set("sleeping", !body.IsAwake());
+        keys.setNumber(t, ANGLE, gamelua::box2dport::transformAngle(body));
+        keys.setBoolean(t, SLEEPING, !body.IsAwake());
         if (o->shakeActive) {
             o->shakeTime += scaledDt;
             const float amplitude = std::min(o->shakeStrength * (1 - o->shakeTime) * o->shakeFactor, 4.0f);

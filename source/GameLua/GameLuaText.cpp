@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 
 #include <game/IFont.h>
 #include <game/Resources.h>
 #include <lang/UTFConverter.h>
+#include <lua/LuaStackGuard.h>
+#include <lua/LuaState.h>
 
 namespace gamelua {
 namespace detail {
@@ -24,7 +27,9 @@ public:
     // resources throws its exception, so texts that need no width still break.
     Breaker(game::IFont* font, game::Resources* resources, const std::string& text, float maxWidth, float scale)
         : font_(font), resources_(resources), text_(text), maxWidth_(maxWidth), scale_(scale),
-          utf8_(lang::UTFConverter::UTF8) {}
+          utf8_(lang::UTFConverter::UTF8), additive_(font && font->hasAdditiveWidths()) {
+        if (additive_) spaceSum_ = font_->pieceSum(" ", 0, 1);
+    }
 
     ClippedLines run() {
         // The word being read is text_[wordStart, pos) (and the hyphen at pos);
@@ -64,8 +69,18 @@ public:
             line.append(text_, wordStart, wordBytes);
             const size_t candidateChars = lineChars + (space ? 1 : 0) + chars;
             space = false;
-            const float candidateWidth = width(line, candidateChars);
+            game::IFont::WidthSum candidateSum;
+            float candidateWidth;
+            if (additive_) {
+                candidateSum = lineSum_;
+                if (spaced) candidateSum += spaceSum_;
+                candidateSum += wordSum(wordStart, wordBytes);
+                candidateWidth = static_cast<float>(font_->lineWidth(candidateSum.advance, candidateSum.characters)) * scale_;
+            } else {
+                candidateWidth = width(line, candidateChars);
+            }
             if (candidateWidth < maxWidth_) {
+                lineSum_ = candidateSum;
                 lineChars = candidateChars;
                 lineWidth = candidateWidth;
                 wordChars = 0;
@@ -160,6 +175,17 @@ private:
         result_.lines.push_back(font_->getAvailableCharacters(line));
         line.clear();
         lineChars = 0;
+        lineSum_ = game::IFont::WidthSum();
+    }
+    // The sum of the word text_[start, start + bytes); a word that starts the
+    // next line is measured once for both fit tests.
+    game::IFont::WidthSum wordSum(size_t start, size_t bytes) {
+        if (start != lastWordStart_ || bytes != lastWordBytes_) {
+            lastWordStart_ = start;
+            lastWordBytes_ = bytes;
+            lastWordSum_ = font_->pieceSum(text_, start, start + bytes);
+        }
+        return lastWordSum_;
     }
 
     game::IFont* const font_;
@@ -167,6 +193,11 @@ private:
     const std::string& text_;
     const float maxWidth_, scale_;
     const lang::UTFConverter utf8_;
+    // With a font of additive widths, each word is measured once and a candidate
+    // line's width comes from lineSum_ (of line), the space and the word.
+    const bool additive_;
+    game::IFont::WidthSum spaceSum_, lineSum_, lastWordSum_;
+    size_t lastWordStart_ = SIZE_MAX, lastWordBytes_ = 0;
     std::vector<Prefix> prefixWidths_;
     bool emptyMeasured_ = false;
     float emptyWidth_ = 0;
@@ -190,8 +221,16 @@ void GameLua::clipText(const std::string& textGroupSetName, const std::string& k
     const std::string text = resources->getString(textGroupSetName, key);
     const float scale = isNumber("g_ui_scale") ? get<float>("g_ui_scale") : 1.0f;
     const gamelua::detail::ClippedLines clipped = gamelua::detail::clipLines(*resources, text, maxWidth, scale);
-    lua::LuaTable lines(getState());
-    for (size_t i = 0; i < clipped.lines.size(); ++i) lines.set(static_cast<int>(i + 1), clipped.lines[i]);
+    // Built on the stack at its final size: no growing and no table push per line.
+    lua_State* L = getState()->getLuaState();
+    const lua::LuaStackGuard guard(L);
+    lua_checkstack(L, 2);
+    lua_createtable(L, static_cast<int>(std::min<size_t>(clipped.lines.size(), INT_MAX)), 0);
+    for (size_t i = 0; i < clipped.lines.size(); ++i) {
+        lua_pushlstring(L, clipped.lines[i].data(), clipped.lines[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    const lua::LuaTable lines(getState(), -1);
     clippedTextTable.set("widestLine", clipped.widestLine);
     clippedTextTable.set("lines", lines);
 }

@@ -33,6 +33,9 @@ struct GameObject {
     // the pass frees it at its end (GameLua::retireObject).
     bool dropped = false;
     lua::LuaTable table;     // objects.world[name]
+    // name as a Lua string in the registry, made by the first query that finds
+    // the object, so queries push it without interning the text again.
+    mutable lua::detail::RefBase nameString;
 
     // What the drawing shows. Counted, so a released sheet or set never leaves a
     // dangling pointer: its sprites then draw nothing until setSprite or

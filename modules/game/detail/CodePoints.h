@@ -12,12 +12,11 @@
 namespace game {
 namespace detail {
 
-// Calls visit(codePoint) for each code point in order; visit returns false to stop.
+// Calls visit(codePoint) for each code point of the bytes [p, end) in order;
+// visit returns false to stop.
 template <class Visit>
-void forEachCodePoint(const std::string& text, Visit visit) {
+void forEachCodePoint(const uint8_t* p, const uint8_t* const end, Visit visit) {
     static const lang::UTFConverter utf8(lang::UTFConverter::UTF8);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
-    const uint8_t* const end = p + text.size();
     while (p < end) {
         if (*p < 0x80) {
             if (!visit(static_cast<uint32_t>(*p))) return;
@@ -31,6 +30,12 @@ void forEachCodePoint(const std::string& text, Visit visit) {
         if (consumed > static_cast<size_t>(end - p)) return;
         p += consumed;
     }
+}
+
+template <class Visit>
+void forEachCodePoint(const std::string& text, Visit visit) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    forEachCodePoint(p, p + text.size(), visit);
 }
 
 }  // namespace detail

@@ -55,7 +55,12 @@ int pushNames(lua::LuaState* state, const std::vector<b2Fixture*>& fixtures) {
     for (b2Fixture* f : fixtures) {
         const GameObject* o = gamelua::box2dport::objectOf(f);
         if (o) {
-            lua_pushlstring(L, o->name.data(), o->name.size());
+            if (o->nameString.isEmpty()) {
+                lua_pushlstring(L, o->name.data(), o->name.size());
+                o->nameString = lua::detail::RefBase(state, -1);
+            } else {
+                o->nameString.push();
+            }
         } else {
             lua_pushliteral(L, "");
         }
@@ -88,6 +93,7 @@ int GameLua::getIntersectingObjects(lua::LuaState* state) {
     box.lowerBound.Set(x + field(state, "left"), y + field(state, "down"));
     box.upperBound.Set(x + field(state, "right"), y + field(state, "up"));
     std::vector<b2Fixture*> fixtures;
+    fixtures.reserve(128);
     // Box2D asserts on an inverted or non-finite box: it finds nothing.
     if (box.IsValid()) {
         QueryCallback query;

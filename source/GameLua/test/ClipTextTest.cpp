@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <GameLua/detail/ClipText.h>
+#include <GameLua/test/ClipTextReference.h>
 #include <GameLua/test/GameLuaFixture.h>
 
 namespace gameluatest {
@@ -21,17 +23,21 @@ struct ClipTextTest : GameLuaTest {
     void SetUp() override {
         GameLuaTest::SetUp();
         makeGame();
+        writeFont("test", 0);
+        resources->createBitmapFont("fonts/test.font.json", 0);
+        resources->useFont("test.font");
+        ASSERT_NE(resources->getFont(), nullptr);
+    }
+    void writeFont(const std::string& name, int tracking) {
         std::string letters, font = FONT;
         for (char c = 'a'; c <= 'z'; ++c)
             letters += std::string(c == 'a' ? "" : ", ") + R"({"codePoint": )" + std::to_string(int(c)) +
                        R"(, "x": 0, "y": 0, "width": 10, "height": 10, "baseline": 8})";
         font.replace(font.find("LETTERS"), 7, letters);
+        font.replace(font.find("\"tracking\": 0"), 13, "\"tracking\": " + std::to_string(tracking));
         mkdir((dir / "bundle/fonts").c_str(), 0777);
         iotest::writeFile(dir / "bundle/fonts/glyphs.png", "png");
-        iotest::writeFile(dir / "bundle/fonts/test.font.json", font);
-        resources->createBitmapFont("fonts/test.font.json", 0);
-        resources->useFont("test.font");
-        ASSERT_NE(resources->getFont(), nullptr);
+        iotest::writeFile(dir / "bundle/fonts/" + name + ".font.json", font);
     }
     // The text is passed as the key of an unknown text-group set, which is the text itself.
     void clip(const std::string& text, float maxWidth) {
@@ -84,6 +90,43 @@ TEST_F(ClipTextTest, TextsBreakIntoLinesThatFit) {
         clip(c.text, c.maxWidth);
         EXPECT_EQ(lines(), c.lines) << c.what;
         EXPECT_EQ(game->clippedTextTable.get<float>("widestLine"), c.widest) << c.what;
+    }
+}
+
+// The toolkit's fonts add their widths up word by word: the lines and widest
+// line are the reference breaker's, which measures every candidate line whole.
+TEST_F(ClipTextTest, TheToolkitsFontsBreakAsWhenEveryLineIsMeasured) {
+    writeFont("tracked", 3);
+    writeFont("tight", -2);
+    std::vector<std::pair<std::string, game::IFont*>> fonts = {{"bitmap", resources->getFont()}};
+    for (const char* name : {"tracked", "tight"}) {
+        fonts.emplace_back(name, resources->createBitmapFont(std::string("fonts/") + name + ".font.json", 0));
+        ASSERT_NE(fonts.back().second, nullptr);
+    }
+    for (int size : {9, 16, 23}) {
+        fonts.emplace_back("DejaVuSans " + std::to_string(size),
+                           resources->createSystemFont("sans" + std::to_string(size), "DejaVuSans", size,
+                                                       gr::Color(0xFFFFFFFFu), 0, 0));
+        ASSERT_NE(fonts.back().second, nullptr);
+    }
+    const float widths[] = {-1, 0, 5, 17, 40, 77, 150, 300, 1e6f};
+    const float scales[] = {1, 0.5f, 1.75f};
+    for (const auto& font : fonts) {
+        ASSERT_TRUE(font.second->hasAdditiveWidths()) << font.first;
+        for (const std::string& text : cliptext::texts()) {
+            for (float maxWidth : widths) {
+                for (float scale : scales) {
+                    SCOPED_TRACE(font.first + ", width " + std::to_string(maxWidth) + ", scale " +
+                                 std::to_string(scale) + ", text \"" + text + "\"");
+                    const gamelua::detail::ClippedLines expected =
+                        cliptext::ReferenceBreaker(*font.second, text, maxWidth, scale).run();
+                    const gamelua::detail::ClippedLines actual =
+                        gamelua::detail::clipLines(*font.second, text, maxWidth, scale);
+                    ASSERT_EQ(actual.lines, expected.lines);
+                    ASSERT_EQ(actual.widestLine, expected.widestLine);
+                }
+            }
+        }
     }
 }
 

@@ -254,7 +254,10 @@ TEST_F(Frame, AnimationCallbacksMayChangeTheWorld) {
         }
         run(std::string("function ") + c.callback + "(name) if name == 'hero' then " + c.change + " end end");
         game->physicsTimeAccumulator = 0;
+        lua_State* L = state->getLuaState();
+        const int top = lua_gettop(L);
         game->update(0.001f);
+        EXPECT_EQ(lua_gettop(L), top) << "the pass leaves the stack as it found it";
         GameObject* hero = game->findObject("hero");
         ASSERT_EQ(hero != nullptr, c.heroRemains);
         if (hero) {
