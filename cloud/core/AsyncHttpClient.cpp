@@ -153,8 +153,15 @@ void AsyncHttpClient::send(Method method, Identity identity, const ServiceReques
     }
     // Reading the token waits while another thread logs the identity in: then
     // the request is prepared on the queue's worker, never on the caller's thread.
-    if (held->runIfStateFree([&] { prepare(method, held, serviceRequest, queue, onSuccess, onError, silent, tag, id); }))
+    // The identity's lock is let go before submitting: the queue's callbacks run
+    // under their task's lock and may take the identity's (a re-login).
+    std::function<void()> submission;
+    const bool prepared = held->runIfStateFree(
+        [&] { submission = prepare(method, held, serviceRequest, queue, onSuccess, onError, silent, tag, id); });
+    if (prepared) {
+        submission();
         return;
+    }
     const std::string tagText = tag ? tag : "";
     net::HttpTaskQueue* target = &queue;
     onQueueThread(queue, [this, method, identity, serviceRequest, target, onSuccess, onError, silent, tagText, id] {
@@ -165,7 +172,7 @@ void AsyncHttpClient::send(Method method, Identity identity, const ServiceReques
         }
         std::string failure;
         try {
-            prepare(method, again, serviceRequest, *target, onSuccess, onError, silent, tagText.c_str(), id);
+            prepare(method, again, serviceRequest, *target, onSuccess, onError, silent, tagText.c_str(), id)();
             return;
         } catch (const std::exception& e) {
             failure = e.what();
@@ -176,22 +183,26 @@ void AsyncHttpClient::send(Method method, Identity identity, const ServiceReques
     });
 }
 
-void AsyncHttpClient::prepare(Method method, const std::shared_ptr<IdentitySessionBase>& held,
-                              const ServiceRequest& serviceRequest, net::HttpTaskQueue& queue,
-                              const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag,
-                              int id) {
+std::function<void()> AsyncHttpClient::prepare(Method method, const std::shared_ptr<IdentitySessionBase>& held,
+                                               const ServiceRequest& serviceRequest, net::HttpTaskQueue& queue,
+                                               const OnSuccess& onSuccess, const OnError& onError, bool silent,
+                                               const char* tag, int id) {
     const Identity identity = held;
     const bool tokenPresent = checkAccessTokenNotEmpty(held);
     Request request = compose(serviceRequest, *held);
-    const int timeout = effectiveTimeout(request.getTimeout());
-    if (!silent) {
-        logRequest(tag, method, id, request, false);
-        logHeaders(tag, id, request);
-    }
-    ResponseHandler handler{this,   &queue, !tokenPresent, identity,  serviceRequest,
-                            silent, tag ? tag : "", id,    method,    onSuccess,
+    const std::string tagText = tag ? tag : "";
+    ResponseHandler handler{this,   &queue,  !tokenPresent, identity,  serviceRequest,
+                            silent, tagText, id,            method,    onSuccess,
                             onError};
-    submit(method, queue, request, timeout, handler, onError, id, tag);
+    net::HttpTaskQueue* target = &queue;
+    return [this, method, request, target, handler, onError, silent, tagText, id] {
+        if (!silent) {
+            logRequest(tagText.c_str(), method, id, request, false);
+            logHeaders(tagText.c_str(), id, request);
+        }
+        submit(method, *target, request, effectiveTimeout(request.getTimeout()), handler, onError, id,
+               tagText.c_str());
+    };
 }
 
 void AsyncHttpClient::sendReady(ReadyMethod method, const char* name, const Request& request, net::HttpTaskQueue& queue,

@@ -66,10 +66,13 @@ private:
 
     void send(Method method, Identity identity, const ServiceRequest& request, net::HttpTaskQueue& queue,
               const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag);
-    // Checks the token, composes, logs and submits (on the caller's thread or the queue's).
-    void prepare(Method method, const std::shared_ptr<IdentitySessionBase>& held, const ServiceRequest& request,
-                 net::HttpTaskQueue& queue, const OnSuccess& onSuccess, const OnError& onError, bool silent,
-                 const char* tag, int id);
+    // Checks the token and composes the request, reading the identity (on the
+    // caller's thread or the queue's); answers the step that logs and submits it,
+    // to be run once the identity's lock is no longer held.
+    std::function<void()> prepare(Method method, const std::shared_ptr<IdentitySessionBase>& held,
+                                  const ServiceRequest& request, net::HttpTaskQueue& queue,
+                                  const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag,
+                                  int id);
     enum ReadyMethod { READY_GET, READY_POST, READY_HEAD };
     void sendReady(ReadyMethod method, const char* methodName, const Request& request, net::HttpTaskQueue& queue,
                    const OnSuccess& onSuccess, const OnError& onError, bool silent, const char* tag);

@@ -65,4 +65,9 @@ void WexelDeviceIdentity::login() {
     setTokens(loginLevel1(collectDefinition(*this)));
 }
 
+bool WexelDeviceIdentity::loginAfterRefusal(bool tokenWasEmpty) {
+    std::lock_guard<std::recursive_mutex> guard(stateLock());
+    return IdentityBase::loginAfterRefusal(tokenWasEmpty);
+}
+
 }  // namespace qvs

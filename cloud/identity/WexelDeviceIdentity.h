@@ -21,6 +21,10 @@ public:
 
     // Stores the answer's tokens; on failure throws qvs::Exception, tokens unchanged.
     void login() override;
+    // After a refused token: clears it and logs in within one hold of the state
+    // lock, so that no other thread reads the token missing in between (and sends
+    // without one); the login holds that lock for its exchange anyway.
+    bool loginAfterRefusal(bool tokenWasEmpty) override;
 
     // The access form of identity's device, freshly signed. Takes no identity lock.
     static FormData getSignedDeviceDefinition(const IdentityLevel1& identity);

@@ -1,11 +1,16 @@
-// Test helpers for threaded code: a gate a job waits at, and a bounded wait for a
-// condition that another thread makes true.
+// Test helpers for threaded code: a gate a job waits at, a bounded wait for a
+// condition that another thread makes true, and a look for a service's disposal
+// thread still at work.
 #pragma once
+
+#include <dirent.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <lang/EventProcessor.h>
@@ -31,6 +36,23 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
             return done();
         },
         timeoutMs);
+}
+
+// A "ServiceImpl disposal" thread of this process is alive (the OS keeps 15
+// characters of its name): a service dropped while busy still works off its jobs
+// there, and the process must not end under it.
+inline bool disposalRunning() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return false;
+    bool found = false;
+    while (dirent* e = readdir(tasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        found = found || name.rfind("ServiceImpl dis", 0) == 0;
+    }
+    closedir(tasks);
+    return found;
 }
 
 class Gate {

@@ -9,6 +9,7 @@
 
 #include <cloudsim/IdentityService.h>
 #include <cloudsim/Server.h>
+#include <core/test/Await.h>
 #include <core/test/CloudLogCapture.h>
 #include <identity/WexelDeviceIdentity.h>
 #include <io/AppFolders.h>
@@ -33,7 +34,13 @@ protected:
         io::setCachePath(dir.path + "/");  // downloads stay in the test's folder
         identity = makeIdentity(SECRET);
     }
-    void TearDown() override { net::setDefaultIdleTimeoutMillis(60000); }
+    void TearDown() override {
+        // An identity a test dropped mid-login finishes it on a disposal thread
+        // (pumps carry its last steps); the process must not end under it, nor
+        // the server before it.
+        EXPECT_TRUE(pumpUntil([] { return !disposalRunning(); }, 20000));
+        net::setDefaultIdleTimeoutMillis(60000);
+    }
 
     std::unique_ptr<qvs::WexelDeviceIdentity> makeIdentity(const std::string& secret) {
         return std::make_unique<qvs::WexelDeviceIdentity>(server.url(), "app", "1.0", secret, "", "", "", "");

@@ -46,18 +46,20 @@ TEST_F(IdentityConcurrency, TheProfileIsSwappedUnderAReader) {
     auto* level2 = dynamic_cast<qvs::IdentityLevel2*>(identity->getImpl());
     ASSERT_NE(nullptr, level2);
     const std::string accountId = identity->getAccountId();
+    // The swaps start once the reader has read once, so that they happen while it
+    // reads however the threads are scheduled.
+    std::atomic<bool> reading{false};
     std::atomic<bool> done{false};
     std::thread worker([&] {
+        while (!reading) std::this_thread::yield();
         for (int i = 0; i < 5; ++i) level2->refreshUserProfile();
         done = true;
     });
-    size_t reads = 0;
-    while (!done) {
+    do {
         EXPECT_EQ(accountId, identity->getUserProfile().getAccountId());
-        ++reads;
-    }
+        reading = true;
+    } while (!done);
     worker.join();
-    EXPECT_GT(reads, 0u);
 }
 
 TEST_F(IdentityConcurrency, ADroppedIdentityCallsNobodyBack) {

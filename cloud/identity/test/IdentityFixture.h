@@ -8,9 +8,6 @@
 #include <identity/Identity.h>
 #include <lang/EventProcessor.h>
 
-#include <dirent.h>
-
-#include <fstream>
 #include <thread>
 
 namespace cloudtest {
@@ -33,21 +30,6 @@ protected:
         links.clear();
         AccountFixture::TearDown();
     }
-    // A "ServiceImpl disposal" thread of this process is alive (the OS keeps 15 characters).
-    static bool disposalRunning() {
-        DIR* tasks = opendir("/proc/self/task");
-        if (!tasks) return false;
-        bool found = false;
-        while (dirent* e = readdir(tasks)) {
-            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            found = found || name.rfind("ServiceImpl dis", 0) == 0;
-        }
-        closedir(tasks);
-        return found;
-    }
-
     std::shared_ptr<qvs::Identity> makeIdentity() { return std::make_shared<qvs::Identity>(parameters()); }
 
     // Starts a login whose callbacks note "success" or "failure <code> <message>".

@@ -89,8 +89,8 @@ int Transport::Loop::onSocket(CURL*, curl_socket_t fd, int what, void* user, voi
     Session* s = static_cast<Session*>(user);
     Loop& loop = *static_cast<Loop*>(s->loop);
     if (what == CURL_POLL_REMOVE) {
-        epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, fd, nullptr);
-        loop.sockets.erase(fd);
+        // Only a socket still open is still watched (see onCloseSocket).
+        if (loop.sockets.erase(fd)) epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, fd, nullptr);
         return 0;
     }
     epoll_event ev{};
@@ -103,6 +103,12 @@ int Transport::Loop::onSocket(CURL*, curl_socket_t fd, int what, void* user, voi
         epoll_ctl(loop.epollFd, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &ev);
     loop.sockets[fd] = Watched{s, ev.events};
     return 0;
+}
+
+int Transport::Loop::onCloseSocket(void* user, curl_socket_t fd) {
+    Loop& loop = *static_cast<Loop*>(user);
+    if (loop.sockets.erase(fd)) epoll_ctl(loop.epollFd, EPOLL_CTL_DEL, fd, nullptr);
+    return ::close(fd);
 }
 
 int Transport::Loop::onTimer(CURLM*, long timeoutMs, void* user) {

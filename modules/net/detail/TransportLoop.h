@@ -46,6 +46,11 @@ struct Transport::Loop {
 
     static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void* socketData);
     static int onTimer(CURLM* multi, long timeoutMs, void* user);
+    // curl closes its sockets here (user: the loop). A socket leaves epoll and the
+    // watch list before its number is given back: curl may announce a socket's
+    // removal only after closing it, when another thread may already have the
+    // number for a file of its own.
+    static int onCloseSocket(void* user, curl_socket_t fd);
     static void lockShare(CURL*, curl_lock_data, curl_lock_access, void* user);
     static void unlockShare(CURL*, curl_lock_data, void* user);
 

@@ -88,6 +88,9 @@ bool Transport::Loop::add(Session& s, std::unique_ptr<Transfer> t) {
         return false;
     }
     CURL* easy = t->easy;
+    // Connections keep the close hook of the transfer that opened them.
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Loop::onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, static_cast<void*>(this));
     const CURLMcode rc = curl_multi_add_handle(s.multi, easy);
     if (rc != CURLM_OK) {
         lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",

@@ -155,19 +155,23 @@ TEST_F(SessionLoginTest, AfterAFailedLoginARequestWithoutATokenFails) {
     EXPECT_EQ(server.count(SESSIONS), 1u);
 }
 
+// The login's answer is held until the login is closed: the identity still
+// logs in, and nobody hears of it.
 TEST_F(SessionLoginTest, AClosedLoginCallsNobody) {
+    server.hold(SESSIONS);
     int released = 0;
     login->whenSettled([&] { ++released; });
     login->login(record());
+    ASSERT_TRUE(cloudtest::pumpUntil([&] { return server.count(SESSIONS) == 1; }, 10000));
     login->close();
-    cloudtest::pumpUntil([] { return false; }, 300);
-    EXPECT_TRUE(outcomes.empty());
-    EXPECT_EQ(released, 0);
     login->login(record());
     login->whenSettled([&] { ++released; });
+    server.release(SESSIONS);
+    ASSERT_TRUE(cloudtest::pumpUntil([&] { return account->isLoggedIn(); }, 10000));
     cloudtest::pumpUntil([] { return false; }, 100);
     EXPECT_TRUE(outcomes.empty());
     EXPECT_EQ(released, 0);
+    EXPECT_EQ(server.count(SESSIONS), 1u);
 }
 
 }  // namespace
