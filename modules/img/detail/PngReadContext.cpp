@@ -27,6 +27,11 @@ PngReadContext::PngReadContext(io::InputStream* in) : stream_(in) {
     }
     png_set_read_fn(png, this, readData);
     png_set_sig_bytes(png, 8);
+    // libpng allocates these chunks whole at the length their header claims (up
+    // to 2 GB from a file of a few bytes); their contents are never used here, so
+    // they are skipped unread.
+    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0pCAL\0sCAL\0iCCP";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof(kUnused) / 5));
 }
 
 PngReadContext::~PngReadContext() { png_destroy_read_struct(&png, &info, nullptr); }

@@ -19,7 +19,8 @@ namespace gamelua {
 namespace detail {
 
 // Replaces a sheet of that name. Decoding failures pass on (io::IOException for
-// a read error of the stream); nothing is registered then.
+// a read error of the stream or an image wider or taller than a sprite's 32767
+// pixels); nothing is registered then.
 void makeStickerSheet(gr::Context& context, game::Resources& resources, io::InputStream& stream,
                       const std::string& spriteName, const std::string& textureName);
 

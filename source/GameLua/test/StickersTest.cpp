@@ -63,6 +63,30 @@ TEST_F(Stickers, ADownloadMakesASheetOfOneSpriteWithAHalfSizePivot) {
     EXPECT_EQ(context.imagesCreated.back(), (std::pair<std::string, size_t>("xpromo_arrowbig.png", 11)));
 }
 
+// A sprite holds 16-bit sizes: a wider or taller image is refused, not cut down.
+TEST_F(Stickers, AnImageLargerThanASpriteHoldsMakesNoSticker) {
+    const struct {
+        const char* name;
+        int width, height;
+        bool loads;
+    } cases[] = {{"edge", 32767, 32767, true}, {"wide", 32768, 2, false}, {"tall", 2, 131720, false}};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("xpromo_arrow") + c.name + ".png";
+        context.imageSizes[file] = {c.width, c.height};
+        run(std::string("xpromo_loadSticker('") + c.name + "')");
+        deliver(i, file, "image bytes");
+        EXPECT_EQ(loaded(c.name), c.loads);
+        game::SpriteSheet* sheet = resources->getSpriteSheet(std::string("xpromo_arrow") + c.name);
+        EXPECT_EQ(sheet != nullptr, c.loads);
+        if (sheet && c.loads) {
+            EXPECT_EQ(sheet->getSprites().begin()->second->getHeight(), c.height);
+        }
+    }
+    EXPECT_TRUE(log.has(lang::log::ERROR, "Creating sprite 'xpromo_arrowwide' from stream failed!"));
+}
+
 TEST_F(Stickers, ALoadedStickerDoesNothingNotEvenALogRecord) {
     resources->addSpriteSheet("xpromo_arrowdone", new game::SpriteSheet());
     run("xpromo_loadSticker('done')");
