@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include <lauxlib.h>
@@ -26,6 +27,16 @@
 namespace gamefuzz {
 
 // Reads the input as a stream of choices; past its end every choice is 0.
+// The pieces joined in the order given. The elements of a braced list are
+// evaluated left to right, unlike the operands of a + chain, so a program built
+// from an input's choices is the same whichever compiler built the target (the
+// libFuzzer build and the replay must read an input alike).
+inline std::string cat(std::initializer_list<std::string> pieces) {
+    std::string out;
+    for (const std::string& p : pieces) out += p;
+    return out;
+}
+
 class Choices {
 public:
     Choices(const uint8_t* data, size_t size) : data_(data), size_(size) {}

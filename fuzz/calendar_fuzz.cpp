@@ -25,7 +25,12 @@ class Bytes {
 public:
     Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     unsigned next() { return at_ < size_ ? data_[at_++] : 0u; }
-    uint32_t word() { return next() << 24 | next() << 16 | next() << 8 | next(); }
+    // Big-endian, one byte after the other (the operands of | have no order).
+    uint32_t word() {
+        uint32_t w = 0;
+        for (int i = 0; i < 4; ++i) w = w << 8 | next();
+        return w;
+    }
 
 private:
     const uint8_t* data_;

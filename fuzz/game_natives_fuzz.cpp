@@ -89,27 +89,30 @@ public:
             case 6: return "nil";
             case 7:
                 if (depth > 1) return "{}";
-                return "{type = " + number() + ", name = " + text() + ", end1 = " + text() + ", end2 = " + text() +
-                       ", x1 = " + number() + ", y1 = " + number() + ", x2 = " + number() + ", y2 = " + number() +
-                       ", frequency = " + number() + ", coordType = " + number() + ", r = " + value(depth + 1) + "}";
+                return gamefuzz::cat({"{type = ", number(),         ", name = ", text(),           ", end1 = ",
+                                      text(),     ", end2 = ",      text(),      ", x1 = ",        number(),
+                                      ", y1 = ",  number(),         ", x2 = ",   number(),         ", y2 = ",
+                                      number(),   ", frequency = ", number(),    ", coordType = ", number(),
+                                      ", r = ",   value(depth + 1), "}"});
             case 8: {
                 std::string points = "{";
                 for (unsigned i = 0, n = next() % 6; i < n; ++i)
-                    points += "{x = " + number() + ", y = " + number() + "}, ";
+                    points += gamefuzz::cat({"{x = ", number(), ", y = ", number(), "}, "});
                 points += "}";
-                return "{name = " + text() + ", x = " + number() + ", y = " + number() + ", w = " + number() +
-                       ", h = " + number() + ", definition = " + text() +
-                       ", block = {materials = {m = {density = " + number() + "}}, shapes = {s = " + points +
-                       "}}, fixtures = {{shape = 's', material = 'm'}}, " + points + "}";
+                return gamefuzz::cat({"{name = ", text(), ", x = ", number(), ", y = ", number(), ", w = ", number(),
+                                      ", h = ", number(), ", definition = ", text(),
+                                      ", block = {materials = {m = {density = ", number(), "}}, shapes = {s = ", points,
+                                      "}}, fixtures = {{shape = 's', material = 'm'}}, ", points, "}"});
             }
-            default: return "{" + text() + ", " + number() + "}";
+            default: return gamefuzz::cat({"{", text(), ", ", number(), "}"});
         }
     }
 };
 
 std::string call(Bytes& in) {
     const std::vector<std::string>& names = callable();
-    const unsigned pick = (in.next() << 8 | in.next()) % names.size();
+    const unsigned high = in.next();  // read apart: the operands of | have no order
+    const unsigned pick = (high << 8 | in.next()) % names.size();
     std::string out = names[pick] + "(";
     for (unsigned i = 0, n = in.next() % 13; i < n; ++i) out += (i ? ", " : "") + in.value();
     return out + ")";

@@ -38,7 +38,7 @@ public:
     std::string points() {
         const unsigned n = next() % 21;
         std::string out = "{";
-        for (unsigned i = 0; i < n; ++i) out += "{x = " + number() + ", y = " + number() + "},";
+        for (unsigned i = 0; i < n; ++i) out += gamefuzz::cat({"{x = ", number(), ", y = ", number(), "},"});
         return out + "}";
     }
 };
@@ -46,52 +46,94 @@ public:
 std::string call(Bytes& in) {
     switch (in.next() % 12) {
         case 0:
-            return "createBox(" + in.name() + ", '', " + in.number() + ", " + in.number() + ", " + in.number() +
-                   ", " + in.number() + ", " + in.number() + ", 0.5, 0.1, " + in.boolean() + ", " + in.boolean() +
-                   ", " + in.number() + ")";
+            return gamefuzz::cat({"createBox(", in.name(), ", '', ", in.number(), ", ", in.number(), ", ", in.number(),
+                                  ", ", in.number(), ", ", in.number(), ", 0.5, 0.1, ", in.boolean(), ", ",
+                                  in.boolean(), ", ", in.number(), ")"});
         case 1:
-            return "createBlock({name = " + in.name() + ", x = " + in.number() + ", y = " + in.number() +
-                   ", w = " + in.number() + ", h = " + in.number() + ", collision = " + in.boolean() +
-                   ", controllable = " + in.boolean() + ", z_order = " + in.number() +
-                   ", block = {materials = {m = {density = " + in.number() + "}}, shapes = {s = " + in.points() +
-                   ", t = " + in.points() + "}, fixtures = {{shape = 's', material = 'm'}, {shape = '" +
-                   (in.next() % 2 ? "t" : "u") + "', material = 'm'}}}})";
+            return gamefuzz::cat({"createBlock({name = ",
+                                  in.name(),
+                                  ", x = ",
+                                  in.number(),
+                                  ", y = ",
+                                  in.number(),
+                                  ", w = ",
+                                  in.number(),
+                                  ", h = ",
+                                  in.number(),
+                                  ", collision = ",
+                                  in.boolean(),
+                                  ", controllable = ",
+                                  in.boolean(),
+                                  ", z_order = ",
+                                  in.number(),
+                                  ", block = {materials = {m = {density = ",
+                                  in.number(),
+                                  "}}, shapes = {s = ",
+                                  in.points(),
+                                  ", t = ",
+                                  in.points(),
+                                  "}, fixtures = {{shape = 's', material = 'm'}, {shape = '",
+                                  (in.next() % 2 ? "t" : "u"),
+                                  "', material = 'm'}}}})"});
         case 2:
-            return "createCircle(" + in.name() + ", '', " + in.number() + ", " + in.number() + ", " + in.number() +
-                   ", " + in.number() + ", 0.5, 0.1, " + in.boolean() + ", " + in.boolean() + ", " + in.number() +
-                   ")";
+            return gamefuzz::cat({"createCircle(", in.name(), ", '', ", in.number(), ", ", in.number(), ", ",
+                                  in.number(), ", ", in.number(), ", 0.5, 0.1, ", in.boolean(), ", ", in.boolean(),
+                                  ", ", in.number(), ")"});
         case 3:
-            return "createPolygon(" + in.name() + ", '', " + in.number() + ", " + in.number() + ", 1, 1, " +
-                   in.number() + ", 0.5, 0.1, " + in.boolean() + ", " + in.boolean() + ", " + in.number() + ")";
-        case 4: return "addVertex(" + in.number() + ", " + in.number() + ")";
+            return gamefuzz::cat({"createPolygon(", in.name(), ", '', ", in.number(), ", ", in.number(), ", 1, 1, ",
+                                  in.number(), ", 0.5, 0.1, ", in.boolean(), ", ", in.boolean(), ", ", in.number(),
+                                  ")"});
+        case 4: return gamefuzz::cat({"addVertex(", in.number(), ", ", in.number(), ")"});
         case 5: return "clearVertices()";
         case 6:
         case 7: {
-            const std::string def = "{type = " + in.number() + ", name = " + in.name() + ", end1 = " + in.name() +
-                                    ", end2 = " + in.name() + ", coordType = " + in.number() + ", x1 = " +
-                                    in.number() + ", y1 = " + in.number() + ", x2 = " + in.number() +
-                                    ", y2 = " + in.number() + ", frequency = " + in.number() + ", dampingRatio = " +
-                                    in.number() + ", lowerLimit = " + in.number() + ", upperLimit = " +
-                                    in.number() + ", motorSpeed = " + in.number() + ", worldAxisX = " +
-                                    in.number() + ", worldAxisY = " + in.number() + ", limit = " + in.boolean() +
-                                    ", motor = " + in.boolean() + ", destroyTimer = " + in.number() + "}";
+            const std::string def = gamefuzz::cat({"{type = ",          in.number(),       ", name = ",
+                                                   in.name(),           ", end1 = ",       in.name(),
+                                                   ", end2 = ",         in.name(),         ", coordType = ",
+                                                   in.number(),         ", x1 = ",         in.number(),
+                                                   ", y1 = ",           in.number(),       ", x2 = ",
+                                                   in.number(),         ", y2 = ",         in.number(),
+                                                   ", frequency = ",    in.number(),       ", dampingRatio = ",
+                                                   in.number(),         ", lowerLimit = ", in.number(),
+                                                   ", upperLimit = ",   in.number(),       ", motorSpeed = ",
+                                                   in.number(),         ", worldAxisX = ", in.number(),
+                                                   ", worldAxisY = ",   in.number(),       ", limit = ",
+                                                   in.boolean(),        ", motor = ",      in.boolean(),
+                                                   ", destroyTimer = ", in.number(),       "}"});
             if (in.next() % 2) return "createJoints({" + def + "})";
-            return "createJoint(" + in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() +
-                   ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " +
-                   in.number() + ", " + def + ")";
+            return gamefuzz::cat({"createJoint(", in.number(), ", ", in.number(), ", ", in.number(), ", ", in.number(),
+                                  ", ",           in.number(), ", ", in.number(), ", ", in.number(), ", ", in.number(),
+                                  ", ",           in.number(), ", ", def,         ")"});
         }
         case 8:
-            return "setJointParameters({name = " + in.name() + ", frequency = " + in.number() +
-                   ", dampingRatio = " + in.number() + ", motorSpeed = " + in.number() + ", maxTorque = " +
-                   in.number() + ", lowerLimit = " + in.number() + ", upperLimit = " + in.number() +
-                   ", limit = " + in.boolean() + ", motor = " + in.boolean() + "})";
-        case 9:
-            return "setObjectParameter(" + in.name() + ", " + in.number() + ", " + in.number() + ")";
+            return gamefuzz::cat({"setJointParameters({name = ", in.name(), ", frequency = ", in.number(),
+                                  ", dampingRatio = ", in.number(), ", motorSpeed = ", in.number(), ", maxTorque = ",
+                                  in.number(), ", lowerLimit = ", in.number(), ", upperLimit = ", in.number(),
+                                  ", limit = ", in.boolean(), ", motor = ", in.boolean(), "})"});
+        case 9: return gamefuzz::cat({"setObjectParameter(", in.name(), ", ", in.number(), ", ", in.number(), ")"});
         case 10: return "removeObject(" + in.name() + ")";
         default:
-            return "setVelocity(" + in.name() + ", " + in.number() + ", " + in.number() + ") setPosition(" +
-                   in.name() + ", " + in.number() + ", " + in.number() + ") setLinearDamping(" + in.name() + ", " +
-                   in.number() + ") setAngularDamping(" + in.name() + ", " + in.number() + ")";
+            return gamefuzz::cat({"setVelocity(",
+                                  in.name(),
+                                  ", ",
+                                  in.number(),
+                                  ", ",
+                                  in.number(),
+                                  ") setPosition(",
+                                  in.name(),
+                                  ", ",
+                                  in.number(),
+                                  ", ",
+                                  in.number(),
+                                  ") setLinearDamping(",
+                                  in.name(),
+                                  ", ",
+                                  in.number(),
+                                  ") setAngularDamping(",
+                                  in.name(),
+                                  ", ",
+                                  in.number(),
+                                  ")"});
     }
 }
 

@@ -55,7 +55,7 @@ public:
     }
     std::string names() {
         std::string out = "{";
-        for (unsigned i = 0, n = next() % 4; i < n; ++i) out += (next() % 5 ? text() : number()) + ", ";
+        for (unsigned i = 0, n = next() % 4; i < n; ++i) out += gamefuzz::cat({(next() % 5 ? text() : number()), ", "});
         return out + "}";
     }
     std::string value(int depth = 0) {
@@ -67,14 +67,15 @@ public:
             case 6: return names();
             default:
                 if (depth > 1) return "{}";
-                return "{x = " + number() + ", y = " + value(depth + 1) + ", scaleX = " + number() +
-                       ", angle = " + number() + ", [1] = " + value(depth + 1) + "}";
+                return gamefuzz::cat({"{x = ", number(), ", y = ", value(depth + 1), ", scaleX = ", number(),
+                                      ", angle = ", number(), ", [1] = ", value(depth + 1), "}"});
         }
     }
     std::string requirements() {
         std::string out = "{";
         for (unsigned i = 0, n = next() % 3; i < n; ++i)
-            out += "R" + std::to_string(next() % 3) + " = {sheets = " + names() + ", compos = " + names() + "}, ";
+            out += gamefuzz::cat(
+                {"R", std::to_string(next() % 3), " = {sheets = ", names(), ", compos = ", names(), "}, "});
         return out + "}";
     }
 };

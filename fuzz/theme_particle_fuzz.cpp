@@ -55,7 +55,7 @@ public:
         switch (next() % 4) {
             case 0: return "nil";
             case 1: return "5";
-            default: return "{r = " + number() + ", g = " + number() + ", b = " + number() + "}";
+            default: return gamefuzz::cat({"{r = ", number(), ", g = ", number(), ", b = ", number(), "}"});
         }
     }
     std::string layer() {
@@ -96,18 +96,18 @@ public:
 std::string themeCall(Bytes& in) {
     switch (in.next() % 9) {
         case 0:
-            return "createThemeSprite('s', " + in.sprite() + ", " + in.number() + ", " + in.number() + ", " +
-                   in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() +
-                   ", " + (in.next() % 2 ? "true" : "false") + ")";
+            return gamefuzz::cat({"createThemeSprite('s', ", in.sprite(), ", ", in.number(), ", ", in.number(), ", ",
+                                  in.number(), ", ", in.number(), ", ", in.number(), ", ", in.number(), ", ",
+                                  in.number(), ", ", (in.next() % 2 ? "true" : "false"), ")"});
         case 1:
-            return "modifyThemeSprite('s', " + in.number() + ", " + in.number() + ", " + in.number() + ", " +
-                   in.number() + ", " + in.number() + ", " + in.number() + ")";
+            return gamefuzz::cat({"modifyThemeSprite('s', ", in.number(), ", ", in.number(), ", ", in.number(), ", ",
+                                  in.number(), ", ", in.number(), ", ", in.number(), ")"});
         case 2: return "removeThemeSprite('s', " + in.number() + ")";
-        case 3: return "setThemeSprite('s', " + in.sprite() + ", " + in.number() + ")";
+        case 3: return gamefuzz::cat({"setThemeSprite('s', ", in.sprite(), ", ", in.number(), ")"});
         case 4: return "drawLayer(" + in.number() + ")";
-        case 5: return "setTopLeft(" + in.number() + ", " + in.number() + ")";
+        case 5: return gamefuzz::cat({"setTopLeft(", in.number(), ", ", in.number(), ")"});
         case 6: return "setWorldScale(" + in.number() + ")";
-        case 7: return "setBGColor(" + in.number() + ", " + in.number() + ", " + in.number() + ")";
+        case 7: return gamefuzz::cat({"setBGColor(", in.number(), ", ", in.number(), ", ", in.number(), ")"});
         default: return "setPhysicsSimulationScale(" + in.number() + ")";
     }
 }
@@ -129,11 +129,13 @@ std::string particleDefinition(Bytes& in) {
     }
     if (in.next() % 3 == 0) out += in.next() % 2 ? "animation = 'lifeTime', " : "animation = " + in.any() + ", ";
     for (const char* key : {"scaleBackAndForth", "ignoreLimits"})
-        if (in.next() % 2) out += std::string(key) + " = " + (in.next() % 8 ? in.boolean() : in.any()) + ", ";
+        if (in.next() % 2)
+            out += gamefuzz::cat({std::string(key), " = ", (in.next() % 8 ? in.boolean() : in.any()), ", "});
     for (const char* key : NUMBERS) {
         const unsigned pick = in.next() % 4;
         if (pick == 0) continue;
-        out += std::string(key) + " = " + (pick == 3 && in.next() % 4 == 0 ? in.any() : in.number()) + ", ";
+        out +=
+            gamefuzz::cat({std::string(key), " = ", (pick == 3 && in.next() % 4 == 0 ? in.any() : in.number()), ", "});
     }
     return out + "}";
 }
@@ -149,13 +151,15 @@ std::string particleCall(Bytes& in) {
     static const char* const NAMES[] = {"'a'", "'b'", "'c'", "'none'"};
     std::string out;
     if (!in.done()) {
-        out += "_G.particles.addParticles(" + std::string(NAMES[in.next() % 4]) + ", " + COUNTS[in.next() % 8] +
-               ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " + in.number() + ", " +
-               in.number() + ", " + std::to_string(static_cast<int>(in.next() % 6) - 1) + ", " +
-               (in.next() % 2 ? "true" : "false") + ") ";
+        out += gamefuzz::cat({"_G.particles.addParticles(", std::string(NAMES[in.next() % 4]), ", ",
+                              COUNTS[in.next() % 8], ", ", in.number(), ", ", in.number(), ", ", in.number(), ", ",
+                              in.number(), ", ", in.number(), ", ", std::to_string(static_cast<int>(in.next() % 6) - 1),
+                              ", ", (in.next() % 2 ? "true" : "false"), ") "});
         switch (in.next() % 9) {
-            case 0: out += "setParticleSystemLimits(" + in.number() + ", " + in.number() + ") "; break;
-            case 1: out += "setLevelLimits(" + in.number() + ", " + in.number() + ", " + in.number() + ", 0) "; break;
+            case 0: out += gamefuzz::cat({"setParticleSystemLimits(", in.number(), ", ", in.number(), ") "}); break;
+            case 1:
+                out += gamefuzz::cat({"setLevelLimits(", in.number(), ", ", in.number(), ", ", in.number(), ", 0) "});
+                break;
             case 2: out += "setMenuParticlesScale(" + in.number() + ") "; break;
             case 3: out += "_G.particles.clearParticleCache() "; break;
             case 4: out += "enableInGameParticlesNative(" + std::string(in.next() % 2 ? "true" : "false") + ") "; break;
