@@ -226,11 +226,14 @@ void BridgeFaults::purchaseCase() {
 
 void BridgeFaults::stickerCase() {
     const Case& c = GetParam();
-    addFault();
     services.script.loggedIn = true;
     game->wexelAccount->initializeIdentity();
+    // The start-up asks the asset service (the variant configuration) in its own
+    // time: its request is in before the sticker's fault and count, which it
+    // would otherwise take or add to.
+    ASSERT_TRUE(frameUntil([&] { return server.count(ASSETS_PATH) >= 1; }));
+    addFault();
     const int failuresBefore = records("Unable to download xpromo graphics") + records("Unable to load the file.");
-    // The start-up asked the asset service already (the variant configuration).
     const size_t before = server.count(c.path);
     run("xpromo_loadSticker('farm')");
     ASSERT_TRUE(frameUntil([&] { return game->stickerState == 0; })) << "the download ends";
