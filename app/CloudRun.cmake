@@ -58,10 +58,17 @@ macro(start_cloudsim name)
 endmacro()
 
 # Runs the program with extra arguments; sets out. The login and downloads run
-# on worker threads in real time while the frames run on a manual clock, so the
-# run is long enough (a few seconds) for a loaded machine.
-macro(run_program)
-  execute_process(COMMAND "${PROGRAM}" --frames 400 --screenshot "${OUT}/shot.png" ${ARGN}
+# on worker threads in real time while the frames run on a manual clock, so no
+# frame count is long enough on a loaded machine: the run goes on until the log
+# holds a line with each of the texts of the list awaited (then 30 frames more,
+# for the picture), bounded by a frame count far beyond a normal run's.
+macro(run_program awaited)
+  set(script "")
+  foreach(text ${${awaited}})
+    string(APPEND script "end 30 after ${text}\n")
+  endforeach()
+  file(WRITE "${OUT}/run.input" "${script}")
+  execute_process(COMMAND "${PROGRAM}" --frames 20000 --input "${OUT}/run.input" --screenshot "${OUT}/shot.png" ${ARGN}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     fail("plumora ${ARGN} exited with ${rc}:\n${out}\n${err}")
@@ -101,7 +108,12 @@ file(WRITE "${OUT}/state.json" "{\"assets\": {\"sample_asset.txt\": {\"content\"
    \"content\": \"$BASE/ads/content?name=crosspromo.png\"}]},
   \"contents\": {\"crosspromo.png\": {\"hex\": \"${promo_hex}\"}}}}")
 start_cloudsim(cloudsim --state "${OUT}/state.json")
-run_program(--cloud-url "http://127.0.0.1:${port}")
+# The impression's answer, not its sending: cloudsim's journal holds it then.
+set(online "cloud: account logged in" "cloud: asset sample_asset.txt " "cloud: content " "cloud: analytics "
+           "Analytics session started" "track/image for ${placement} handled")
+set(again "cloud: account logged in" "cloud: asset sample_asset.txt " "cloud: content "
+          "track/image for ${placement} ")
+run_program(online --cloud-url "http://127.0.0.1:${port}")
 expect_pixels("the menu's ad is not in its corner" ${ad_pixels})
 file(DOWNLOAD "http://127.0.0.1:${port}/_cloudsim/journal" "${OUT}/journal.json" STATUS fetched)
 list(GET fetched 0 fetched_code)
@@ -155,7 +167,7 @@ foreach(i RANGE ${last})
 endforeach()
 # The next run logs in as the previous user, and logs no warning or error.
 set(first_out "${out}")
-run_program(--cloud-url "http://127.0.0.1:${port}")
+run_program(again --cloud-url "http://127.0.0.1:${port}")
 expect_line("cloud: account logged in, segment \"3, 7\", account state 0, public account id \"${public_id}\"")
 # No level is played here, so the highscores are still the first start's: not written yet.
 string(REGEX MATCHALL "\\[(WARNING|ERROR)\\][^\n]*" noise "${out}")
@@ -182,7 +194,8 @@ if(held GREATER 0)
     endif()
   endforeach()
 endif()
-run_program(--cloud-url "http://127.0.0.1:${port}" --offline)
+set(offline "cloud: offline (" "cloud: asset sample_asset.txt ")
+run_program(offline --cloud-url "http://127.0.0.1:${port}" --offline)
 expect_line("cloud: offline (offline setting)")
 expect_pixels("an ad in the offline menu" ${no_ad_pixels})
 expect_line("cloud: asset sample_asset.txt failed (offline setting)")
@@ -195,10 +208,11 @@ stop_cloudsim()
 # A cloud that refuses every login, then none at all: offline, and the game plays on.
 file(WRITE "${OUT}/faults.json" "{\"path\": \"/session/1/apps/PlumoraFull/sessions\", \"kind\": \"status\", \"status\": 503}")
 start_cloudsim(refusing --faults "${OUT}/faults.json")
-run_program(--cloud-url "http://127.0.0.1:${port}")
+set(refused "cloud: offline (")
+run_program(refused --cloud-url "http://127.0.0.1:${port}")
 expect_line("cloud: offline (Login failed: ; code 503)")
 stop_cloudsim()
-run_program(--cloud-url "http://127.0.0.1:${port}")
+run_program(refused --cloud-url "http://127.0.0.1:${port}")
 expect_line("cloud: offline (HTTP Exception: HTTP request failed with code ")
 
 # Cloud URLs the program refuses.

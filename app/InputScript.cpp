@@ -88,6 +88,13 @@ std::string parseLine(const std::vector<std::string>& w, long& frame, std::vecto
         if (w.size() != 2 || (w[1] != "0" && w[1] != "1")) return "activate needs 1 or 0";
         e.kind = InputEvent::ACTIVATE;
         e.down = w[1] == "1";
+    } else if (verb == "end") {
+        long settle = 0;
+        if (w.size() < 4 || !toLong(w[1], 0, 1000000, settle) || w[2] != "after")
+            return "end needs a refresh count from 0, after and a text";
+        e.kind = InputEvent::END_AFTER;
+        e.settle = settle;
+        for (size_t i = 3; i < w.size(); ++i) e.text += (i > 3 ? " " : "") + w[i];
     } else {
         return "unknown event " + verb;
     }

@@ -6,6 +6,11 @@
 //   key down|up NAME                      NAME as the key tables name it (VOLUME_UP, A, ...)
 //   wheel DELTA                           whole wheel steps, negative away from the user
 //   activate 1|0                          the program gains or loses the focus
+//   end N after TEXT                      the run may end early: N refreshes after
+//                                         log records holding the TEXT of every end
+//                                         line were written (any thread, any frame;
+//                                         TEXT is the rest of the line, its words
+//                                         joined by one space); --frames still bounds it
 // Blank lines and lines starting with "#" are skipped. Frames must not go back.
 #pragma once
 
@@ -19,13 +24,15 @@
 namespace app {
 
 struct InputEvent {
-    enum Kind { TOUCH, KEY, WHEEL, ACTIVATE } kind = TOUCH;
+    enum Kind { TOUCH, KEY, WHEEL, ACTIVATE, END_AFTER } kind = TOUCH;
     long frame = 1;
     framework::HeadlessHost::TouchPhase phase = framework::HeadlessHost::TOUCH_BEGAN;
     std::vector<framework::HeadlessHost::FingerState> fingers;
     framework::KeyType key = framework::KEY_NONE;
     bool down = false;      // KEY: pressed; ACTIVATE: active
     int delta = 0;          // WHEEL
+    long settle = 0;        // END_AFTER: refreshes after the last awaited record
+    std::string text;       // END_AFTER: the record's text awaited
 };
 
 // The events in file order. A line that does not parse fails the whole script:

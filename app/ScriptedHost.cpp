@@ -1,5 +1,6 @@
 #include "ScriptedHost.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <framework/App.h>
@@ -11,10 +12,50 @@
 namespace app {
 
 ScriptedHost::ScriptedHost(std::vector<InputEvent> events, long screenshotFrame, std::string screenshot)
-    : events_(std::move(events)), screenshotFrame_(screenshotFrame), screenshot_(std::move(screenshot)) {}
+    : events_(std::move(events)), screenshotFrame_(screenshotFrame), screenshot_(std::move(screenshot)) {
+    for (const InputEvent& e : events_) {
+        if (e.kind != InputEvent::END_AFTER) continue;
+        awaited_.texts.push_back(e.text);
+        settle_ = std::max(settle_, e.settle);
+        awaiting_ = true;
+    }
+    // From the start: a record may come before the end line's frame.
+    if (awaiting_) lang::log::addLogListener(&awaited_);
+}
+
+ScriptedHost::~ScriptedHost() {
+    if (awaiting_) lang::log::removeLogListener(&awaited_);
+}
+
+void ScriptedHost::AwaitedRecords::onLog(const lang::log::Record& record) {
+    std::lock_guard<std::mutex> g(lock);
+    texts.erase(std::remove_if(texts.begin(), texts.end(),
+                               [&](const std::string& t) { return record.message.find(t) != std::string::npos; }),
+                texts.end());
+}
+
+bool ScriptedHost::AwaitedRecords::allWritten() {
+    std::lock_guard<std::mutex> g(lock);
+    return texts.empty();
+}
+
+void ScriptedHost::endEarlyWhenAwaitedWritten() {
+    if (!awaiting_) return;
+    if (endAt_ < 0 && awaited_.allWritten()) {
+        // At least one refresh more: the one presented last is past its screenshot.
+        endAt_ = refreshes() + std::max(settle_, 1L);
+        if (screenshotFrame_ > endAt_) screenshotFrame_ = endAt_;
+        lang::log::log("App", __FILE__, __func__, __LINE__, lang::log::INFO,
+                       "every awaited record written by refresh %ld: the run ends after refresh %ld", refreshes(),
+                       endAt_);
+    }
+    if (endAt_ >= 0 && refreshes() >= endAt_) requestQuit();
+}
 
 void ScriptedHost::pumpEvents(framework::AppController& delegate) {
     delegate_ = &delegate;
+    endEarlyWhenAwaitedWritten();
+    if (isQuitRequested()) return;
     // Frames of the host's clock: the refresh about to come, also while the
     // application is inactive and runs no frame.
     const long coming = refreshes() + 1;
@@ -29,6 +70,7 @@ void ScriptedHost::deliver(framework::AppController& delegate, const InputEvent&
     switch (e.kind) {
     case InputEvent::TOUCH: injectTouches(e.phase, e.fingers); break;
     case InputEvent::ACTIVATE: injectFocus(e.down); break;
+    case InputEvent::END_AFTER: break;  // awaited from the start
     case InputEvent::KEY:
         HeadlessHost::pumpEvents(delegate);
         if (!app) break;

@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (e.delta == 0 || e.delta < -1000 || e.delta > 1000) std::abort();
             break;
         case app::InputEvent::ACTIVATE: break;
+        case app::InputEvent::END_AFTER:
+            if (e.settle < 0 || e.text.empty() || e.text.front() == ' ' || e.text.back() == ' ') std::abort();
+            break;
         }
     }
     return 0;

@@ -62,6 +62,14 @@ TEST(InputScript, EveryKindLandsOnItsFrame) {
     EXPECT_TRUE(e[6].down);
 }
 
+TEST(InputScript, AnEndLineKeepsItsCountAndItsTextInOneSpacedWords) {
+    const std::vector<app::InputEvent> e = parse("frame 4\nend 30 after   cloud: asset  x ready\n");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].kind, app::InputEvent::END_AFTER);
+    EXPECT_EQ(e[0].settle, 30);
+    EXPECT_EQ(e[0].text, "cloud: asset x ready");
+}
+
 TEST(InputScript, KeyNamesAreThoseOfTheKeyTables) {
     for (framework::KeyType key : {framework::KEY_A, framework::KEY_VOLUME_UP, framework::KEY_BACK,
                                    framework::KEY_LBUTTON}) {
@@ -95,6 +103,9 @@ TEST(InputScript, BadLinesFailTheScriptWithTheirLineNumber) {
         {"wheel 99999999999999999999", "1: wheel needs a step count from -1000 to 1000, not 0"},
         {"activate yes", "1: activate needs 1 or 0"},
         {"jump 3", "1: unknown event jump"},
+        {"end 5 after", "1: end needs a refresh count from 0, after and a text"},
+        {"end -1 after x", "1: end needs a refresh count from 0, after and a text"},
+        {"end 5 before x", "1: end needs a refresh count from 0, after and a text"},
     };
     for (const Case& c : cases) {
         std::istringstream in(std::string("activate 1\n") + c.text);

@@ -197,7 +197,9 @@ void AdRequester::onTrackingAnswer(const std::string& path, const net::HttpRespo
     const int unseen = detail::readTrackingUnseenAds(response.body, &noJson);
     if (noJson) qvs::log(TAG, __FILE__, __func__, __LINE__, "There is no JSON data in the response");
     raiseTracking(path, true, unseen);
-    qvs::log(TAG, __FILE__, __func__, __LINE__, "%s for %s handled", path.c_str(), context_.c_str());
+    // INFO as the failures are ERROR: each tracking post's outcome shows in the log.
+    lang::log::log(TAG, __FILE__, __func__, __LINE__, lang::log::INFO, "%s for %s handled", path.c_str(),
+                   context_.c_str());
 }
 
 void AdRequester::sendImpressionImage(const std::string& adId, int unseenAds) {

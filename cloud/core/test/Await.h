@@ -17,8 +17,9 @@
 
 namespace cloudtest {
 
-// True once cond holds; false after timeoutMs (the test then fails instead of hanging).
-inline bool awaitTrue(const std::function<bool()>& cond, int timeoutMs = 5000) {
+// True once cond holds; false after timeoutMs (the test then fails instead of
+// hanging). The default is a loaded machine's bound, not a normal run's time.
+inline bool awaitTrue(const std::function<bool()>& cond, int timeoutMs = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -29,7 +30,7 @@ inline bool awaitTrue(const std::function<bool()>& cond, int timeoutMs = 5000) {
 
 // awaitTrue while pumping the main thread's events: for results that services
 // post to the main thread.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
     return awaitTrue(
         [&] {
             lang::event::processEvents(0.0f);
@@ -63,7 +64,7 @@ public:
         cv_.notify_all();
     }
     // True when opened within timeoutMs.
-    bool pass(int timeoutMs = 5000) {
+    bool pass(int timeoutMs = 20000) {
         std::unique_lock<std::mutex> g(m_);
         return cv_.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return open_; });
     }

@@ -48,6 +48,14 @@ protected:
         pumpUntil([] { return false; }, settleMs);
         return done;
     }
+    // Pumps until seen holds entries (events and callbacks together: an event
+    // the worker raises after the callback's post arrives after it), then a
+    // little more so that anything sent twice shows.
+    bool awaitSeen(size_t entries, int settleMs = 100) {
+        const bool done = pumpUntil([&] { return seen.size() >= entries; }, 10000);
+        pumpUntil([] { return false; }, settleMs);
+        return done;
+    }
     size_t callbackCount() {
         size_t n = 0;
         for (const auto& s : seen)

@@ -119,7 +119,7 @@ TEST_F(IdentityLogin, StatusPolicy) {
         auto identity = makeIdentity();
         reply("/session/1/apps/app/sessions", c.status, c.body);
         login(*identity);
-        ASSERT_TRUE(awaitCallbacks(1, 200)) << c.status;
+        ASSERT_TRUE(awaitSeen(c.expected.size())) << c.status << "; seen " << ::testing::PrintToString(seen);
         EXPECT_EQ(c.expected, seen) << c.status << " " << c.body;
         EXPECT_FALSE(identity->isLoggedIn());
         const bool loggedOut = c.body == disabled;

@@ -3,6 +3,7 @@
 // across client restarts, and the privacy page's address.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,12 @@ protected:
     void quiet() {
         cloudtest::pumpUntil([] { return false; }, 300);
     }
+    // Waits (bounded generously) for what the server must come to hold, then settles.
+    bool settleWhen(const std::function<bool()>& held) {
+        const bool done = cloudtest::pumpUntil(held, 10000);
+        quiet();
+        return done;
+    }
 };
 
 TEST_F(GDPRContexts, BothAlertsEachOnceForTwoContexts) {
@@ -53,7 +60,7 @@ TEST_F(GDPRContexts, BothAlertsEachOnceForTwoContexts) {
     // Cancel the erasure, then accept.
     alerts().press(find(WARNING), 0);
     alerts().press(find(TERMS), 0);
-    quiet();
+    EXPECT_TRUE(settleWhen([&] { return server.privacy().erasure("app").isNull() && serverTosAnswer() == "YES"; }));
     EXPECT_TRUE(alerts().empty());
     EXPECT_TRUE(server.privacy().erasure("app").isNull());
     EXPECT_EQ(serverTosAnswer(), "YES");
@@ -80,7 +87,7 @@ TEST_F(GDPRContexts, TermsAlertReturnsAfterItsTermsButtonNeverAfterAccept) {
 TEST_F(GDPRContexts, NothingShownWhenAcceptedAndNothingScheduled) {
     setTos("YES");
     initAndShow();
-    quiet();
+    EXPECT_TRUE(settleWhen([&] { return server.count(CONSENTS) >= 1; }));
     EXPECT_TRUE(alerts().empty());
     EXPECT_EQ(server.count(CONSENTS), 1u);
 }
@@ -111,7 +118,7 @@ TEST_F(GDPRContexts, AnAcceptTheServerRecordedSurvivesARestartOneItLostDoesNot) 
     std::make_shared<GDPRContext>(restarted)->initAndShowDialogs();
     ASSERT_TRUE(awaitAlerts(1));
     alerts().press(0, 0);
-    quiet();
+    EXPECT_TRUE(settleWhen([&] { return serverTosAnswer() == "YES"; }));
     EXPECT_EQ(serverTosAnswer(), "YES");
     // Run 3: no alert.
     auto third = std::shared_ptr<qvs::WexelDeviceIdentity>(makeIdentity(cloudtest::SECRET).release());
@@ -143,11 +150,11 @@ TEST_F(GDPRContexts, ACancelIsNeverReportedDoneUnlessTheServerSaysSo) {
         auto restarted = std::shared_ptr<qvs::WexelDeviceIdentity>(makeIdentity(cloudtest::SECRET).release());
         restarted->login();
         std::make_shared<GDPRContext>(restarted)->initAndShowDialogs();
-        quiet();
+        if (c.applied) quiet();
+        else EXPECT_TRUE(settleWhen([&] { return find(WARNING) >= 0; }));
         EXPECT_EQ(find(WARNING) >= 0, !c.applied);
         closeEveryAlert();
-        quiet();
-        EXPECT_TRUE(server.privacy().erasure("app").isNull());
+        EXPECT_TRUE(settleWhen([&] { return server.privacy().erasure("app").isNull(); }));
         EXPECT_TRUE(exits.empty());
     }
 }

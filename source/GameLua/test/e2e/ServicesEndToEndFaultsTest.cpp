@@ -98,9 +98,9 @@ struct ServicesEndToEndFaults : AdsEndToEnd, ::testing::WithParamInterface<cloud
         }
     }
     // Frames in steps of a second of clock time until done, at most clockSeconds
-    // of clock time and 20 s of wall time: retries wait on the clock.
+    // of clock time and 60 s of wall time: retries wait on the clock.
     bool playUntil(const std::function<bool()>& done, int clockSeconds = 120) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (int second = 0; second < clockSeconds; ++second) {
             if (done()) return true;
             if (std::chrono::steady_clock::now() > end) return false;
@@ -289,11 +289,20 @@ TEST_P(ServicesEndToEndFaults, EveryEndpointFailingOnceLeavesTheRoadWhole) {
         {{"close", "Interstitial.f"}, 1}, {{"close", "RewardVideo.f"}, 1},  {{"close", "RewardSdk.f"}, 1},
         {{"video", "RewardVideo.f"}, 1},  {{"video", "RewardSdk.f"}, 1},
     };
-    for (const auto& e : events) {
-        const std::string path = "/ads/1.0/track/" + e.first.first;
-        const std::string failure = "track/" + e.first.first + " for " + e.first.second + " failed";
-        EXPECT_EQ(delivered(path, e.first.second) + logs.count(failure), e.second) << failure;
-    }
+    // cloudsim journals a post as it arrives, the client logs its failure once
+    // the answer (or the closed connection) reached it, and the last posts may
+    // still be on their way: the events are counted once all are accounted for.
+    auto outcomes = [&](const std::pair<std::string, std::string>& e) {
+        const std::string failure = "track/" + e.first + " for " + e.second + " failed";
+        return delivered("/ads/1.0/track/" + e.first, e.second) + logs.count(failure);
+    };
+    playUntil([&] {
+        for (const auto& e : events)
+            if (outcomes(e.first) < e.second) return false;
+        return true;
+    });
+    for (const auto& e : events)
+        EXPECT_EQ(outcomes(e.first), e.second) << "track/" << e.first.first << " for " << e.first.second;
     // The schedule covers every endpoint the road asked.
     for (const cloudsim::Exchange& x : server.journal())
         EXPECT_NE(std::find(ENDPOINTS.begin(), ENDPOINTS.end(), x.path), ENDPOINTS.end()) << x.path;
