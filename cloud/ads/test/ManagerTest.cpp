@@ -100,8 +100,11 @@ TEST_F(AdsManagerTest, ConfigCounterRules) {
     record("S").configCounter = 1;
     for (const char* sdk : {"two", ""}) {
         lastView()->loading = false;
+        // The refresh's request is seen at the server: its answer may come within
+        // the same pump, so REQUESTING itself may never be seen.
+        const size_t asked = posts(AD).size();
         impl().refresh("S");
-        ASSERT_TRUE(pumpUntil([&] { return record("S").requester->getState() == AdRequester::REQUESTING; }));
+        ASSERT_TRUE(pumpUntil([&] { return posts(AD).size() > asked; }));
         ASSERT_TRUE(awaitAnswer("S"));
         EXPECT_EQ(sdk, record("S").sdkName);
         EXPECT_EQ(5, record("S").configCounter) << sdk;
