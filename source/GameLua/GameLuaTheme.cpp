@@ -4,9 +4,9 @@
 #include <GameLua/GameLua.h>
 
 #include <cmath>
-#include <limits>
 
 #include <GameLua/ThemeLayer.h>
+#include <GameLua/detail/IntTruncation.h>
 #include <game/Resources.h>
 #include <lua/LuaStackGuard.h>
 #include <lua/LuaState.h>
@@ -35,13 +35,7 @@ bool isNumberAt(const lua::LuaTable& table, int index) {
     return lua_isnumber(L, -1) != 0;
 }
 
-// Truncated toward zero and saturated to the int range; NaN gives 0.
-int truncatedInt(float value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483520.0f) return std::numeric_limits<int>::max();
-    if (value <= -2147483520.0f) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
+using gamelua::detail::truncatedInt;
 
 void readColor(const lua::LuaTable& color, float out[3]) {
     out[0] = color.get<float>("r");

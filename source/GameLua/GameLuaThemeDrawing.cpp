@@ -15,6 +15,7 @@
 
 #include <GameLua/GameApp.h>
 #include <GameLua/ThemeLayer.h>
+#include <GameLua/detail/IntTruncation.h>
 #include <game/Resources.h>
 #include <game/Transform.h>
 #include <gr/Context.h>
@@ -60,13 +61,7 @@ uint32_t opaque(const float rgb[3], bool clamped) {
     return out;
 }
 
-// Truncated toward zero and saturated to the int range; NaN gives 0.
-int truncatedInt(float value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483520.0f) return std::numeric_limits<int>::max();
-    if (value <= -2147483520.0f) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
+using gamelua::detail::truncatedInt;
 
 float sign(float v) { return v < 0 ? -1.0f : (v > 0 ? 1.0f : 0.0f); }
 

@@ -9,6 +9,7 @@
 #include <GameLua/GameApp.h>
 #include <GameLua/GameLua.h>
 #include <GameLua/MaskedImage.h>
+#include <GameLua/detail/IntTruncation.h>
 #include <audio/AudioOutput.h>
 #include <game/CompoSpriteSet.h>
 #include <game/Resources.h>
@@ -48,7 +49,7 @@ namespace {
 // Truncation toward zero of a finite value inside the int range; false otherwise
 // (the caller then draws nothing rather than convert out of range).
 bool toInt(float v, int& out) {
-    if (!std::isfinite(v) || v >= 2147483520.0f || v <= -2147483520.0f) return false;
+    if (!gamelua::detail::truncatesToInt(v)) return false;
     out = static_cast<int>(v);
     return true;
 }

@@ -3,12 +3,12 @@
 #include <GameLua/natives/NativeBindings.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include <GameLua/GameApp.h>
 #include <GameLua/GameLua.h>
 #include <GameLua/Particles.h>
 #include <GameLua/detail/Box2DPort.h>
+#include <GameLua/detail/IntTruncation.h>
 #include <apprater/AppRater.h>
 #include <framework/OSInterface.h>
 #include <game/Resources.h>
@@ -98,13 +98,9 @@ void GameLua::setBGColor(float red, float green, float blue) {
     backgroundColor = 0xFF000000u | component(red) << 16 | component(green) << 8 | component(blue);
 }
 
-namespace {
-
 // Whole screen sizes and counts come from scripts and save files: a value that
 // is not a finite number inside int range has no truncation.
-bool truncatesToInt(float v) { return std::isfinite(v) && std::fabs(v) < 2147483520.0f; }
-
-}  // namespace
+using gamelua::detail::truncatesToInt;
 
 void GameLua::increment_session_count() {
     lua::LuaTable biData = tableField("bi_data");
