@@ -107,12 +107,15 @@ size_t findInvalidUTF8(const std::string& text) {
 }
 
 std::string replaceInvalidUTF8(const std::string& text) {
-    if (findInvalidUTF8(text) == std::string::npos) return text;
+    const size_t firstBad = findInvalidUTF8(text);
+    if (firstBad == std::string::npos) return text;
+    // The text before the first invalid byte is valid and copied as it is.
     std::string out;
     out.reserve(text.size() + 8);
+    out.assign(text, 0, firstBad);
     const uint8_t* const begin = reinterpret_cast<const uint8_t*>(text.data());
     const uint8_t* const end = begin + text.size();
-    for (const uint8_t* p = begin; p < end;) {
+    for (const uint8_t* p = begin + firstBad; p < end;) {
         size_t consumed = 0;
         uint32_t codepoint = 0;
         if (*p >= 0x80 && !utf8().decode(p, end, &consumed, &codepoint)) {

@@ -46,6 +46,28 @@ struct Reentrant : lang::log::Listener {
     }
 };
 
+// Runs `threads` threads that each call emit() `records` times while another
+// thread calls churnOnce() at least `churn` times and until every emitter is done.
+template <class Emit, class Churn>
+void emitWhileChurning(int threads, int records, int churn, Emit emit, Churn churnOnce) {
+    std::atomic<bool> go{false};
+    std::atomic<int> done{0};
+    std::vector<std::thread> emitters;
+    for (int t = 0; t < threads; ++t) {
+        emitters.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < records; ++i) emit();
+            ++done;
+        });
+    }
+    std::thread churner([&] {
+        go = true;
+        for (int i = 0; i < churn || done.load() < threads; ++i) churnOnce();
+    });
+    for (std::thread& t : emitters) t.join();
+    churner.join();
+}
+
 }  // namespace
 
 TEST(LogListeners, ListenerMayRemoveItselfFromItsCallback) {
@@ -89,52 +111,22 @@ TEST(LogListeners, ListenerMayLogAndAddFromItsCallback) {
 TEST(LogListeners, AddAndRemoveRaceWithDispatch) {
     constexpr int THREADS = 4, RECORDS = 2000, CHURN = 2000;
     Counting steady;
-    std::atomic<bool> go{false};
-    std::atomic<int> loggersDone{0};
-    std::vector<std::thread> threads;
-        lang::log::addLogListener(&steady);
-    for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&] {
-            while (!go.load()) std::this_thread::yield();
-            for (int i = 0; i < RECORDS; ++i) logOnce("x");
-            ++loggersDone;
-        });
-    }
-    std::thread churn([&] {
-        go = true;
-        for (int i = 0; i < CHURN || loggersDone.load() < THREADS; ++i) {
-            // Destroyed right after its removal: no logger may still be inside it.
-            std::unique_ptr<Counting> e(new Counting);
-            lang::log::addLogListener(e.get());
-            lang::log::removeLogListener(e.get());
-        }
+    lang::log::addLogListener(&steady);
+    emitWhileChurning(THREADS, RECORDS, CHURN, [] { logOnce("x"); }, [] {
+        // Destroyed right after its removal: no logger may still be inside it.
+        std::unique_ptr<Counting> e(new Counting);
+        lang::log::addLogListener(e.get());
+        lang::log::removeLogListener(e.get());
     });
-    for (std::thread& t : threads) t.join();
-    churn.join();
     EXPECT_EQ(THREADS * RECORDS, steady.count.load());
     lang::log::removeLogListener(&steady);
 
     // With no steady listener the set empties again and again under the loggers.
-    go = false;
-    loggersDone = 0;
-    threads.clear();
-    for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&] {
-            while (!go.load()) std::this_thread::yield();
-            for (int i = 0; i < RECORDS; ++i) logOnce("y");
-            ++loggersDone;
-        });
-    }
-    std::thread flip([&] {
-        Counting only;
-        go = true;
-        for (int i = 0; i < CHURN || loggersDone.load() < THREADS; ++i) {
-            lang::log::addLogListener(&only);
-            lang::log::removeLogListener(&only);
-        }
+    Counting only;
+    emitWhileChurning(THREADS, RECORDS, CHURN, [] { logOnce("y"); }, [&] {
+        lang::log::addLogListener(&only);
+        lang::log::removeLogListener(&only);
     });
-    for (std::thread& t : threads) t.join();
-    flip.join();
     EXPECT_EQ(0u, lang::log::detail::bufferSize());
 }
 
@@ -167,26 +159,11 @@ TEST(AnalyticsListeners, AddAndRemoveRaceWithDispatch) {
     constexpr int THREADS = 4, EVENTS = 1000, CHURN = 1000;
     AnalyticsCounting steady;
     lang::analytics::addAnalyticsListener(&steady);
-    std::atomic<bool> go{false};
-    std::atomic<int> done{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&] {
-            while (!go.load()) std::this_thread::yield();
-            for (int i = 0; i < EVENTS; ++i) lang::analytics::analyticsEvent("e", {{"k", "v"}});
-            ++done;
-        });
-    }
-    std::thread churn([&] {
-        go = true;
-        for (int i = 0; i < CHURN || done.load() < THREADS; ++i) {
-            std::unique_ptr<AnalyticsCounting> e(new AnalyticsCounting);
-            lang::analytics::addAnalyticsListener(e.get());
-            lang::analytics::removeAnalyticsListener(e.get());
-        }
+    emitWhileChurning(THREADS, EVENTS, CHURN, [] { lang::analytics::analyticsEvent("e", {{"k", "v"}}); }, [] {
+        std::unique_ptr<AnalyticsCounting> e(new AnalyticsCounting);
+        lang::analytics::addAnalyticsListener(e.get());
+        lang::analytics::removeAnalyticsListener(e.get());
     });
-    for (std::thread& t : threads) t.join();
-    churn.join();
     EXPECT_EQ(THREADS * EVENTS, steady.count.load());
     lang::analytics::removeAnalyticsListener(&steady);
     // Emptied and refilled: still dispatches.
