@@ -7,13 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <GameLua/GameLua.h>
 #include <io/AppFolders.h>
 
 #include "bare_game_fuzz_common.h"
+#include "temporary_root.h"
 
 namespace {
 
@@ -31,16 +29,7 @@ const char SCRIPT[] =
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string root = [] {
-        char pattern[] = "/tmp/dat-file-fuzz-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir) return std::string();
-        const std::string path = std::string(dir) + "/";
-        mkdir((path + "data").c_str(), 0777);
-        io::setAppDataPath(path);
-        io::setBundlePath(path);
-        return path;
-    }();
+    static const std::string root = fuzzroot::makeBundleAndAppData("/tmp/dat-file-fuzz-XXXXXX", {"data"});
     if (root.empty()) return 0;
     static gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) {
         bare.os.basePath = root;

@@ -13,8 +13,6 @@
 #include <iterator>
 #include <string>
 
-#include <sys/stat.h>
-
 #include <GameLua/DynamicHandler.h>
 #include <game/LuaResources.h>
 #include <game/test/RecordingContext.h>
@@ -25,6 +23,7 @@
 #include <lua/LuaState.h>
 
 #include "bare_game_fuzz_common.h"
+#include "temporary_root.h"
 
 namespace {
 
@@ -102,11 +101,9 @@ void copy(const std::string& from, const std::string& to) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
-        char pattern[] = "/tmp/res-dynamic-fuzz-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir) return false;
-        const std::string root = std::string(dir) + "/";
-        for (const char* folder : {"images", "images/p", "images/q"}) mkdir((root + folder).c_str(), 0777);
+        const std::string root =
+            fuzzroot::makeBundleAndAppData("/tmp/res-dynamic-fuzz-XXXXXX", {"images", "images/p", "images/q"});
+        if (root.empty()) return false;
         // Sheet and composite files of the game toolkit's seeds, under two profiles.
         const std::string corpus = std::string(PLUMORA_SOURCE_DIR) + "/fuzz/corpus/";
         for (const char* profile : {"", "p/", "q/"}) {
@@ -114,8 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             copy(corpus + "game_sheet_dat_fuzz/header-only", root + "images/" + profile + "b.dat");
             copy(corpus + "game_composite_dat_fuzz/vx4t-v1", root + "images/" + profile + "compo.dat");
         }
-        io::setBundlePath(root);
-        io::setAppDataPath(root);
         return true;
     }();
     if (!ready) return 0;

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <BundleWriter.h>
 #include <GameLua/detail/Keys.h>
 #include <GameLua/services/CloudVariantConfig.h>
@@ -21,6 +19,8 @@
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
 #include <lua/LuaState.h>
+
+#include "temporary_root.h"
 
 namespace {
 
@@ -42,14 +42,9 @@ const char WALK[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = [] {
-        char pattern[] = "/tmp/variant-config-fuzz-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir) return std::string();
-        const std::string root = std::string(dir) + "/";
-        for (const char* folder : {"data", "data/variant"}) mkdir((root + folder).c_str(), 0777);
-        io::setBundlePath(root);
-        io::setAppDataPath(root);
-        return root + "data/variant/variantconfig.json";
+        const std::string root =
+            fuzzroot::makeBundleAndAppData("/tmp/variant-config-fuzz-XXXXXX", {"data", "data/variant"});
+        return root.empty() ? root : root + "data/variant/variantconfig.json";
     }();
     if (file.empty()) return 0;
     static const std::vector<uint8_t> key = [] {
