@@ -307,7 +307,7 @@ TEST_F(AsyncService, ASendNeverWaitsForAnotherThreadsLogin) {
         }
         loginEnded = true;
     });
-    ASSERT_TRUE(awaitTrue([&] { return server.count(access) == 1; }, 10000));
+    ASSERT_TRUE(awaitTrue([&] { return server.count(access) == 1; }));
     // Opens the gate after the send returned; a send that waited for the login
     // would otherwise wait for ever.
     std::atomic<bool> returned{false};
@@ -322,7 +322,7 @@ TEST_F(AsyncService, ASendNeverWaitsForAnotherThreadsLogin) {
     opener.join();
     login.join();
     EXPECT_TRUE(heldAtReturn) << "the send waited for the other thread's login";
-    ASSERT_TRUE(awaitTrue([&] { return o.done(); }, 10000));
+    ASSERT_TRUE(awaitTrue([&] { return o.done(); }));
     EXPECT_FALSE(o.error) << o.body;
     EXPECT_EQ(o.status, 200);
     EXPECT_EQ(o.thread, "Configuration");

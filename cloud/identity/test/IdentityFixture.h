@@ -52,7 +52,7 @@ protected:
     // the worker raises after the callback's post arrives after it), then a
     // little more so that anything sent twice shows.
     bool awaitSeen(size_t entries, int settleMs = 100) {
-        const bool done = pumpUntil([&] { return seen.size() >= entries; }, 10000);
+        const bool done = pumpUntil([&] { return seen.size() >= entries; });
         pumpUntil([] { return false; }, settleMs);
         return done;
     }

@@ -50,7 +50,7 @@ TEST_F(Robustness, FaultsOnThePostCreditOnceAndReportOnce) {
                                             r.onInfo()),
                   0);
         const std::string storeId = storeIdOf(id);
-        ASSERT_TRUE(cloudtest::pumpUntil([&] { return r.total() > 0; }, 10000));
+        ASSERT_TRUE(cloudtest::pumpUntil([&] { return r.total() > 0; }));
         settle();
         EXPECT_EQ(r.total(), 1);
         EXPECT_EQ(r.successes, 1);
@@ -67,18 +67,13 @@ TEST_F(Robustness, FaultsOnThePostCreditOnceAndReportOnce) {
 // again, the store's transaction finished.
 TEST_F(Robustness, ADefinitiveRefusalFailsThePurchaseAndFinishesIt) {
     ASSERT_TRUE(initialize());
-    cloudsim::Fault f;
-    f.path = PURCHASE_PATH;
-    f.kind = cloudsim::Fault::REPLY;
-    f.count = 1;
-    f.status = 403;
-    server.addFault(f);
+    reply(PURCHASE_PATH, 403, "");
     Calls r;
     std::string id;
     ASSERT_EQ(payment().purchaseProduct(product("gems.small"), r.onInfoSuccess(), r.onInfoError(), id, r.onInfo()),
               0);
     const std::string storeId = storeIdOf(id);
-    ASSERT_TRUE(cloudtest::pumpUntil([&] { return r.total() > 0; }, 10000));
+    ASSERT_TRUE(cloudtest::pumpUntil([&] { return r.total() > 0; }));
     settle();
     EXPECT_EQ(r.total(), 1);
     EXPECT_EQ(r.successes, 0);

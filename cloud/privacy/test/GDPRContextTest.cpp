@@ -41,7 +41,7 @@ protected:
     }
     // Waits (bounded generously) for what the server must come to hold, then settles.
     bool settleWhen(const std::function<bool()>& held) {
-        const bool done = cloudtest::pumpUntil(held, 10000);
+        const bool done = cloudtest::pumpUntil(held);
         quiet();
         return done;
     }

@@ -16,10 +16,7 @@ const std::string STATE_EXPANDED = R"(window.mraidbridge.fireChangeEvent({"state
 const std::string STATE_HIDDEN = R"(window.mraidbridge.fireChangeEvent({"state":"hidden"});)";
 
 TEST_F(WebAdsTest, OnePartExpandFillsTheParentAndCollapsesBack) {
-    auto ctl = makeInline("mraid");
-    ctl->load("http://ads.test/banner.html");
-    page(*ctl).finishLoad();
-    ctl->present();
+    auto ctl = presentedBanner();
     const platform::Rect banner = ctl->view()->frame();
     EXPECT_EQ(nullptr, ctl->closeButton());  // inline ads get one only from the container
 
@@ -57,10 +54,7 @@ TEST_F(WebAdsTest, OnePartExpandFillsTheParentAndCollapsesBack) {
 }
 
 TEST_F(WebAdsTest, TwoPartExpandPresentsASecondControllerAndClosesIt) {
-    auto ctl = makeInline("mraid");
-    ctl->load("http://ads.test/banner.html");
-    page(*ctl).finishLoad();
-    ctl->present();
+    auto ctl = presentedBanner();
     platform::clearPresentationRecords();
     call(*ctl, "expand?url=http%3A%2F%2Fads.test%2Fpart2.html&width=1&height=1&useCustomClose=true");
     ZVTWebViewController* second = ctl->secondPart();
@@ -94,10 +88,7 @@ TEST_F(WebAdsTest, TwoPartExpandPresentsASecondControllerAndClosesIt) {
 TEST_F(WebAdsTest, ReleasingAFirstPartDismissesItsSecondPart) {
     lang::Ptr<ZVTWebViewController> second;
     {
-        auto ctl = makeInline("mraid");
-        ctl->load("http://ads.test/banner.html");
-        page(*ctl).finishLoad();
-        ctl->present();
+        auto ctl = presentedBanner();
         call(*ctl, "expand?url=http%3A%2F%2Fads.test%2Fp2");
         second = ctl->secondPart();
         ASSERT_TRUE(second);
@@ -130,10 +121,7 @@ TEST_F(WebAdsTest, AFirstPartNeverLeavesASecondPartBehind) {
         SCOPED_TRACE(c.name);
         lang::Ptr<ZVTWebViewController> first;
         {
-            auto ctl = makeInline("mraid");
-            ctl->load("http://ads.test/banner.html");
-            page(*ctl).finishLoad();
-            ctl->present();
+            auto ctl = presentedBanner();
             call(*ctl, "expand?url=http%3A%2F%2Fads.test%2Fa");
             first = ctl->secondPart();
             ASSERT_TRUE(first);
@@ -154,10 +142,7 @@ TEST_F(WebAdsTest, AFirstPartNeverLeavesASecondPartBehind) {
 }
 
 TEST_F(WebAdsTest, CollapsingAFirstPartByItsPageDismissesItsSecondPart) {
-    auto ctl = makeInline("mraid");
-    ctl->load("http://ads.test/banner.html");
-    page(*ctl).finishLoad();
-    ctl->present();
+    auto ctl = presentedBanner();
     call(*ctl, "expand?url=http%3A%2F%2Fads.test%2Fa");
     ASSERT_TRUE(ctl->secondPart());
     call(*ctl, "close");
@@ -182,10 +167,7 @@ TEST_F(WebAdsTest, ResizeClampsToTheScreenAndPlacesTheCloseArea) {
         {"width=1000&height=60&offsetX=-900&offsetY=0&allowOffscreen=true", {-900, 0, 1000, 60}},
     };
     for (const auto& c : cases) {
-        auto ctl = makeInline("mraid");
-        ctl->load("http://ads.test/banner.html");
-        page(*ctl).finishLoad();
-        ctl->present();
+        auto ctl = presentedBanner();
         call(*ctl, std::string("resize?") + c.args);
         EXPECT_EQ(c.frame, ctl->view()->frame()) << c.args;
         EXPECT_EQ(ScriptBridge::RESIZED, ctl->bridge().state()) << c.args;
@@ -202,10 +184,7 @@ TEST_F(WebAdsTest, ResizeClampsToTheScreenAndPlacesTheCloseArea) {
         {"bottom-center", 18, 75, 50}, {"middle", 5, 150, 0},
     };
     for (const auto& p : positions) {
-        auto ctl = makeInline("mraid");
-        ctl->load("http://ads.test/banner.html");
-        page(*ctl).finishLoad();
-        ctl->present();
+        auto ctl = presentedBanner();
         call(*ctl, std::string("resize?width=200&height=100&offsetX=0&offsetY=0&allowOffscreen=true&customClosePosition=") +
                        p.position);
         EXPECT_EQ(p.gravity, ctl->bridge().closeGravity()) << p.position;
@@ -216,10 +195,7 @@ TEST_F(WebAdsTest, ResizeClampsToTheScreenAndPlacesTheCloseArea) {
     }
 
     // A resized ad still expands and collapses to the frame from before the resize.
-    auto ctl = makeInline("mraid");
-    ctl->load("http://ads.test/banner.html");
-    page(*ctl).finishLoad();
-    ctl->present();
+    auto ctl = presentedBanner();
     const platform::Rect banner = ctl->view()->frame();
     call(*ctl, "resize?width=200&height=100&offsetX=0&offsetY=0&allowOffscreen=true");
     call(*ctl, "resize?width=300&height=100&offsetX=0&offsetY=0&allowOffscreen=true");
@@ -287,10 +263,7 @@ TEST_F(WebAdsTest, CloseInEachState) {
 }
 
 TEST_F(WebAdsTest, UseCustomCloseRedrawsAnExpandedButton) {
-    auto ctl = makeInline("mraid");
-    ctl->load("http://ads.test/banner.html");
-    page(*ctl).finishLoad();
-    ctl->present();
+    auto ctl = presentedBanner();
     call(*ctl, "useCustomClose?useCustomClose=true");
     EXPECT_TRUE(ctl->bridge().customClose());
     EXPECT_EQ(nullptr, ctl->closeButton());

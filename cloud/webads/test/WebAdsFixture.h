@@ -111,6 +111,14 @@ protected:
         c->setRichMediaStandard(standard);
         return c;
     }
+    // An MRAID banner, loaded and on screen.
+    lang::Ptr<qvs::ads::ZVTWebViewController> presentedBanner() {
+        auto c = makeInline("mraid");
+        c->load("http://ads.test/banner.html");
+        page(*c).finishLoad();
+        c->present();
+        return c;
+    }
     static platform::WebViewStandIn& page(qvs::ads::ZVTWebViewController& c) {
         return static_cast<platform::WebViewStandIn&>(*c.webView().view());
     }

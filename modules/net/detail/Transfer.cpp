@@ -108,10 +108,8 @@ Transfer::Transfer(Session& owner, const Transfer& previous)
       task(previous.task),
       url(previous.next),
       method(methodAfterRedirect(previous.method, previous.redirectStatus)),
-      sendsOwnFields(previous.sendsOwnFields),
-      redirects(previous.redirects + 1) {
-    if (sendsOwnFields) sendsOwnFields = resolveRedirect(previous.url, previous.next).sameOrigin;
-}
+      sendsOwnFields(previous.sendsOwnFields && previous.nextSameOrigin),
+      redirects(previous.redirects + 1) {}
 
 void Transfer::chooseRedirect() {
     char* effective = nullptr;
@@ -123,6 +121,7 @@ void Transfer::chooseRedirect() {
         return;
     }
     next = target.url;
+    nextSameOrigin = target.sameOrigin;
     redirectStatus = head.status();
 }
 

@@ -54,6 +54,7 @@ struct Transfer {
     int redirects = 0;           // redirections followed before this transfer
     int redirectStatus = 0;
     std::string next;  // the redirection to follow when this transfer ends; "" none
+    bool nextSameOrigin = false;  // next has this transfer's scheme, host and port
 };
 
 }  // namespace detail
