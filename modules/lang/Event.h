@@ -12,11 +12,22 @@ namespace lang {
 namespace event {
 namespace detail {
 
+struct EventStorage;
+
+// Processors that find an event's listeners straight from its record; those made
+// while all of these are taken share the last column, which stays empty, and
+// look their storages up by id.
+constexpr unsigned PROCESSOR_SLOTS = 8;
+
 struct EventRecord {
     uint32_t id = 0;
     Identifier name;      // "<na>" when created without a name
     uint64_t linkCount = 0;  // connected links of the event over all processors
     Identifier typeName;  // run-time type name of the Event<Sig> class
+    // The event's listeners on the processor holding slot i, null while it has
+    // none there. Each column is written and read by its processor's pumping
+    // thread only; a processor clears its column before giving the slot back.
+    EventStorage* storages[PROCESSOR_SLOTS + 1] = {};
 };
 
 // The next event id (0, 1, ...). Any thread, static initialisers included.
@@ -36,6 +47,7 @@ public:
         : record_(detail::registerEvent(id, name, typeName)) {}
 
     uint32_t id() const noexcept { return record_->id; }
+    detail::EventRecord* record() const noexcept { return record_; }
     const Identifier& name() const noexcept { return record_->name; }
     const Identifier& typeName() const noexcept { return record_->typeName; }
 

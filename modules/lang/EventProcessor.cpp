@@ -7,6 +7,7 @@
 #include <lang/Log.h>
 
 #include <map>
+#include <mutex>
 
 namespace lang {
 namespace event {
@@ -15,34 +16,53 @@ namespace {
 
 using Storage = detail::EventStorage;
 
+// Which processor slots are taken. A slot is handed out and given back under
+// the lock, so a processor that takes one sees the column its previous owner
+// cleared.
+std::mutex g_slotLock;
+bool g_slotTaken[detail::PROCESSOR_SLOTS];
+
+unsigned takeSlot() {
+    std::lock_guard<std::mutex> guard(g_slotLock);
+    for (unsigned i = 0; i < detail::PROCESSOR_SLOTS; ++i)
+        if (!g_slotTaken[i]) {
+            g_slotTaken[i] = true;
+            return i;
+        }
+    return detail::PROCESSOR_SLOTS;
+}
+
+void giveBackSlot(unsigned slot) {
+    if (slot == detail::PROCESSOR_SLOTS) return;
+    std::lock_guard<std::mutex> guard(g_slotLock);
+    g_slotTaken[slot] = false;
+}
+
 }  // namespace
 
 struct EventProcessor::Storages {
     std::map<uint32_t, Storage> byEvent;
-
-    Storage* find(uint32_t id) {
-        auto it = byEvent.find(id);
-        return it == byEvent.end() ? nullptr : &it->second;
-    }
 };
 
 EventProcessor::EventProcessor(const char* name, const char* firstQueueName)
-    : name_(name), storages_(new Storages) {
+    : slot_(takeSlot()), name_(name), storages_(new Storages) {
     if (firstQueueName) queues_.push_back(Ptr<EventQueue>(new EventQueue(firstQueueName)));
 }
 
 EventProcessor::~EventProcessor() {
     // Every link is invalidated before any callable dies: a callable may hold a
     // link of this processor, and dropping it must not call back.
-    for (auto& entry : storages_->byEvent)
-        for (auto& h : entry.second.handles)
-            if (h->link) {
-                h->link->invalidate();
-                h->link = nullptr;
+    for (auto& entry : storages_->byEvent) {
+        if (slot_ != detail::PROCESSOR_SLOTS) entry.second.record->storages[slot_] = nullptr;
+        for (auto& l : entry.second.listeners)
+            if (l.handle->link) {
+                l.handle->link->invalidate();
+                l.handle->link = nullptr;
             }
-    for (CacheSlot& slot : cache_) slot.storage = nullptr;
+    }
     storages_.reset();
     queues_.clear();
+    giveBackSlot(slot_);
 }
 
 Ptr<Link> EventProcessor::makeLink(const EventBase& event, const Ptr<detail::HandleBase>& prototype,
@@ -62,7 +82,14 @@ Link::Status EventProcessor::linkOperation(Link* link, Link::Status requested, c
         if (link->getStatus() != Link::DISCONNECTED) return link->getStatus();
         Ptr<detail::HandleBase> handle = prototype.clone();
         handle->link = link;
-        storages_->byEvent[event.id()].handles.push_back(handle);
+        Storage& s = storages_->byEvent[event.id()];
+        s.listeners.push_back(detail::ListenerEntry{{handle->call, handle->context}, handle});
+        refresh(s);
+        if (!s.record) {
+            s.id = event.id();
+            s.record = event.record();
+            if (slot_ != detail::PROCESSOR_SLOTS) s.record->storages[slot_] = &s;
+        }
         event.incLinkCount();
         return Link::CONNECTED;
     }
@@ -74,19 +101,20 @@ Link::Status EventProcessor::linkOperation(Link* link, Link::Status requested, c
         auto it = storages_->byEvent.find(event.id());
         if (it != storages_->byEvent.end()) {
             Storage& s = it->second;
-            for (size_t i = 0; i < s.handles.size(); ++i) {
-                if (s.handles[i]->link != link) continue;
-                s.handles[i]->link = nullptr;
+            for (size_t i = 0; i < s.listeners.size(); ++i) {
+                detail::ListenerEntry& l = s.listeners[i];
+                if (l.handle->link != link) continue;
+                l.handle->link = nullptr;
                 if (s.state == Storage::IDLE) {
-                    doomed = std::move(s.handles[i]);
-                    s.handles.erase(s.handles.begin() + static_cast<std::ptrdiff_t>(i));
-                    if (s.handles.empty()) {
-                        forgetStorage(event.id());
-                        storages_->byEvent.erase(it);
-                    }
+                    doomed = std::move(l.handle);
+                    s.listeners.erase(s.listeners.begin() + static_cast<std::ptrdiff_t>(i));
+                    refresh(s);
+                    if (s.listeners.empty()) eraseStorage(s);
                 } else {
                     // The running dispatch may be inside this very callable, so
-                    // it is kept until the dispatch ends.
+                    // it is kept until the dispatch ends; later turns skip it.
+                    l.call = l.handle->idle;
+                    refresh(s);
                     s.state = Storage::DIRTY;
                 }
                 break;
@@ -98,29 +126,43 @@ Link::Status EventProcessor::linkOperation(Link* link, Link::Status requested, c
     return link->getStatus();
 }
 
-detail::EventStorage* EventProcessor::findStorage(uint32_t id) {
-    Storage* s = storages_->find(id);
-    if (s) cache_[id % CACHE_SLOTS] = CacheSlot{id, s};
-    return s;
+detail::EventStorage* EventProcessor::findStorage(const EventBase& event) {
+    if (slot_ != detail::PROCESSOR_SLOTS || event.linkCount() == 0) return nullptr;
+    auto it = storages_->byEvent.find(event.id());
+    return it == storages_->byEvent.end() ? nullptr : &it->second;
 }
 
-void EventProcessor::removeDeparted(uint32_t id, detail::EventStorage& s) noexcept {
+bool EventProcessor::busy(const EventBase& event, int state) {
+    if (event.linkCount() == 0) return true;
+    diagnostics(state, event.name());
+    return false;
+}
+
+void EventProcessor::refresh(detail::EventStorage& s) noexcept {
+    s.count = static_cast<uint32_t>(s.listeners.size());
+    s.first = s.count ? static_cast<const detail::ListenerCall&>(s.listeners[0]) : detail::ListenerCall{};
+}
+
+void EventProcessor::eraseStorage(detail::EventStorage& s) noexcept {
+    if (slot_ != detail::PROCESSOR_SLOTS) s.record->storages[slot_] = nullptr;
+    storages_->byEvent.erase(s.id);
+}
+
+void EventProcessor::removeDeparted(detail::EventStorage& s) noexcept {
     s.state = Storage::IDLE;
     // Destroyed last, once the storage is consistent again: destroying a
     // callable may drop further links of this processor.
     std::vector<Ptr<detail::HandleBase>> doomed;
     size_t kept = 0;
-    for (size_t i = 0; i < s.handles.size(); ++i) {
-        if (s.handles[i]->link)
-            s.handles[kept++] = std::move(s.handles[i]);
+    for (size_t i = 0; i < s.listeners.size(); ++i) {
+        if (s.listeners[i].handle->link)
+            s.listeners[kept++] = std::move(s.listeners[i]);
         else
-            doomed.push_back(std::move(s.handles[i]));
+            doomed.push_back(std::move(s.listeners[i].handle));
     }
-    s.handles.resize(kept);
-    if (kept == 0) {
-        forgetStorage(id);
-        storages_->byEvent.erase(id);
-    }
+    s.listeners.erase(s.listeners.begin() + static_cast<std::ptrdiff_t>(kept), s.listeners.end());
+    refresh(s);
+    if (kept == 0) eraseStorage(s);
 }
 
 void EventProcessor::enqueueFunction(unsigned long queueIndex, std::function<void()> fn, float delay) {

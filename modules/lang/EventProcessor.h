@@ -38,7 +38,7 @@ public:
     template <class Sig, class F>
     Ptr<Link> doListen(const Event<Sig>& event, const F& callable, bool connectNow = true,
                        EventListener* listener = nullptr) {
-        Ptr<detail::HandleBase> prototype(new detail::Handle<Sig>(std::function<Sig>(callable)));
+        Ptr<detail::HandleBase> prototype(new detail::Handle<Sig, std::decay_t<F>>(callable));
         return makeLink(event, prototype, connectNow, listener);
     }
 
@@ -46,15 +46,13 @@ public:
     // lang::Exception when the event is already being dispatched here; a
     // listener's exception propagates after the bookkeeping.
     template <class... A>
-    void dispatch(const Event<void(A...)>& event, detail::Param<A>... args) {
-        if (event.linkCount() == 0) return;
+    void dispatch(const Event<void(A...)>& event, detail::Pass<A>... args) {
         dispatchTyped<A...>(event, false, args...);
     }
 
     // As dispatch, but only the most recently connected listener is called.
     template <class... A>
-    void dispatchLast(const Event<void(A...)>& event, detail::Param<A>... args) {
-        if (event.linkCount() == 0) return;
+    void dispatchLast(const Event<void(A...)>& event, detail::Pass<A>... args) {
         dispatchTyped<A...>(event, true, args...);
     }
 
@@ -93,30 +91,46 @@ private:
     struct Storages;
 
     // Ends a dispatch, also when a listener threw: back to idle, and when a
-    // listener left, drops its handle.
+    // listener left, drops its entry. Reads the storage only: a listener may
+    // destroy the event object it came from.
     struct DispatchGuard {
         EventProcessor& processor;
-        uint32_t id;  // a copy: a listener may destroy the event object it came from
         detail::EventStorage& storage;
         ~DispatchGuard() {
             if (storage.state == detail::EventStorage::DIRTY)
-                processor.removeDeparted(id, storage);
+                processor.removeDeparted(storage);
             else
                 storage.state = detail::EventStorage::IDLE;
         }
     };
 
     template <class... A>
-    void dispatchTyped(const EventBase& event, bool lastOnly, detail::Param<A>... args) {
-        detail::EventStorage* s = beginDispatch(event);
-        if (!s) return;
-        DispatchGuard guard{*this, event.id(), *s};
-        const size_t n = s->handles.size();
-        // Listeners connected during the dispatch are appended behind n and wait
-        // for the next one; the array is re-read as appending may move it.
-        for (size_t i = (lastOnly && n > 0) ? n - 1 : 0; i < n; ++i) {
-            auto& h = static_cast<detail::Handle<void(A...)>&>(*s->handles[i]);
-            if (h.link) h.fn(args...);
+    void dispatchTyped(const EventBase& event, bool lastOnly, detail::Pass<A>... args) {
+        // The column of this processor is exact, so an event nobody listens to
+        // here costs one comparison. The link count answers first wherever the
+        // record alone cannot: without a column of our own, and when the event
+        // is busy (its last listener may have left during the running dispatch).
+        detail::EventStorage* s = event.record()->storages[slot_];
+        if (!s && !(s = findStorage(event))) return;
+        if (__builtin_expect(s->state != detail::EventStorage::IDLE, 0) && busy(event, s->state)) return;
+        s->state = detail::EventStorage::DISPATCHING;
+        DispatchGuard guard{*this, *s};
+        // A storage between dispatches has at least one listener. The first one
+        // is called through the storage's own copy of its entry, one load less
+        // on the way to the usual single listener. Listeners connected during
+        // the dispatch are appended behind n and wait for the next one; the
+        // array is re-read as appending may move it. One that left meanwhile
+        // has its idle call in its entry.
+        using Call = detail::HandleBase::Call<A...>;
+        const size_t n = s->count;
+        size_t i = n - 1;
+        if (!lastOnly || n == 1) {
+            reinterpret_cast<Call>(s->first.call)(s->first.context, args...);
+            i = 1;
+        }
+        for (; i < n; ++i) {
+            const detail::ListenerEntry& e = s->listeners[i];
+            reinterpret_cast<Call>(e.call)(e.context, args...);
         }
     }
 
@@ -125,37 +139,22 @@ private:
     Link::Status linkOperation(Link* link, Link::Status requested, const EventBase& event,
                                const detail::HandleBase& prototype);
 
-    // The storage to dispatch, marked busy; null when nobody listens here.
-    // Throws (through diagnostics) when the event is already busy.
-    detail::EventStorage* beginDispatch(const EventBase& event) {
-        const uint32_t id = event.id();
-        const CacheSlot& slot = cache_[id % CACHE_SLOTS];
-        detail::EventStorage* s = slot.id == id ? slot.storage : nullptr;
-        if (!s && !(s = findStorage(id))) return nullptr;
-        if (s->state != detail::EventStorage::IDLE) diagnostics(s->state, event.name());
-        s->state = detail::EventStorage::DISPATCHING;
-        return s;
-    }
-    // The map lookup behind the cache; remembers what it finds.
-    detail::EventStorage* findStorage(uint32_t id);
-    // Drops the cache entry of id; called before its storage is erased.
-    void forgetStorage(uint32_t id) noexcept {
-        CacheSlot& slot = cache_[id % CACHE_SLOTS];
-        if (slot.id == id) slot.storage = nullptr;
-    }
-    void removeDeparted(uint32_t id, detail::EventStorage& storage) noexcept;
+    // The storage of event here when this processor has no slot of its own (a
+    // map lookup); null otherwise, as the slot is then kept exact.
+    detail::EventStorage* findStorage(const EventBase& event);
+    // A dispatch that found its storage busy: true when it is to do nothing (no
+    // listener anywhere any more); otherwise reports through diagnostics.
+    bool busy(const EventBase& event, int state);
+    // Brings the storage's count and its copy of the first entry up to date
+    // after its listeners changed.
+    static void refresh(detail::EventStorage& storage) noexcept;
+    // Removes the storage of an event whose last listener left.
+    void eraseStorage(detail::EventStorage& storage) noexcept;
+    void removeDeparted(detail::EventStorage& storage) noexcept;
 
-    // Storages found recently, by event id modulo CACHE_SLOTS, so that a dispatch
-    // skips the map lookup. Storages sit in map nodes that never move, so an entry
-    // stays valid until its storage is erased, which clears it (forgetStorage).
-    // Pumping thread only, like the storages.
-    static constexpr uint32_t CACHE_SLOTS = 8;
-    struct CacheSlot {
-        uint32_t id = 0;
-        detail::EventStorage* storage = nullptr;  // null: not cached
-    };
-    CacheSlot cache_[CACHE_SLOTS];
-
+    // This processor's column in every event record (PROCESSOR_SLOTS: none of
+    // its own, the shared column that stays empty). Fixed for its lifetime.
+    unsigned slot_;
     Identifier name_;
     std::vector<Ptr<EventQueue>> queues_;  // fixed after construction
     std::unique_ptr<Storages> storages_;

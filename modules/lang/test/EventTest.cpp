@@ -181,6 +181,25 @@ TEST(EventProcessor, DispatchAfterAListenerLeftIsDirty) {
     EXPECT_EQ(1u, NUMBER.linkCount());
 }
 
+// With its only listener gone, the event has no listener anywhere: dispatching
+// it again before the running dispatch ends does nothing.
+TEST(EventProcessor, DispatchAfterTheOnlyListenerLeftIsQuiet) {
+    EventProcessor p("test", "queue");
+    const Event<void(int)> lone;  // a fresh record: no stale count of other tests
+    ErrorCollector log;
+    int calls = 0;
+    Ptr<Link> a;
+    a = p.doListen(lone, [&](int v) {
+        ++calls;
+        a = nullptr;
+        p.dispatch(lone, v + 1);
+    });
+    p.dispatch(lone, 1);
+    EXPECT_EQ(1, calls);
+    EXPECT_TRUE(log.records.empty());
+    EXPECT_EQ(0u, lone.linkCount());
+}
+
 TEST(EventProcessor, ListenerExceptionPropagatesAfterCleanUp) {
     EventProcessor p("test", "queue");
     int calls = 0;
@@ -291,9 +310,9 @@ TEST(EventProcessor, ClockDrivenPumpCountsDelaysInClampedFrameSteps) {
     EXPECT_EQ(5, ranAt);
 }
 
-// A dispatch finds its storage through a small per-processor cache; the storage
-// of an event goes away with its last listener and a later connection makes a new
-// one. A listener elsewhere keeps the link count up, so that every dispatch here
+// A dispatch finds its storage through the event's record; the storage of an
+// event goes away with its last listener and a later connection makes a new one.
+// A listener elsewhere keeps the link count up, so that every dispatch here
 // really looks for the storage (a stale entry would be a use after free).
 TEST(EventProcessor, StorageLookupFollowsListenersComingAndGoing) {
     EventProcessor p("test", "queue");
@@ -323,9 +342,9 @@ TEST(EventProcessor, StorageLookupFollowsListenersComingAndGoing) {
     EXPECT_EQ(linksBefore + 2, NUMBER.linkCount());
 }
 
-// More events than the lookup cache has places, dispatched in turns and from
-// inside each other's listeners: each reaches its own listeners only, also after
-// one of them lost its storage while another event had taken its place.
+// Many events, dispatched in turns and from inside each other's listeners: each
+// reaches its own listeners only, also after one of them lost its storage while
+// another event had made a new one.
 TEST(EventProcessor, ManyEventsOnOneProcessorKeepTheirOwnListeners) {
     constexpr int EVENTS = 20;
     EventProcessor p("test", "queue");
@@ -382,4 +401,62 @@ TEST(EventProcessor, ListenerMayDestroyTheEventObjectItIsCalledFor) {
     EXPECT_EQ(2, calls);
     p.dispatch(same);  // idle again, the departed listener gone
     EXPECT_EQ(3, calls);
+}
+
+// The first listener is called through a copy of its entry: it follows the
+// listener that leaves during a dispatch, the one connected in its place, and
+// the compaction at the end of the dispatch.
+TEST(EventProcessor, FirstListenerReplacedDuringDispatch) {
+    EventProcessor p("test", "queue");
+    const uint64_t linksBefore = NUMBER.linkCount();
+    std::string order;
+    Ptr<Link> a, b, c;
+    a = p.doListen(NUMBER, [&](int v) {
+        order += "A" + std::to_string(v);
+        a = nullptr;
+        c = p.doListen(NUMBER, [&](int w) { order += "C" + std::to_string(w); });
+    });
+    p.dispatch(NUMBER, 1);
+    p.dispatch(NUMBER, 2);
+    p.dispatchLast(NUMBER, 3);
+    EXPECT_EQ("A1C2C3", order);
+
+    b = p.doListen(NUMBER, [&](int v) {
+        order += "B" + std::to_string(v);
+        c = nullptr;  // the first listener, already called, leaves
+    });
+    p.dispatch(NUMBER, 4);
+    p.dispatch(NUMBER, 5);
+    p.dispatchLast(NUMBER, 6);
+    EXPECT_EQ("A1C2C3C4B4B5B6", order);
+    b = nullptr;
+    EXPECT_EQ(linksBefore, NUMBER.linkCount());
+}
+
+// More processors alive at once than have a column of their own in the event
+// records: each reaches only its own listeners, and a processor made after
+// others went away finds none of theirs (a stale column would be a use after
+// free).
+TEST(EventProcessor, ManyProcessorsKeepTheirOwnListeners) {
+    constexpr int PROCESSORS = 20;
+    std::vector<std::unique_ptr<EventProcessor>> processors;
+    std::vector<Ptr<Link>> links;
+    std::vector<int> got(PROCESSORS, 0);
+    for (int k = 0; k < PROCESSORS; ++k) {
+        processors.emplace_back(new EventProcessor("test", nullptr));
+        links.push_back(processors[k]->doListen(NUMBER, [&got, k](int v) { got[k] += v; }));
+    }
+    for (int k = 0; k < PROCESSORS; ++k) processors[k]->dispatch(NUMBER, k + 1);
+    for (int k = 0; k < PROCESSORS; ++k) EXPECT_EQ(k + 1, got[k]) << k;
+
+    // The first half goes with its listeners still connected; new processors
+    // take their places and see nothing until they listen themselves.
+    for (int k = 0; k < PROCESSORS / 2; ++k) {
+        processors[k].reset(new EventProcessor("again", nullptr));
+        processors[k]->dispatch(NUMBER, 1000);
+        links[k] = processors[k]->doListen(NUMBER, [&got, k](int v) { got[k] -= v; });
+    }
+    std::fill(got.begin(), got.end(), 0);
+    for (int k = 0; k < PROCESSORS; ++k) processors[k]->dispatch(NUMBER, k + 1);
+    for (int k = 0; k < PROCESSORS; ++k) EXPECT_EQ(k < PROCESSORS / 2 ? -(k + 1) : k + 1, got[k]) << k;
 }
