@@ -19,10 +19,6 @@ void setObject(b2Fixture* fixture, GameObject* object) {
     fixture->GetUserData().pointer = reinterpret_cast<uintptr_t>(object);
 }
 
-GameObject* objectOf(const b2Fixture* fixture) {
-    return reinterpret_cast<GameObject*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
-}
-
 void resetMassData(b2Body& body) {
     body.ResetMassData();
     if (body.GetType() != b2_dynamicBody || body.GetMass() > 0) return;

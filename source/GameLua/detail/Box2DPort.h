@@ -21,7 +21,9 @@ std::unique_ptr<b2World> createWorld(const b2Vec2& gravity, b2ContactListener* l
 
 // The game object a fixture belongs to (null when none was set).
 void setObject(b2Fixture* fixture, GameObject* object);
-GameObject* objectOf(const b2Fixture* fixture);
+inline GameObject* objectOf(const b2Fixture* fixture) {
+    return reinterpret_cast<GameObject*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
+}
 
 // The largest radius or point coordinate of a fixture, in body coordinates
 // (world units). Far beyond it the library's sums lose their precision.

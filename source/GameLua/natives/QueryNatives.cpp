@@ -6,6 +6,7 @@
 
 #include <GameLua/GameLua.h>
 #include <GameLua/detail/Box2DPort.h>
+#include <lua/detail/RegistryArray.h>
 
 namespace gamelua {
 
@@ -23,49 +24,93 @@ void addQueryNatives(NativeBindings& rows) {
 
 namespace {
 
-// Every fixture whose broad-phase box overlaps the query box, once per fixture.
+// The objects (null for a fixture of no object) of every fixture whose
+// broad-phase box overlaps the query box, once per fixture.
 struct QueryCallback : b2QueryCallback {
-    b2Vec2 point;
-    std::vector<b2Fixture*>* fixtures = nullptr;
+    std::vector<const GameObject*>* objects = nullptr;
     bool includeStatic = true;
     bool ReportFixture(b2Fixture* fixture) override {
-        if (fixture->GetBody()->GetType() == b2_staticBody && !includeStatic) return true;
-        fixtures->push_back(fixture);
+        if (!includeStatic && fixture->GetBody()->GetType() == b2_staticBody) return true;
+        objects->push_back(gamelua::box2dport::objectOf(fixture));
         return true;
     }
 };
 
-// Every non-sensor fixture of a non-static body that the segment crosses, in
-// the order Box2D reports them; 1 keeps the ray at its full length.
+// The objects of every non-sensor fixture of a non-static body that the segment
+// crosses, in the order the library reports them; 1 keeps the ray at its full
+// length.
 struct RayCastCallback : b2RayCastCallback {
-    std::vector<b2Fixture*>* fixtures = nullptr;
+    std::vector<const GameObject*>* objects = nullptr;
     float ReportFixture(b2Fixture* fixture, const b2Vec2&, const b2Vec2&, float) override {
-        if (fixture->GetBody()->GetType() != b2_staticBody && !fixture->IsSensor()) fixtures->push_back(fixture);
+        if (fixture->GetBody()->GetType() != b2_staticBody && !fixture->IsSensor())
+            objects->push_back(gamelua::box2dport::objectOf(fixture));
         return 1;
     }
 };
 
-// The names of the fixtures' objects ("" for a fixture of no object) as a new
-// array table, pushed.
-int pushNames(lua::LuaState* state, const std::vector<b2Fixture*>& fixtures) {
+// A query's found objects and their names' registry references.
+struct Found {
+    std::vector<const GameObject*> objects;
+    std::vector<int> refs;
+
+    void swap(Found& o) noexcept {
+        objects.swap(o.objects);
+        refs.swap(o.refs);
+    }
+};
+
+// Arrays whose capacity outlives the query that used them. Main-thread code in
+// practice; one set per thread keeps states of other threads apart all the same.
+Found& spareFound() {
+    thread_local Found spare;
+    return spare;
+}
+
+// The arrays of one query: it takes the spare ones and gives them back at its
+// end. A query made meanwhile (a finaliser run by the collector while names
+// are made) finds none spare and uses fresh ones.
+class FoundObjects : public Found {
+public:
+    FoundObjects() { swap(spareFound()); }
+    ~FoundObjects() {
+        objects.clear();
+        refs.clear();
+        Found& spare = spareFound();
+        if (spare.objects.capacity() < objects.capacity()) swap(spare);
+    }
+    FoundObjects(const FoundObjects&) = delete;
+    FoundObjects& operator=(const FoundObjects&) = delete;
+};
+
+// The names of the found objects ("" for none) as a new array table, pushed.
+int pushNames(lua::LuaState* state, Found& found) {
     lua_State* L = state->getLuaState();
     lua_checkstack(L, 3);
-    lua_createtable(L, static_cast<int>(fixtures.size()), 0);
-    int i = 1;
-    for (b2Fixture* f : fixtures) {
-        const GameObject* o = gamelua::box2dport::objectOf(f);
-        if (o) {
-            if (o->nameString.isEmpty()) {
-                lua_pushlstring(L, o->name.data(), o->name.size());
-                o->nameString = lua::detail::RefBase(state, -1);
-            } else {
-                o->nameString.push();
-            }
-        } else {
-            lua_pushliteral(L, "");
+    // Names missing from the registry are made first; the registry is shared by
+    // every thread of the state, so any of them may have made a name before.
+    bool anyNone = false;
+    found.refs.resize(found.objects.size());
+    for (size_t i = 0; i < found.objects.size(); ++i) {
+        const GameObject* o = found.objects[i];
+        if (!o) {
+            found.refs[i] = LUA_REFNIL;
+            anyNone = true;
+            continue;
         }
-        lua_rawseti(L, -2, i++);
+        if (o->nameString.isEmpty()) {
+            lua_pushlstring(L, o->name.data(), o->name.size());
+            o->nameString = lua::detail::RefBase(state, -1);
+            lua_pop(L, 1);
+        }
+        found.refs[i] = o->nameString.getRef();
     }
+    lua::detail::pushRegistryArray(L, found.refs.data(), static_cast<int>(found.refs.size()));
+    if (anyNone)
+        for (size_t i = 0; i < found.objects.size(); ++i)
+            if (!found.objects[i]) {
+                lua_pushliteral(L, "");
+                lua_rawseti(L, -2, static_cast<int>(i + 1));
+            }
     return 1;
 }
 
@@ -92,28 +137,26 @@ int GameLua::getIntersectingObjects(lua::LuaState* state) {
     b2AABB box;
     box.lowerBound.Set(x + field(state, "left"), y + field(state, "down"));
     box.upperBound.Set(x + field(state, "right"), y + field(state, "up"));
-    std::vector<b2Fixture*> fixtures;
-    fixtures.reserve(128);
+    FoundObjects found;
     // Box2D asserts on an inverted or non-finite box: it finds nothing.
     if (box.IsValid()) {
         QueryCallback query;
-        query.point.Set(x, y);
-        query.fixtures = &fixtures;
+        query.objects = &found.objects;
         world->QueryAABB(&query, box);
     }
-    return pushNames(state, fixtures);
+    return pushNames(state, found);
 }
 
 int GameLua::getRayCastedObjects(lua::LuaState* state) {
     const b2Vec2 from(field(state, "x1"), field(state, "y1")), to(field(state, "x2"), field(state, "y2"));
-    std::vector<b2Fixture*> fixtures;
+    FoundObjects found;
     // Box2D asserts on a segment of no length.
     if (from.IsValid() && to.IsValid() && (to - from).LengthSquared() > 0) {
         RayCastCallback ray;
-        ray.fixtures = &fixtures;
+        ray.objects = &found.objects;
         world->RayCast(&ray, from, to);
     }
-    return pushNames(state, fixtures);
+    return pushNames(state, found);
 }
 
 int GameLua::getWorldPoint(lua::LuaState* state) {
