@@ -33,3 +33,14 @@ target_include_directories(lua51 SYSTEM PUBLIC "${lua_out}")
 target_compile_definitions(lua51 PUBLIC LUA_USE_POSIX)
 target_compile_options(lua51 PRIVATE -w)
 target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS})
+if(PLUMORA_FUZZ)
+  # The game's fuzz targets run the interpreter on programs they make; they do not
+  # test its runtime (stack, calls, tables, strings, collector, VM loop). Those files
+  # keep their edge counters, but tracing each of their comparisons (type tags,
+  # pointers, slot indexes) gives the fuzzer no useful hint and took about half of a
+  # game target's time. The lexer, parser, loaders and libraries, which the Lua-text
+  # targets test, keep comparison tracing.
+  foreach(f lapi ldo lfunc lgc lmem lstate lstring ltable ltm lvm)
+    set_source_files_properties("${lua_out}/${f}.cpp" PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  endforeach()
+endif()

@@ -13,6 +13,9 @@
 
 #include <lauxlib.h>
 #include <lua.h>
+// The table layout, for counting a table's entries.
+#include <lobject.h>
+#include <ltable.h>
 
 #include <GameLua/GameLua.h>
 #include <GameLua/test/BareGameApp.h>
@@ -20,9 +23,11 @@
 #include <game/test/RecordingContext.h>
 #include <io/AppFolders.h>
 #include <io/ByteArrayInputStream.h>
+#include <lang/Clock.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
+#include <math/Random.h>
 
 namespace gamefuzz {
 
@@ -110,19 +115,25 @@ public:
     lang::Ptr<GameLua> game;
 };
 
-// A game kept for the whole process, put back before each input to the state it
-// had once prepared: the play state through GameLua::resetPlayState; on the Lua
-// side the contents and metatables of the tables the targets' scripts and the
-// natives can change (the globals, the game's table and the tables it held two
-// levels down when prepared); the context's draw state and log. An input thus runs on the same
-// game whatever earlier inputs did, and a crash it finds reproduces from that
-// input alone.
+// A game kept for the whole process, put back after each input (and once after
+// it is prepared) to the state it had once prepared: the play state through
+// GameLua::resetPlayState; on the Lua side the contents and metatables of the
+// tables the targets' scripts and the natives can change (the globals, the
+// game's table and the tables it held two levels down when prepared); the
+// context's draw state and log; the process-wide random generator's seed. Calendar
+// time stands still. An input thus runs on the same game, draws the same numbers
+// and reads the same date whatever earlier inputs did, and a crash it finds
+// reproduces from that input alone. Lua's garbage is collected in full as the
+// input ends, so that an input frees what it allocated: libFuzzer takes an input
+// that ends with more allocations than frees for a possible leak and runs the
+// whole-heap leak check on it.
 class ReusedGame {
 public:
     // prepare runs once, on the started game, before the state is kept.
     template <class Prepare>
     explicit ReusedGame(Prepare prepare) {
         prepare(bare);
+        bare.run("__fuzz = false");  // compileCalls' table: a kept field, not an added one
         bare.run(KEEP);
         lua_State* L = bare.state->getLuaState();
         lua_getglobal(L, "__keptFuzzState");
@@ -136,24 +147,32 @@ public:
         }
         kept_ = luaL_ref(L, LUA_REGISTRYINDEX);
         deadBlocks_ = bare.game->deadBlocks;
+        putBack();
     }
     ReusedGame(const ReusedGame&) = delete;
     ReusedGame& operator=(const ReusedGame&) = delete;
 
-    // The game, put back to the kept state.
-    GameLua& next() {
-        bare.game->resetPlayState();
-        restoreTables();
-        bare.game->deadBlocks = deadBlocks_;  // a level load points it elsewhere
-        bare.context->draws->clear();
-        bare.context->setDrawState(gr::Context::DrawState());
-        return *bare.game;
-    }
+    // One input's turn on the game, which is in the kept state while the turn
+    // lasts; its end puts the game back.
+    class Input {
+    public:
+        explicit Input(ReusedGame& kept) : kept_(kept) {}
+        Input(const Input&) = delete;
+        Input& operator=(const Input&) = delete;
+        ~Input() { kept_.putBack(); }
+        GameLua& game() const { return *kept_.bare.game; }
+
+    private:
+        ReusedGame& kept_;
+    };
+
+    // The turn of the input about to run: hold it for the whole input.
+    Input next() { return Input(*this); }
 
     // The input's calls, up to maxCalls made by call(in), compiled in one chunk
     // as the functions c0, c1, ... of the global __fuzz; count says how many.
-    template <class Input, class MakeCall>
-    lua::LuaTable compileCalls(Input& in, int maxCalls, MakeCall call, int& count) {
+    template <class Reader, class MakeCall>
+    lua::LuaTable compileCalls(Reader& in, int maxCalls, MakeCall call, int& count) {
         std::string program = "__fuzz = {}\n";
         for (count = 0; count < maxCalls && !in.done(); ++count)
             program += "function __fuzz.c" + std::to_string(count) + "() " + call(in) + "\nend\n";
@@ -162,10 +181,33 @@ public:
         return bare.game->get<lua::LuaTable>("__fuzz");
     }
 
+    lang::clock::ManualWallClock wallClock;  // before bare: the game may read it from the start
     BareGame bare;
 
 private:
-    // Each kept table gets its kept contents (keys added since removed) and metatable.
+    void putBack() {
+        bare.game->resetPlayState();
+        restoreTables();
+        bare.game->deadBlocks = deadBlocks_;  // a level load points it elsewhere
+        bare.context->draws->clear();
+        bare.context->setDrawState(gr::Context::DrawState());
+        lua_gc(bare.state->getLuaState(), LUA_GCCOLLECT, 0);
+        math::seedRandom(math::Random::DEFAULT_SEED);  // the particles' draws
+    }
+
+    // The entries of the table at index, counted in its slots: the cost of a
+    // walk over its memory, far less than lua_next's walk.
+    static int entries(lua_State* L, int index) {
+        const Table* t = static_cast<const Table*>(lua_topointer(L, index));
+        int count = 0;
+        for (int i = 0; i < t->sizearray; ++i) count += !ttisnil(&t->array[i]);
+        for (int i = 0, n = sizenode(t); i < n; ++i) count += !ttisnil(gval(gnode(t, i)));
+        return count;
+    }
+
+    // Each kept table gets its kept contents and metatable. Its kept entries are
+    // put back where they differ; when the table then holds more entries than it
+    // kept, the keys added since are cleared.
     void restoreTables() {
         lua_State* L = bare.state->getLuaState();
         const int base = lua_gettop(L);
@@ -173,27 +215,38 @@ private:
         const int list = base + 1;
         for (int i = 1, n = static_cast<int>(lua_objlen(L, list)); i <= n; ++i) {
             lua_rawgeti(L, list, i);
-            const int entry = list + 1, table = list + 2, contents = list + 3;
+            const int entry = list + 1, table = list + 2, pairs = list + 3;
             lua_rawgeti(L, entry, 1);
             lua_rawgeti(L, entry, 2);
-            lua_pushnil(L);
-            while (lua_next(L, table)) {
-                lua_pop(L, 1);
+            const int kept = static_cast<int>(lua_objlen(L, pairs)) / 2;
+            for (int k = 1; k <= kept; ++k) {
+                lua_rawgeti(L, pairs, 2 * k - 1);
                 lua_pushvalue(L, -1);
-                lua_rawget(L, contents);
-                const bool added = lua_isnil(L, -1);
-                lua_pop(L, 1);
-                if (added) {  // clearing a field is allowed while traversing
-                    lua_pushvalue(L, -1);
-                    lua_pushnil(L);
-                    lua_rawset(L, table);
+                lua_rawget(L, table);
+                lua_rawgeti(L, pairs, 2 * k);
+                if (lua_rawequal(L, -1, -2)) {
+                    lua_settop(L, pairs);
+                    continue;
                 }
-            }
-            lua_pushnil(L);
-            while (lua_next(L, contents)) {
-                lua_pushvalue(L, -2);
-                lua_insert(L, -2);
+                lua_remove(L, -2);
                 lua_rawset(L, table);
+            }
+            if (entries(L, table) != kept) {
+                lua_rawgeti(L, entry, 4);
+                const int contents = pairs + 1;
+                lua_pushnil(L);
+                while (lua_next(L, table)) {
+                    lua_pop(L, 1);
+                    lua_pushvalue(L, -1);
+                    lua_rawget(L, contents);
+                    const bool added = lua_isnil(L, -1);
+                    lua_pop(L, 1);
+                    if (added) {  // clearing a field is allowed while traversing
+                        lua_pushvalue(L, -1);
+                        lua_pushnil(L);
+                        lua_rawset(L, table);
+                    }
+                }
             }
             lua_rawgeti(L, entry, 3);
             lua_setmetatable(L, table);
@@ -202,18 +255,20 @@ private:
         lua_settop(L, base);
     }
 
-    // Runs with the game's table as its environment: lists {table, contents} of
-    // the globals, the game's table and the tables it holds two levels down
-    // (objects.world, blockTable.blocks).
+    // Runs with the game's table as its environment: lists {table, pairs,
+    // metatable, contents} of the globals, the game's table and the tables it
+    // holds two levels down (objects.world, blockTable.blocks); pairs holds the
+    // keys and values one after the other, contents maps the keys to the values.
+    // The metatables are filled in afterwards.
     static constexpr const char* KEEP =
         "local list, seen = {}, {}\n"
         "_G.__keptFuzzState = list\n"
         "local function keep(t, depth)\n"
         "  if _G.type(t) ~= 'table' or seen[t] then return end\n"
         "  seen[t] = true\n"
-        "  local contents = {}\n"
-        "  for k, v in _G.next, t do contents[k] = v end\n"
-        "  list[#list + 1] = {t, contents}\n"
+        "  local pairs, contents = {}, {}\n"
+        "  for k, v in _G.next, t do pairs[#pairs + 1] = k pairs[#pairs + 1] = v contents[k] = v end\n"
+        "  list[#list + 1] = {t, pairs, false, contents}\n"
         "  if depth > 0 then for _, v in _G.next, contents do keep(v, depth - 1) end end\n"
         "end\n"
         "keep(_G, 0)\n"

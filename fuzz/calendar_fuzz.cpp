@@ -72,8 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     if (!ready) return 0;
-    static gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) { bare.start(); });
-    GameLua& game = kept.next();
+    static gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) {
+        bare.start();
+        bare.run("a = false b = false");  // the input's tables go there: kept fields, not added ones
+    });
+    const gamefuzz::ReusedGame::Input input = kept.next();
+    GameLua& game = input.game();
     lua::LuaState* state = kept.bare.state.ptr();
     Bytes in(data, size);
     lua::LuaTable a(state), b(state), out(state);

@@ -15,7 +15,9 @@
 
 namespace {
 
+// The reading, compiled once as the game's function __fuzzRead.
 const char SCRIPT[] =
+    "function __fuzzRead()\n"
     "blockmetadata = {box = {width = 10, height = 20, pivotX = 5, pivotY = 5},\n"
     "  a = {width = 4, height = 4, pivotX = 2, pivotY = 2}, wing = {width = 30, height = 2, pivotX = -8, pivotY = 1},\n"
     "  body = {width = 1e30, height = -7, pivotX = 0/0, pivotY = '3'}, head = {}}\n"
@@ -24,20 +26,25 @@ const char SCRIPT[] =
     "if _G.type(sizes) == 'table' then\n"
     "  local sum = 0\n"
     "  for k, v in _G.pairs(sizes) do sum = sum + v.width + v.height + v.pivotX + v.pivotY end\n"
+    "end\n"
     "end\n";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string root = fuzzroot::makeBundleAndAppData("/tmp/dat-file-fuzz-XXXXXX", {"data"});
+    static const std::string root = fuzzroot::makeBundleAndAppData("dat-file-fuzz", {"data"});
     if (root.empty()) return 0;
     static gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) {
         bare.os.basePath = root;
         bare.start();
+        bare.run(SCRIPT);
+        // The fields the reading sets, kept so that putting them back changes
+        // values instead of removing added keys.
+        bare.run("blockmetadata = false sizes = false");
     });
     std::ofstream(root + "data/f.dat", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    kept.next();
-    kept.bare.run(SCRIPT);
+    const gamefuzz::ReusedGame::Input input = kept.next();
+    kept.bare.call(input.game(), "__fuzzRead");
     return 0;
 }

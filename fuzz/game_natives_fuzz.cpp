@@ -153,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameLua& game = bare.start(setup);
         game.loadGameLogic("scripts/gamelogic.lua");
     });
-    GameLua& game = kept.next();
+    const gamefuzz::ReusedGame::Input input = kept.next();
+    GameLua& game = input.game();
     Bytes in(data, size);
     kept.bare.run("startLevel(" + std::to_string(1 + in.next() % 3) + ")");
     int calls = 0;

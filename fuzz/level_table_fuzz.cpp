@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "end");
         game.deadBlocks = game.get<lua::LuaTable>("deadBlocks");
     });
-    GameLua& game = kept.next();
+    const gamefuzz::ReusedGame::Input input = kept.next();
+    GameLua& game = input.game();
     // The input's program is compiled once: each call becomes a function of
     // __fuzz, called in order, each followed by the damage set-up.
     Bytes in(data, size);

@@ -102,7 +102,7 @@ void copy(const std::string& from, const std::string& to) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         const std::string root =
-            fuzzroot::makeBundleAndAppData("/tmp/res-dynamic-fuzz-XXXXXX", {"images", "images/p", "images/q"});
+            fuzzroot::makeBundleAndAppData("res-dynamic-fuzz", {"images", "images/p", "images/q"});
         if (root.empty()) return false;
         // Sheet and composite files of the game toolkit's seeds, under two profiles.
         const std::string corpus = std::string(PLUMORA_SOURCE_DIR) + "/fuzz/corpus/";

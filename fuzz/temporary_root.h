@@ -1,5 +1,7 @@
-// A fuzz target's files: a new folder under /tmp, made once per process, that is
-// both the bundle and the app-data folder.
+// A fuzz target's files: a new folder, made once per process, that is both the
+// bundle and the app-data folder; in memory (/dev/shm) where the system has it,
+// since targets rewrite a file there for every input and a disk file system
+// truncates and flushes on each rewrite; else under /tmp.
 #pragma once
 
 #include <initializer_list>
@@ -7,15 +9,18 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <io/AppFolders.h>
 
 namespace fuzzroot {
 
-// Makes a folder from `pattern` (a path ending in XXXXXX) with the sub-folders
-// given (parents first), points the bundle and app-data paths at it and returns
-// it with a trailing '/'; "" when none could be made.
-inline std::string makeBundleAndAppData(std::string pattern, std::initializer_list<const char*> folders) {
+// Makes a folder named `name` plus a unique suffix with the sub-folders given
+// (parents first), points the bundle and app-data paths at it and returns it
+// with a trailing '/'; "" when none could be made.
+inline std::string makeBundleAndAppData(const std::string& name, std::initializer_list<const char*> folders) {
+    const char* base = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm/" : "/tmp/";
+    std::string pattern = base + name + "-XXXXXX";
     const char* dir = mkdtemp(&pattern[0]);
     if (!dir) return std::string();
     const std::string root = std::string(dir) + "/";

@@ -2,9 +2,9 @@
 // setTheme (colours, background and foreground layer lists with odd entries:
 // missing, wrong types, NaN, infinities, huge and zero numbers, frame lists and
 // counts, unknown sprite names) and the particle definitions of particleTable;
-// then 60 frames of scrolling, theme-sprite calls, particle emission and update,
-// and drawing run on the recording context. Only engine exceptions may come out:
-// no hang, no sanitizer report.
+// then up to 60 frames of scrolling, theme-sprite calls, particle emission and
+// update, and drawing run on the recording context, the last ten after the input
+// is read. Only engine exceptions may come out: no hang, no sanitizer report.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -146,6 +146,8 @@ std::string particleTable(Bytes& in) {
            ", c = " + particleDefinition(in) + "}} setParticleSystemLimits(-2000, 2000)";
 }
 
+// The frame's emission and limit calls; none once the input is read (the menu
+// particles' update and drawing follow in __fuzzMenuParticles).
 std::string particleCall(Bytes& in) {
     static const char* const COUNTS[] = {"1", "2.5", "40", "130", "0", "-3", "0/0", "1e30"};
     static const char* const NAMES[] = {"'a'", "'b'", "'c'", "'none'"};
@@ -166,7 +168,7 @@ std::string particleCall(Bytes& in) {
             default: break;
         }
     }
-    return out + "updateMenuParticlesNative(1/30) drawMenuParticlesNative()";
+    return out;
 }
 
 // The frame's in-game part: update and the two layers drawGameNative draws.
@@ -208,15 +210,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sheet->addSprite("zero", 0, 0, 0, 0, 0, 0, 0);
         bare.resources.addSpriteSheet("fuzz", sheet.ptr());
         bare.start();
-        // The frame's scrolling and theme drawing, in one function so that frames
-        // compile nothing.
+        // The frame's menu particles, scrolling and theme drawing, in functions
+        // so that an input compiles only its own calls.
         bare.run(
+            "function __fuzzMenuParticles() updateMenuParticlesNative(1/30) drawMenuParticlesNative() end\n"
             "function __fuzzFrame(dt, force)\n"
             "  updateBackgroundAndForegroundScrollingNative(dt, force) rotateThemeSprites(1/30)\n"
             "  drawBackgroundNative() drawForegroundNative()\n"
             "end");
     });
-    GameLua& game = kept.next();
+    const gamefuzz::ReusedGame::Input input = kept.next();
+    GameLua& game = input.game();
     gamefuzz::BareGame& bare = kept.bare;
     // The input's program is compiled once: its steps become functions of __fuzz,
     // called in order between the frames' native parts.
@@ -236,11 +240,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float minWorldScale = static_cast<float>(in.next() % 4) * 0.5f;
     const float maxWorldScale = static_cast<float>(in.next() % 4) * 0.75f;
     const size_t setUpSteps = steps.size();
-    std::vector<bool> themeCalls;
-    for (int frame = 0; frame < 60; ++frame) {
+    // Up to 60 frames: those that read the input, then TRAILING_FRAMES more in
+    // which what the input made moves on (particles age and die, layers scroll),
+    // with a long step and a forced scroll among them.
+    const int TRAILING_FRAMES = 10;
+    std::vector<bool> themeCalls, particleCalls;
+    int frames = 0;
+    for (int trailing = 0; frames < 60 && trailing < TRAILING_FRAMES; ++frames) {
+        if (in.done()) ++trailing;
         themeCalls.push_back(!in.done());
         if (themeCalls.back()) step(themeCall(in));
-        step(particleCall(in));
+        const std::string particles = particleCall(in);
+        particleCalls.push_back(!particles.empty());
+        if (particleCalls.back()) step(particles);
     }
     bare.run(program);
     if (!game.isTable("__fuzz")) std::abort();  // the programs are made to compile
@@ -249,9 +261,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (; next < setUpSteps; ++next) bare.call(functions, steps[next]);
     game.app->minWorldScale = minWorldScale;
     game.app->maxWorldScale = maxWorldScale;
-    for (int frame = 0; frame < 60; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         if (themeCalls[frame]) bare.call(functions, steps[next++]);
-        bare.call(functions, steps[next++]);
+        if (particleCalls[frame]) bare.call(functions, steps[next++]);
+        bare.call(game, "__fuzzMenuParticles");
         particleFrame(game, bare.context.ptr());
         try {
             static_cast<lua::LuaTable&>(game).call("__fuzzFrame", frame % 7 ? 1.0f / 30 : 0.5f, frame % 3 == 0);

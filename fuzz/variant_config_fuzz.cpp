@@ -43,7 +43,7 @@ const char WALK[] =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = [] {
         const std::string root =
-            fuzzroot::makeBundleAndAppData("/tmp/variant-config-fuzz-XXXXXX", {"data", "data/variant"});
+            fuzzroot::makeBundleAndAppData("variant-config-fuzz", {"data", "data/variant"});
         return root.empty() ? root : root + "data/variant/variantconfig.json";
     }();
     if (file.empty()) return 0;

@@ -1,0 +1,124 @@
+// The game the fuzz targets keep across inputs: every input starts from the kept
+// state whatever the inputs before it changed, and frees what it allocated.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <sstream>
+#include <string>
+
+#include <io/AppFolders.h>
+#include <io/test/TempDir.h>
+#include <lang/Clock.h>
+#include <math/Random.h>
+
+#include "../bare_game_fuzz_common.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtimes' allocation hooks (sanitizer/allocator_interface.h,
+// which not every compiler installs).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#define PLUMORA_MALLOC_HOOKS 1
+#endif
+
+namespace {
+
+// The game's files (settings, keychain) go to a folder of the test's own.
+struct ReusedGame : ::testing::Test {
+    ReusedGame() { io::setAppDataPath(appData.path + "/"); }
+    iotest::TempDir appData;
+};
+
+void prepare(gamefuzz::BareGame& bare) {
+    bare.start();
+    bare.run("kept = {x = 1} objects.world = {}");
+}
+
+// What an input can see of the game, as one text.
+std::string seen(gamefuzz::ReusedGame& kept) {
+    kept.bare.run(
+        "probe = 'x ' .. _G.tostring(kept.x) .. ' y ' .. _G.tostring(kept.y) .. ' k5 ' .. _G.tostring(kept.k5)\n"
+        "  .. ' fresh ' .. _G.tostring(fresh) .. ' global ' .. _G.tostring(_G.freshGlobal)\n"
+        "  .. ' box ' .. _G.type(createBox) .. ' mt ' .. _G.tostring(_G.getmetatable(kept))\n"
+        "  .. ' world ' .. _G.tostring(_G.next(objects.world))");
+    GameLua& game = *kept.bare.game;
+    std::ostringstream out;
+    out.precision(17);
+    out << game.get<std::string>("probe") << " objects " << game.objectsByName.size() << " bodies "
+        << game.world->GetBodyCount() << " draw " << math::randomDouble() << " date " << lang::clock::wallSeconds();
+    return out.str();
+}
+
+TEST_F(ReusedGame, EveryInputStartsFromTheKeptState) {
+    gamefuzz::ReusedGame kept(prepare);
+    std::string fresh;
+    {
+        const gamefuzz::ReusedGame::Input input = kept.next();
+        fresh = seen(kept);
+    }
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"changes a kept field", "kept.x = 2"},
+        {"adds fields and globals", "kept.y = {} fresh = 1 _G.freshGlobal = 1"},
+        {"removes a field and a native", "kept.x = nil createBox = nil"},
+        {"sets a metatable", "_G.setmetatable(kept, {__index = function() return 5 end})"},
+        {"adds enough keys to grow the table", "for i = 1, 100 do kept['k' .. i] = i end"},
+        {"builds a world", "createBox('a', '', 10, 10, 20, 20, 1, 0.5, 0.1, false, true, 2)"},
+    };
+    for (const Case& c : cases) {
+        {
+            const gamefuzz::ReusedGame::Input input = kept.next();
+            kept.bare.run(c.script);
+            math::randomDouble();  // the particles draw as they emit
+        }
+        const gamefuzz::ReusedGame::Input input = kept.next();
+        EXPECT_EQ(seen(kept), fresh) << c.name;
+    }
+}
+
+#ifdef PLUMORA_MALLOC_HOOKS
+std::atomic<bool> counting{false};
+std::atomic<size_t> mallocs{0}, frees{0};
+
+void onMalloc(const volatile void*, size_t) {
+    if (counting) ++mallocs;
+}
+void onFree(const volatile void*) {
+    if (counting) ++frees;
+}
+#endif
+
+// libFuzzer takes an input that ends with more allocations than frees for a
+// possible leak and runs its whole-heap leak check on it.
+TEST_F(ReusedGame, AnInputFreesWhatItAllocates) {
+#ifndef PLUMORA_MALLOC_HOOKS
+    GTEST_SKIP() << "needs the sanitizers' allocation hooks";
+#else
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    ASSERT_TRUE(installed);
+    gamefuzz::ReusedGame kept(prepare);
+    // The first inputs may grow buffers the game keeps; the later ones may not.
+    for (int round = 0; round < 4; ++round) {
+        mallocs = frees = 0;
+        counting = true;
+        {
+            const gamefuzz::ReusedGame::Input input = kept.next();
+            kept.bare.run(
+                "local garbage = {} for i = 1, 200 do garbage[i] = {i, 'text ' .. i} end\n"
+                "createBox('a', '', 10, 10, 20, 20, 1, 0.5, 0.1, false, true, 2)\n"
+                "createBox('b', '', 10, 40, 20, 20, 1, 0.5, 0.1, false, true, 2)");
+            for (int step = 0; step < 10; ++step) input.game().stepWorld(1.0f / 30);
+        }
+        counting = false;
+        if (round > 0) {
+            EXPECT_LE(mallocs.load(), frees.load()) << "round " << round;
+        }
+    }
+#endif
+}
+
+}  // namespace
