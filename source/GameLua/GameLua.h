@@ -17,6 +17,7 @@
 #include <box2d/box2d.h>
 
 #include <GameLua/GameObject.h>
+#include <GameLua/detail/Box2DPort.h>
 #include <GameLua/JointRecord.h>
 #include <GameLua/services/PaymentService.h>
 #include <GameLua/services/PushService.h>
@@ -462,6 +463,7 @@ public:
     std::vector<JointRecord> destroyLinks;
     std::vector<std::function<void()>> postStepQueue;  // world changes asked for inside a step
     std::exception_ptr pendingContactError;            // the first Lua error of the running step
+    gamelua::box2dport::RunawayGuard runaways;         // poses of the moving bodies across a step
     lua::LuaTable objectsTable, clippedTextTable, blockTable;
     lua::LuaTable deadBlocks;
     float physicsSimulationScale = 1.0f;

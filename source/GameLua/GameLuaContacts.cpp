@@ -9,6 +9,7 @@
 #include <exception>
 
 #include <GameLua/detail/Box2DPort.h>
+#include <lang/Log.h>
 
 namespace {
 
@@ -240,7 +241,14 @@ void GameLua::stepWorld(float dt) {
                                                      j.dampingRatio);
         }
     }
+    runaways.before(*world);
     world->Step(dt, 10, 10);
+    for (b2Body* b : runaways.after()) {
+        const GameObject* o = gamelua::box2dport::objectOf(b->GetFixtureList());
+        lang::log::log("GameLua", "source/GameLua", "stepWorld", __LINE__, lang::log::WARNING,
+                       "The body of %s was thrown beyond the world's range and is taken out of the simulation",
+                       o ? o->name.c_str() : "(no object)");
+    }
     runPostStepQueue();
     if (pendingContactError) {
         std::exception_ptr error = pendingContactError;

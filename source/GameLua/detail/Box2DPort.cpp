@@ -222,5 +222,38 @@ void setMaxTranslation(float limit) {
 float maxTranslation() { return b2_maxTranslation; }
 float maxTranslationSquared() { return b2_maxTranslationSquared; }
 
+void RunawayGuard::before(b2World& world) {
+    poses_.clear();
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+        poses_.push_back({b, b->GetPosition(), b->GetAngle()});
+    }
+}
+
+const std::vector<b2Body*>& RunawayGuard::after() {
+    stopped_.clear();
+    for (const Pose& pose : poses_) {
+        b2Body& b = *pose.body;
+        const b2Vec2 v = b.GetLinearVelocity();
+        const float w = b.GetAngularVelocity();
+        if (isWorldPoint(b.GetPosition().x, b.GetPosition().y) && isAngle(b.GetAngle()) && std::isfinite(v.x) &&
+            std::isfinite(v.y) && std::isfinite(w)) {
+            continue;
+        }
+        b.SetTransform(pose.position, pose.angle);
+        if (b.GetType() == b2_staticBody) {
+            // A static body takes no velocity; becoming static again zeroes it.
+            b.SetType(b2_kinematicBody);
+            b.SetType(b2_staticBody);
+        } else {
+            b.SetLinearVelocity(b2Vec2_zero);
+            b.SetAngularVelocity(0);
+        }
+        setEnabled(b, false);
+        stopped_.push_back(&b);
+    }
+    poses_.clear();
+    return stopped_;
+}
+
 }  // namespace box2dport
 }  // namespace gamelua

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <vector>
+
 #include <box2d/box2d.h>
 
 struct GameObject;
@@ -97,6 +99,32 @@ void applyForce(b2Body& body, const b2Vec2& force, const b2Vec2& point);
 void setMaxTranslation(float limit);
 float maxTranslation();
 float maxTranslationSquared();
+
+// Keeps every body within the world's range across a step. The solver can throw
+// a body far out (a joint between bodies of very different mass, or with long
+// levers) and, some steps later, to infinity and NaN; an infinite impulse makes
+// even a static body of the joint NaN (its zero inverse mass times infinity).
+// before() notes the pose of every body; after() takes each one that ended the
+// step beyond MAX_COORDINATE or MAX_ANGLE, or with a non-finite pose or velocity,
+// back to its pose from before the step, stops it and takes it out of the
+// simulation (setEnabled false: its joints and contacts stop acting, so their
+// impulses cannot grow on), and returns those bodies. Bodies cannot be made or
+// destroyed while the world steps, so the notes stay valid from before() to
+// after().
+class RunawayGuard {
+public:
+    void before(b2World& world);
+    const std::vector<b2Body*>& after();
+
+private:
+    struct Pose {
+        b2Body* body;
+        b2Vec2 position;
+        float angle;
+    };
+    std::vector<Pose> poses_;
+    std::vector<b2Body*> stopped_;
+};
 
 }  // namespace box2dport
 }  // namespace gamelua

@@ -149,5 +149,35 @@ TEST_F(PhysicsInputs, BadNumbersNeverReachTheWorld) {
     }
 }
 
+// Numbers each within range can still make the solver throw bodies away: a unit
+// box welded, on long levers, to one 800,000 times heavier flies off within a few
+// steps and reaches infinity; welded to a static box far from it, the growing
+// impulse makes the static box NaN. The world stops such a body where it was
+// before the step and takes it out of the simulation, so every body stays
+// finite and within the world.
+TEST_F(PhysicsInputs, BodiesThrownOutOfTheWorldAreStopped) {
+    const char* const SCENES[] = {
+        "createBox('a', '', -1, 0, 1, 1, 1, 0.5, 0.1, true, true, 0)\n"
+        "createBox('b', '', 0, 88, 94, 94, 92, 0.5, 0.1, true, false, 0)\n",
+        "createBox('a', '', -1, 0, 0.5, 1, 1, 0.5, 0.1, true, false, 0)\n"
+        "createBox('b', '', 0, 88, 94, 86, 0, 0.5, 0.1, true, false, -11)\n",
+    };
+    for (const char* scene : SCENES) {
+        SCOPED_TRACE(scene);
+        run(std::string("objects.world = {} objects.joints = {} destroyAllJoints(false, false)\n"
+                        "removeObject('a') removeObject('b')\n") +
+            scene + "createJoint({type = 2, name = 'w', end1 = 'a', end2 = 'b', x1 = -6, x2 = 90, y2 = -127})");
+        for (int i = 0; i < 90; ++i) game->stepWorld(1.0f / 30);
+        EXPECT_EQ(nonFiniteBody(), "");
+        int outOfSimulation = 0;
+        for (const b2Body* b = game->world->GetBodyList(); b; b = b->GetNext()) {
+            EXPECT_TRUE(gamelua::box2dport::isWorldPoint(b->GetPosition().x, b->GetPosition().y));
+            EXPECT_TRUE(gamelua::box2dport::isAngle(b->GetAngle()));
+            outOfSimulation += b->IsEnabled() ? 0 : 1;
+        }
+        EXPECT_GE(outOfSimulation, 1);
+    }
+}
+
 }  // namespace
 }  // namespace gameluatest
