@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include <game/detail/CodePoints.h>
 #include <lang/Exception.h>
@@ -97,10 +100,62 @@ void blend(uint8_t* px, const gr::Color& c, int coverage) {
     px[3] = toByte(a + px[3] / 255.0 * keep);
 }
 
+// The folders fontconfig's default configuration reads fonts from, in its order
+// (the system's before the user's).
+std::vector<std::filesystem::path> fontFolders() {
+    std::vector<std::filesystem::path> out{"/usr/share/fonts", "/usr/local/share/fonts"};
+    const char* home = std::getenv("HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (home && *home) out.emplace_back(std::filesystem::path(home) / ".fonts");
+    if (data && *data) out.emplace_back(std::filesystem::path(data) / "fonts");
+    else if (home && *home) out.emplace_back(std::filesystem::path(home) / ".local/share/fonts");
+    return out;
+}
+
+// The PostScript name of the first face of a font file; empty when FreeType cannot
+// open it.
+std::string postscriptNameOf(const std::string& path) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library(), path.c_str(), 0, &face) != 0) return std::string();
+    const char* name = FT_Get_Postscript_Name(face);
+    std::string out = name ? name : "";
+    FT_Done_Face(face);
+    return out;
+}
+
+// A font file named after the font (as "DejaVuSans.ttf" holds the face
+// "DejaVuSans") in the font folders, whose face has that PostScript name. Reading
+// fontconfig's configuration costs several milliseconds at start-up; a name found
+// this way needs none of it. Not found: the caller asks fontconfig.
+bool findNamedFontFile(const std::string& name, FontFile& out) {
+    if (name.find('/') != std::string::npos || name == "." || name == "..") return false;
+    static const char* const EXTENSIONS[] = {".ttf", ".otf"};
+    for (const std::filesystem::path& folder : fontFolders()) {
+        std::error_code error;
+        std::filesystem::recursive_directory_iterator it(
+            folder, std::filesystem::directory_options::skip_permission_denied, error);
+        // Font packages nest a folder or two deep (truetype/dejavu/); deeper trees are
+        // left to fontconfig.
+        for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (it.depth() >= 3) it.disable_recursion_pending();
+            const std::filesystem::path& path = it->path();
+            if (path.stem() != name) continue;
+            const std::string extension = path.extension().string();
+            if (std::find(std::begin(EXTENSIONS), std::end(EXTENSIONS), extension) == std::end(EXTENSIONS)) continue;
+            if (!it->is_regular_file(error) || postscriptNameOf(path.string()) != name) continue;
+            out.path = path.string();
+            out.index = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool findFontFile(const std::string& name, FontFile& out) {
     if (name.empty()) return false;
+    if (findNamedFontFile(name, out)) return true;
     for (const InstalledFont& f : installedFonts()) {
         if (f.postscriptName == name || std::find(f.fullNames.begin(), f.fullNames.end(), name) != f.fullNames.end()) {
             out = f.file;
