@@ -3,7 +3,7 @@
 # ran: 300 bodies, 10 joints and 700 decorations, beginning contacts reported to
 # "blockCollision", blocks cracked by the damage model, none escaped; and, the run
 # being offline, that the dynamic loader never opened libcurl (its TLS, Kerberos and
-# LDAP chain is loaded by the first request only).
+# LDAP chain is loaded by the first request only) nor libcrypto (by the first digest).
 # PROGRAM: plumora; BUNDLE: the scene's assembled bundle; OUT: a scratch folder.
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
@@ -37,6 +37,6 @@ endif()
 if("${output}${errors}" MATCHES "bench level did not load|bench level: no block")
   message(FATAL_ERROR "the scene's logic reported an error:\n${output}\n${errors}")
 endif()
-if(errors MATCHES "file=(libcurl[^ ]*)")
+if(errors MATCHES "file=((libcurl|libssl|libcrypto)[^ ]*)")
   message(FATAL_ERROR "the offline scene loaded ${CMAKE_MATCH_1}")
 endif()
