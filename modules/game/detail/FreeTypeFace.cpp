@@ -7,7 +7,12 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -112,11 +117,53 @@ std::vector<std::filesystem::path> fontFolders() {
     return out;
 }
 
+// A font file read through positioned reads, where FreeType's own stream maps the
+// whole file: only the tables and glyphs it loads (copied into its frames) then
+// cost memory, not the pages of a mapping.
+unsigned long readFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    const int fd = static_cast<int>(stream->descriptor.value);
+    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 when it lands in the file
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<unsigned long>(n);
+    }
+    return done;
+}
+
+// FreeType closes the stream with the face (and when opening fails): the file and
+// the stream record end here.
+void closeFontFile(FT_Stream stream) {
+    ::close(static_cast<int>(stream->descriptor.value));
+    delete stream;
+}
+
+FT_Error openFace(const std::string& path, int index, FT_Face* face) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FT_Err_Cannot_Open_Resource;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    FT_Stream stream = new FT_StreamRec();
+    stream->size = static_cast<unsigned long>(st.st_size);
+    stream->descriptor.value = fd;
+    stream->read = readFontFile;
+    stream->close = closeFontFile;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    return FT_Open_Face(library(), &args, index, face);
+}
+
 // The PostScript name of the first face of a font file; empty when FreeType cannot
 // open it.
 std::string postscriptNameOf(const std::string& path) {
     FT_Face face = nullptr;
-    if (FT_New_Face(library(), path.c_str(), 0, &face) != 0) return std::string();
+    if (openFace(path, 0, &face) != 0) return std::string();
     const char* name = FT_Get_Postscript_Name(face);
     std::string out = name ? name : "";
     FT_Done_Face(face);
@@ -185,7 +232,7 @@ struct FreeTypeFace::Face {
 
 FreeTypeFace::FreeTypeFace(const FontFile& file, int pixelSize) : face_(new Face) {
     std::fill(std::begin(asciiAdvances_), std::end(asciiAdvances_), -1L);
-    if (FT_New_Face(library(), file.path.c_str(), file.index, &face_->face) != 0)
+    if (openFace(file.path, file.index, &face_->face) != 0)
         throw lang::Exception(lang::Format("Font file {0} cannot be read", file.path));
     FT_Set_Pixel_Sizes(face_->face, 0, static_cast<FT_UInt>(std::max(1, std::min(pixelSize, 4096))));
     const FT_Size_Metrics& m = face_->face->size->metrics;
