@@ -1,7 +1,9 @@
 # Plays the scene benchmark's bundle headless in the main program for 300 frames
 # of its manual clock (5 s of the game) and checks the scene the logic built and
 # ran: 300 bodies, 10 joints and 700 decorations, beginning contacts reported to
-# "blockCollision", blocks cracked by the damage model, none escaped.
+# "blockCollision", blocks cracked by the damage model, none escaped; and, the run
+# being offline, that the dynamic loader never opened libcurl (its TLS, Kerberos and
+# LDAP chain is loaded by the first request only) nor libcrypto (by the first digest).
 # PROGRAM: plumora; BUNDLE: the scene's assembled bundle; OUT: a scratch folder.
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
@@ -9,8 +11,11 @@ set(ENV{XDG_CACHE_HOME} "${OUT}/cache")
 set(ENV{XDG_DATA_HOME} "${OUT}/data")
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
+# The loader names every library it opens on the standard error.
+set(ENV{LD_DEBUG} "files")
 execute_process(COMMAND "${PROGRAM}" --bundle "${BUNDLE}" --frames 302 --offline --screenshot "${OUT}/scene.png"
   RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 110)
+unset(ENV{LD_DEBUG})
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the scene's run failed (${rc}):\n${output}\n${errors}")
 endif()
@@ -31,4 +36,7 @@ if(collisions LESS 300 OR broken LESS 1 OR NOT respawned EQUAL 0)
 endif()
 if("${output}${errors}" MATCHES "bench level did not load|bench level: no block")
   message(FATAL_ERROR "the scene's logic reported an error:\n${output}\n${errors}")
+endif()
+if(errors MATCHES "file=((libcurl|libssl|libcrypto)[^ ]*)")
+  message(FATAL_ERROR "the offline scene loaded ${CMAKE_MATCH_1}")
 endif()

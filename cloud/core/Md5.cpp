@@ -1,7 +1,7 @@
-// MD5 through OpenSSL's digest interface.
+// MD5 through OpenSSL's digest interface, opened at the first digest.
 #include <core/Md5.h>
 
-#include <openssl/evp.h>
+#include <core/Libcrypto.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -9,8 +9,8 @@
 namespace qvs {
 
 struct Md5::Context {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(ctx); }
+    EVP_MD_CTX* ctx = libcrypto::newContext();
+    ~Context() { libcrypto::freeContext(ctx); }
 };
 
 Md5::Md5() : ctx_(new Context) {
@@ -21,18 +21,18 @@ Md5::Md5() : ctx_(new Context) {
 Md5::~Md5() = default;
 
 void Md5::init() {
-    EVP_DigestInit_ex(ctx_->ctx, EVP_md5(), nullptr);
+    libcrypto::digestInit(ctx_->ctx, libcrypto::md5());
     finalized_ = false;
 }
 
 void Md5::update(const void* data, size_t size) {
-    if (!finalized_) EVP_DigestUpdate(ctx_->ctx, data, size);
+    if (!finalized_) libcrypto::digestUpdate(ctx_->ctx, data, size);
 }
 
 void Md5::finalize() {
     if (finalized_) return;
     unsigned int n = 0;
-    EVP_DigestFinal_ex(ctx_->ctx, digest_, &n);
+    libcrypto::digestFinal(ctx_->ctx, digest_, &n);
     finalized_ = true;
 }
 

@@ -1,11 +1,11 @@
 #include <payment/TransactionQueue.h>
 
+#include <core/Libcrypto.h>
 #include <lang/Clock.h>
 #include <lang/EventProcessor.h>
 #include <statefile/StateFile.h>
 #include <util/RandomUuid.h>
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 
@@ -56,7 +56,7 @@ TransactionQueue::~TransactionQueue() { store().removeObserver(this); }
 std::string TransactionQueue::sha256Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    libcrypto::digest(text.data(), text.size(), digest, &length, libcrypto::sha256());
     static const char* const HEX = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < length; ++i) {

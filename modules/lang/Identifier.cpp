@@ -6,6 +6,7 @@
 #include <lang/MurmurHash3.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -20,20 +21,45 @@ struct NameHash {
     }
 };
 
+// The texts of handles, in blocks made as handles reach them: a program interns a
+// few hundred names, and a table of every possible one would be a megabyte of
+// empty strings touched at start-up. Blocks never move, so a text's address is
+// fixed for the life of the process.
+constexpr uint32_t BLOCK = 256;
+constexpr uint32_t BLOCKS = Identifier::CAPACITY / BLOCK;
+static_assert(Identifier::CAPACITY % BLOCK == 0, "whole blocks");
+
 struct Table {
-    // Next handle to give out. names[h] is written before next passes h, so a
-    // reader that sees h < next (acquire) sees the finished text.
+    // Next handle to give out. The text of h (and its block) is written before
+    // next passes h, so a reader that sees h < next (acquire) sees the finished text.
     std::atomic<uint64_t> next{1};
-    std::string names[Identifier::CAPACITY];
-    // Keys view the characters held in names.
+    // Written under the lock before next publishes their handles.
+    std::atomic<std::string*> blocks[BLOCKS] = {};
+    // Keys view the characters held in the blocks.
     std::unordered_map<std::string_view, uint16_t, NameHash> index;
     // Interning is rare (static initialisers, object creation); the lock keeps a
     // worker that creates a named object from corrupting the index.
     std::mutex lock;
 
     Table() {
-        names[0] = "<na>";
+        slot(0) = "<na>";
         index.max_load_factor(1.0f);
+    }
+
+    // The text of handle h; with the lock held its block is made when missing.
+    std::string& slot(uint64_t h) {
+        std::atomic<std::string*>& block = blocks[h / BLOCK];
+        std::string* texts = block.load(std::memory_order_relaxed);
+        if (!texts) {
+            texts = new std::string[BLOCK];
+            block.store(texts, std::memory_order_relaxed);
+        }
+        return texts[h % BLOCK];
+    }
+
+    // The text of a published handle (h < next, read with acquire).
+    const std::string& text(uint64_t h) const {
+        return blocks[h / BLOCK].load(std::memory_order_relaxed)[h % BLOCK];
     }
 };
 
@@ -69,15 +95,16 @@ uint16_t Identifier::intern(const std::string& text) {
     if (h >= CAPACITY)
         throw Exception(Format("Identifier table full ({0} names), cannot intern \"{1}\"",
                                static_cast<double>(CAPACITY - 1), text));
-    t.names[h] = text;
-    t.index[std::string_view(t.names[h])] = static_cast<uint16_t>(h);
+    std::string& slot = t.slot(h);
+    slot = text;
+    t.index[std::string_view(slot)] = static_cast<uint16_t>(h);
     t.next.store(h + 1, std::memory_order_release);
     return static_cast<uint16_t>(h);
 }
 
 const std::string& Identifier::name(uint16_t handle) {
     Table& t = table();
-    if (handle < t.next.load(std::memory_order_acquire)) return t.names[handle];
+    if (handle < t.next.load(std::memory_order_acquire)) return t.text(handle);
     return outOfRange();
 }
 

@@ -7,9 +7,17 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include <game/detail/CodePoints.h>
 #include <lang/Exception.h>
@@ -97,10 +105,104 @@ void blend(uint8_t* px, const gr::Color& c, int coverage) {
     px[3] = toByte(a + px[3] / 255.0 * keep);
 }
 
+// The folders fontconfig's default configuration reads fonts from, in its order
+// (the system's before the user's).
+std::vector<std::filesystem::path> fontFolders() {
+    std::vector<std::filesystem::path> out{"/usr/share/fonts", "/usr/local/share/fonts"};
+    const char* home = std::getenv("HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (home && *home) out.emplace_back(std::filesystem::path(home) / ".fonts");
+    if (data && *data) out.emplace_back(std::filesystem::path(data) / "fonts");
+    else if (home && *home) out.emplace_back(std::filesystem::path(home) / ".local/share/fonts");
+    return out;
+}
+
+// A font file read through positioned reads, where FreeType's own stream maps the
+// whole file: only the tables and glyphs it loads (copied into its frames) then
+// cost memory, not the pages of a mapping.
+unsigned long readFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    const int fd = static_cast<int>(stream->descriptor.value);
+    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 when it lands in the file
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<unsigned long>(n);
+    }
+    return done;
+}
+
+// FreeType closes the stream with the face (and when opening fails): the file and
+// the stream record end here.
+void closeFontFile(FT_Stream stream) {
+    ::close(static_cast<int>(stream->descriptor.value));
+    delete stream;
+}
+
+FT_Error openFace(const std::string& path, int index, FT_Face* face) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FT_Err_Cannot_Open_Resource;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    FT_Stream stream = new FT_StreamRec();
+    stream->size = static_cast<unsigned long>(st.st_size);
+    stream->descriptor.value = fd;
+    stream->read = readFontFile;
+    stream->close = closeFontFile;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    return FT_Open_Face(library(), &args, index, face);
+}
+
+// The PostScript name of the first face of a font file; empty when FreeType cannot
+// open it.
+std::string postscriptNameOf(const std::string& path) {
+    FT_Face face = nullptr;
+    if (openFace(path, 0, &face) != 0) return std::string();
+    const char* name = FT_Get_Postscript_Name(face);
+    std::string out = name ? name : "";
+    FT_Done_Face(face);
+    return out;
+}
+
+// A font file named after the font (as "DejaVuSans.ttf" holds the face
+// "DejaVuSans") in the font folders, whose face has that PostScript name. Reading
+// fontconfig's configuration costs several milliseconds at start-up; a name found
+// this way needs none of it. Not found: the caller asks fontconfig.
+bool findNamedFontFile(const std::string& name, FontFile& out) {
+    if (name.find('/') != std::string::npos || name == "." || name == "..") return false;
+    static const char* const EXTENSIONS[] = {".ttf", ".otf"};
+    for (const std::filesystem::path& folder : fontFolders()) {
+        std::error_code error;
+        std::filesystem::recursive_directory_iterator it(
+            folder, std::filesystem::directory_options::skip_permission_denied, error);
+        // Font packages nest a folder or two deep (truetype/dejavu/); deeper trees are
+        // left to fontconfig.
+        for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (it.depth() >= 3) it.disable_recursion_pending();
+            const std::filesystem::path& path = it->path();
+            if (path.stem() != name) continue;
+            const std::string extension = path.extension().string();
+            if (std::find(std::begin(EXTENSIONS), std::end(EXTENSIONS), extension) == std::end(EXTENSIONS)) continue;
+            if (!it->is_regular_file(error) || postscriptNameOf(path.string()) != name) continue;
+            out.path = path.string();
+            out.index = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool findFontFile(const std::string& name, FontFile& out) {
     if (name.empty()) return false;
+    if (findNamedFontFile(name, out)) return true;
     for (const InstalledFont& f : installedFonts()) {
         if (f.postscriptName == name || std::find(f.fullNames.begin(), f.fullNames.end(), name) != f.fullNames.end()) {
             out = f.file;
@@ -130,7 +232,7 @@ struct FreeTypeFace::Face {
 
 FreeTypeFace::FreeTypeFace(const FontFile& file, int pixelSize) : face_(new Face) {
     std::fill(std::begin(asciiAdvances_), std::end(asciiAdvances_), -1L);
-    if (FT_New_Face(library(), file.path.c_str(), file.index, &face_->face) != 0)
+    if (openFace(file.path, file.index, &face_->face) != 0)
         throw lang::Exception(lang::Format("Font file {0} cannot be read", file.path));
     FT_Set_Pixel_Sizes(face_->face, 0, static_cast<FT_UInt>(std::max(1, std::min(pixelSize, 4096))));
     const FT_Size_Metrics& m = face_->face->size->metrics;

@@ -1,5 +1,6 @@
-// The platform side of system fonts on Linux: fontconfig finds a font file by the
-// font's PostScript or full name and lists the names family by family; FreeType
+// The platform side of system fonts on Linux: a font file named after the font, or
+// else fontconfig, finds a font by its PostScript or full name; fontconfig lists
+// the names family by family; FreeType
 // measures and renders texts with one face at one pixel size (a point is a pixel).
 #pragma once
 

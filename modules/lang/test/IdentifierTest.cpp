@@ -4,10 +4,13 @@
 #include <lang/Identifier.h>
 #include <lang/MurmurHash3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using lang::Identifier;
 
@@ -31,6 +34,37 @@ TEST(Identifier, EmptyAndOutOfRange) {
     EXPECT_STREQ("<na>", Identifier(static_cast<const char*>(nullptr)).c_str());
     EXPECT_EQ(0, Identifier("").handle());
     EXPECT_EQ("<identifier handle out of range>", Identifier::name(Identifier::CAPACITY - 1));
+}
+
+TEST(Identifier, TextsStayPutWhileTheTableGrows) {
+    // Over a thousand names span several of the table's blocks; a text interned
+    // first keeps its address, and every handle keeps its text.
+    const Identifier first("IdentifierTest.grow.first");
+    const char* const text = first.c_str();
+    std::vector<uint16_t> handles;
+    for (int i = 0; i < 1100; ++i) handles.push_back(Identifier::intern("IdentifierTest.grow." + std::to_string(i)));
+    for (size_t i = 1; i < handles.size(); ++i) ASSERT_EQ(handles[i - 1] + 1, handles[i]);
+    EXPECT_EQ(text, Identifier::name(first.handle()).c_str());
+    for (size_t i = 0; i < handles.size(); ++i)
+        ASSERT_EQ("IdentifierTest.grow." + std::to_string(i), Identifier::name(handles[i]));
+}
+
+TEST(Identifier, HandlesPublishedToAnotherThreadReadTheirText) {
+    // A reader sees the text of every handle another thread has just interned,
+    // blocks made meanwhile included.
+    std::atomic<uint32_t> latest{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const uint32_t h = latest.load();
+            if (h && Identifier::name(static_cast<uint16_t>(h)).compare(0, 21, "IdentifierTest.shared") != 0) ++wrong;
+        }
+    });
+    for (int i = 0; i < 1000; ++i) latest.store(Identifier::intern("IdentifierTest.shared." + std::to_string(i)));
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 TEST(IdentifierDeathTest, FullTableThrowsInsteadOfOverflowing) {

@@ -1,7 +1,7 @@
 // Cookie-list parsing, matching against a URL and the cookie-file line builder.
 #include <net/detail/CookieLines.h>
 
-#include <curl/curl.h>
+#include <net/detail/Libcurl.h>
 #include <strings.h>
 
 #include <cerrno>
@@ -44,8 +44,8 @@ bool isLoopback(const std::string& host) {
 std::string urlPart(CURLU* u, CURLUPart part) {
     char* text = nullptr;
     std::string out;
-    if (curl_url_get(u, part, &text, 0) == CURLUE_OK && text) out = text;
-    curl_free(text);
+    if (libcurl::url_get(u, part, &text, 0) == CURLUE_OK && text) out = text;
+    libcurl::free(text);
     return out;
 }
 
@@ -104,9 +104,9 @@ bool cookieApplies(const StoredCookie& c, const std::string& host, const std::st
 std::vector<std::string> cookieLinesForUrl(const std::vector<std::string>& listLines, const std::string& url,
                                            double nowSeconds) {
     std::vector<std::string> out;
-    CURLU* u = curl_url();
+    CURLU* u = libcurl::url();
     if (!u) return out;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (libcurl::url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         const std::string scheme = urlPart(u, CURLUPART_SCHEME);
         const std::string host = urlPart(u, CURLUPART_HOST);
         const std::string path = urlPart(u, CURLUPART_PATH);
@@ -117,7 +117,7 @@ std::vector<std::string> cookieLinesForUrl(const std::vector<std::string>& listL
                 out.push_back(cookieFileLine(c));
         }
     }
-    curl_url_cleanup(u);
+    libcurl::url_cleanup(u);
     return out;
 }
 

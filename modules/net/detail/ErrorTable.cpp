@@ -1,7 +1,7 @@
 // CURLcode to transport error code and message.
 #include <net/detail/ErrorTable.h>
 
-#include <curl/curl.h>
+#include <net/detail/Libcurl.h>
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 // Resolving a redirection's target with the transfer library's URL parser.
 #include <net/detail/Redirect.h>
 
-#include <curl/curl.h>
+#include <net/detail/Libcurl.h>
 
 #include <strings.h>
 
@@ -16,9 +16,9 @@ struct Parts {
 
 std::string part(CURLU* u, CURLUPart which, unsigned flags) {
     char* text = nullptr;
-    if (curl_url_get(u, which, &text, flags) != CURLUE_OK || !text) return std::string();
+    if (libcurl::url_get(u, which, &text, flags) != CURLUE_OK || !text) return std::string();
     std::string out(text);
-    curl_free(text);
+    libcurl::free(text);
     return out;
 }
 
@@ -34,11 +34,11 @@ bool sameText(const std::string& a, const std::string& b) {
 
 RedirectTarget resolveRedirect(const std::string& from, const std::string& location) {
     RedirectTarget out;
-    CURLU* u = curl_url();
+    CURLU* u = libcurl::url();
     if (!u) return out;
-    if (curl_url_set(u, CURLUPART_URL, from.c_str(), 0) == CURLUE_OK) {
+    if (libcurl::url_set(u, CURLUPART_URL, from.c_str(), 0) == CURLUE_OK) {
         const Parts before = partsOf(u);
-        if (!location.empty() && curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+        if (!location.empty() && libcurl::url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
             const Parts after = partsOf(u);
             const bool web = sameText(after.scheme, "http") || sameText(after.scheme, "https");
             out.url = part(u, CURLUPART_URL, 0);
@@ -48,7 +48,7 @@ RedirectTarget resolveRedirect(const std::string& from, const std::string& locat
             out.downgrade = sameText(before.scheme, "https") && sameText(after.scheme, "http");
         }
     }
-    curl_url_cleanup(u);
+    libcurl::url_cleanup(u);
     return out;
 }
 

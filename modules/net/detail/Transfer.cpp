@@ -114,7 +114,7 @@ Transfer::Transfer(Session& owner, const Transfer& previous)
 void Transfer::chooseRedirect() {
     char* effective = nullptr;
     std::string from = url;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) from = effective;
+    if (libcurl::easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) from = effective;
     const RedirectTarget target = resolveRedirect(from, head.location());
     if (!target.valid || target.downgrade) {
         head.keepAsFinal();
@@ -126,14 +126,14 @@ void Transfer::chooseRedirect() {
 }
 
 Transfer::~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    curl_slist_free_all(headerList);
+    if (easy) libcurl::easy_cleanup(easy);
+    libcurl::slist_free_all(headerList);
 }
 
 void Transfer::touch() { lastActivityMs = monotonicMillisUp(); }
 
 bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason) {
-    easy = curl_easy_init();
+    easy = libcurl::easy_init();
     if (!easy) {
         reason = "curl_easy_init failed";
         return false;
@@ -145,7 +145,7 @@ bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason
                            (r.hasBody || method != "DELETE") && method == r.method;
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
-        if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
+        if (rc == CURLE_OK) rc = libcurl::easy_setopt(easy, option, value);
     };
     set(CURLOPT_PRIVATE, static_cast<void*>(this));
     set(CURLOPT_URL, url.c_str());
@@ -196,13 +196,13 @@ bool Transfer::configure(CURLSH* share, long long idleLimit, std::string& reason
         }
         // curl drops a field given as "Name:"; "Name;" sends it with no value.
         const std::string line = field.second.empty() ? field.first + ";" : field.first + ":" + field.second;
-        headerList = curl_slist_append(headerList, line.c_str());
+        headerList = libcurl::slist_append(headerList, line.c_str());
     }
     // No "Expect: 100-continue" round trip before large bodies.
-    headerList = curl_slist_append(headerList, "Expect:");
+    headerList = libcurl::slist_append(headerList, "Expect:");
     set(CURLOPT_HTTPHEADER, headerList);
     if (rc != CURLE_OK) {
-        reason = curl_easy_strerror(rc);
+        reason = libcurl::easy_strerror(rc);
         return false;
     }
     return true;
@@ -212,16 +212,16 @@ void Transfer::readHead() {
     headRead = true;
     HttpResponse& response = task->response;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    libcurl::easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     response.statusCode = head.status() ? head.status() : static_cast<int>(status);
     char* url = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
+    if (libcurl::easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
     response.headers = head.lines();
     std::vector<std::string> listLines;
     curl_slist* cookies = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+    if (libcurl::easy_getinfo(easy, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
         for (curl_slist* c = cookies; c; c = c->next) listLines.push_back(c->data);
-        curl_slist_free_all(cookies);
+        libcurl::slist_free_all(cookies);
     }
     response.cookies.clear();
     if (!listLines.empty()) response.cookies = cookieLinesForUrl(listLines, response.url, lang::clock::wallSeconds());

@@ -2,7 +2,7 @@
 // the callbacks through which curl feeds the task. Transport thread only.
 #pragma once
 
-#include <curl/curl.h>
+#include <net/detail/Libcurl.h>
 
 #include <memory>
 #include <string>

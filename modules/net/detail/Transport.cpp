@@ -41,12 +41,6 @@ const long MAX_HOST_CONNECTIONS = 6;
 }  // namespace
 
 Transport::Loop::Loop() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    share = curl_share_init();
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Loop::lockShare);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Loop::unlockShare);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, static_cast<void*>(this));
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     epollFd = epoll_create1(EPOLL_CLOEXEC);
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event ev{};
@@ -62,7 +56,7 @@ Transport::Loop::~Loop() {
     thread.join();
     const std::set<std::shared_ptr<Session>> all = sessions;
     for (const auto& s : all) drop(s);
-    curl_share_cleanup(share);
+    if (share) libcurl::share_cleanup(share);
     ::close(wakeFd);
     ::close(epollFd);
 }
@@ -117,16 +111,28 @@ int Transport::Loop::onTimer(CURLM*, long timeoutMs, void* user) {
     return 0;
 }
 
+CURLSH* Transport::Loop::ensureShare() {
+    // Made with the first transfer, so that libcurl is opened only by a request.
+    if (share) return share;
+    share = libcurl::share_init();
+    if (!share) return nullptr;
+    libcurl::share_setopt(share, CURLSHOPT_LOCKFUNC, &Loop::lockShare);
+    libcurl::share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Loop::unlockShare);
+    libcurl::share_setopt(share, CURLSHOPT_USERDATA, static_cast<void*>(this));
+    libcurl::share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    return share;
+}
+
 bool Transport::Loop::ensureMulti(Session& s) {
     if (s.multi) return true;
-    s.multi = curl_multi_init();
+    s.multi = libcurl::multi_init();
     if (!s.multi) return false;
     s.loop = this;
-    curl_multi_setopt(s.multi, CURLMOPT_SOCKETFUNCTION, &Loop::onSocket);
-    curl_multi_setopt(s.multi, CURLMOPT_SOCKETDATA, static_cast<void*>(&s));
-    curl_multi_setopt(s.multi, CURLMOPT_TIMERFUNCTION, &Loop::onTimer);
-    curl_multi_setopt(s.multi, CURLMOPT_TIMERDATA, static_cast<void*>(&s));
-    curl_multi_setopt(s.multi, CURLMOPT_MAX_HOST_CONNECTIONS, MAX_HOST_CONNECTIONS);
+    libcurl::multi_setopt(s.multi, CURLMOPT_SOCKETFUNCTION, &Loop::onSocket);
+    libcurl::multi_setopt(s.multi, CURLMOPT_SOCKETDATA, static_cast<void*>(&s));
+    libcurl::multi_setopt(s.multi, CURLMOPT_TIMERFUNCTION, &Loop::onTimer);
+    libcurl::multi_setopt(s.multi, CURLMOPT_TIMERDATA, static_cast<void*>(&s));
+    libcurl::multi_setopt(s.multi, CURLMOPT_MAX_HOST_CONNECTIONS, MAX_HOST_CONNECTIONS);
     return true;
 }
 
@@ -187,7 +193,7 @@ void Transport::Loop::dispatch(int fd, uint32_t events) {
     if (events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
     if (events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
     int running = 0;
-    curl_multi_socket_action(s.multi, fd, mask, &running);
+    libcurl::multi_socket_action(s.multi, fd, mask, &running);
     collectDone(s);
 }
 
@@ -200,7 +206,7 @@ void Transport::Loop::onTimers() {
         if (!s->multi) continue;
         s->timerDeadlineMs = -1;
         int running = 0;
-        curl_multi_socket_action(s->multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        libcurl::multi_socket_action(s->multi, CURL_SOCKET_TIMEOUT, 0, &running);
         collectDone(*s);
     }
 }

@@ -5,7 +5,7 @@
 // so each queue's completion ring has exactly one producer.
 #pragma once
 
-#include <curl/curl.h>
+#include <net/detail/Libcurl.h>
 
 #include <map>
 #include <memory>

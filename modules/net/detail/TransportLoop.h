@@ -43,6 +43,8 @@ struct Transport::Loop {
     void endTask(Session& s, std::shared_ptr<HttpTaskImpl> task, std::optional<HttpError> error);
     void drop(const std::shared_ptr<Session>& s);
     bool ensureMulti(Session& s);
+    // The cookie share, made at the first transfer; null when libcurl is unusable.
+    CURLSH* ensureShare();
 
     static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void* socketData);
     static int onTimer(CURLM* multi, long timeoutMs, void* user);
@@ -56,7 +58,7 @@ struct Transport::Loop {
 
     int epollFd = -1;
     int wakeFd = -1;
-    CURLSH* share = nullptr;
+    CURLSH* share = nullptr;  // transport thread, then the destructor after the join
     std::mutex shareMutex;
 
     std::mutex commandMutex;

@@ -24,10 +24,10 @@ HttpError toError(const TransportError& e) { return HttpError(e.code, e.message)
 // An absolute URL with a scheme; curl would otherwise guess "http://" for a text
 // without one and look its first word up as a host.
 bool isAbsoluteUrl(const std::string& url) {
-    CURLU* u = curl_url();
+    CURLU* u = libcurl::url();
     if (!u) return false;
-    const bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-    curl_url_cleanup(u);
+    const bool ok = libcurl::url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    libcurl::url_cleanup(u);
     return ok;
 }
 
@@ -60,7 +60,7 @@ void Transport::Loop::checkIdle() {
 void Transport::Loop::collectDone(Session& s) {
     if (!s.multi) return;
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+    while (CURLMsg* msg = libcurl::multi_info_read(s.multi, &left)) {
         if (msg->msg == CURLMSG_DONE) finish(s, msg->easy_handle, msg->data.result);
     }
 }
@@ -82,19 +82,19 @@ void Transport::Loop::startTransfer(const std::shared_ptr<Session>& s, const std
 bool Transport::Loop::add(Session& s, std::unique_ptr<Transfer> t) {
     const long long idle = s.interval > 0 ? std::llround(s.interval * 1000.0) : defaultIdleTimeoutMillis();
     std::string reason;
-    if (!t->configure(share, idle > 0 ? idle : 1, reason)) {
+    if (!t->configure(ensureShare(), idle > 0 ? idle : 1, reason)) {
         lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
                        reason.c_str());
         return false;
     }
     CURL* easy = t->easy;
     // Connections keep the close hook of the transfer that opened them.
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Loop::onCloseSocket);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, static_cast<void*>(this));
-    const CURLMcode rc = curl_multi_add_handle(s.multi, easy);
+    libcurl::easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Loop::onCloseSocket);
+    libcurl::easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, static_cast<void*>(this));
+    const CURLMcode rc = libcurl::multi_add_handle(s.multi, easy);
     if (rc != CURLM_OK) {
         lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
-                       curl_multi_strerror(rc));
+                       libcurl::multi_strerror(rc));
         return false;
     }
     const long long deadline = t->lastActivityMs + t->idleLimitMs;
@@ -108,9 +108,9 @@ void Transport::Loop::finish(Session& s, CURL* easy, CURLcode result) {
     if (it == s.transfers.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
     s.transfers.erase(it);
-    curl_multi_remove_handle(s.multi, easy);
+    libcurl::multi_remove_handle(s.multi, easy);
     long osErrno = 0;
-    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    libcurl::easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
     std::optional<HttpError> error;
     if (t->task->cancelled) {
         error = toError(errorForCode(ERROR_CANCELLED));
@@ -141,9 +141,9 @@ void Transport::Loop::endTask(Session& s, std::shared_ptr<HttpTaskImpl> task, st
 
 void Transport::Loop::drop(const std::shared_ptr<Session>& s) {
     s->owner = nullptr;
-    for (auto& t : s->transfers) curl_multi_remove_handle(s->multi, t.first);
+    for (auto& t : s->transfers) libcurl::multi_remove_handle(s->multi, t.first);
     s->transfers.clear();
-    if (s->multi) curl_multi_cleanup(s->multi);
+    if (s->multi) libcurl::multi_cleanup(s->multi);
     s->multi = nullptr;
     s->timerDeadlineMs = -1;
     for (auto it = sockets.begin(); it != sockets.end();) {

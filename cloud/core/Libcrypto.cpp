@@ -1,0 +1,82 @@
+// Opens libcrypto with the dynamic loader at the first digest and forwards to it.
+#include <core/Libcrypto.h>
+
+#include <dlfcn.h>
+
+#ifndef PLUMORA_LIBCRYPTO_SONAME
+#define PLUMORA_LIBCRYPTO_SONAME "libcrypto.so.3"
+#endif
+
+namespace qvs {
+namespace libcrypto {
+
+namespace {
+
+struct Api {
+    bool open = false;
+    const EVP_MD* (*md5)();
+    const EVP_MD* (*sha256)();
+    EVP_MD_CTX* (*newContext)();
+    void (*freeContext)(EVP_MD_CTX*);
+    int (*digestInit)(EVP_MD_CTX*, const EVP_MD*, ENGINE*);
+    int (*digestUpdate)(EVP_MD_CTX*, const void*, size_t);
+    int (*digestFinal)(EVP_MD_CTX*, unsigned char*, unsigned int*);
+    int (*digest)(const void*, size_t, unsigned char*, unsigned int*, const EVP_MD*, ENGINE*);
+};
+
+template <class F>
+bool bind(void* library, const char* name, F& slot) {
+    void* symbol = dlsym(library, name);
+    slot = reinterpret_cast<F>(symbol);
+    return symbol != nullptr;
+}
+
+Api loadApi() {
+    Api api{};
+    void* library = dlopen(PLUMORA_LIBCRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return api;
+    api.open = bind(library, "EVP_md5", api.md5) && bind(library, "EVP_sha256", api.sha256) &&
+               bind(library, "EVP_MD_CTX_new", api.newContext) && bind(library, "EVP_MD_CTX_free", api.freeContext) &&
+               bind(library, "EVP_DigestInit_ex", api.digestInit) &&
+               bind(library, "EVP_DigestUpdate", api.digestUpdate) &&
+               bind(library, "EVP_DigestFinal_ex", api.digestFinal) && bind(library, "EVP_Digest", api.digest);
+    return api;
+}
+
+// Opened once, by whichever thread calls first; never unloaded.
+const Api& api() {
+    static const Api loaded = loadApi();
+    return loaded;
+}
+
+}  // namespace
+
+const EVP_MD* md5() { return api().open ? api().md5() : nullptr; }
+const EVP_MD* sha256() { return api().open ? api().sha256() : nullptr; }
+
+EVP_MD_CTX* newContext() { return api().open ? api().newContext() : nullptr; }
+
+void freeContext(EVP_MD_CTX* ctx) {
+    if (api().open) api().freeContext(ctx);
+}
+
+int digestInit(EVP_MD_CTX* ctx, const EVP_MD* type) {
+    return api().open && ctx && type ? api().digestInit(ctx, type, nullptr) : 0;
+}
+
+int digestUpdate(EVP_MD_CTX* ctx, const void* data, size_t size) {
+    return api().open && ctx ? api().digestUpdate(ctx, data, size) : 0;
+}
+
+int digestFinal(EVP_MD_CTX* ctx, unsigned char* digest, unsigned int* size) {
+    if (size) *size = 0;
+    return api().open && ctx ? api().digestFinal(ctx, digest, size) : 0;
+}
+
+int digest(const void* data, size_t count, unsigned char* digest, unsigned int* size, const EVP_MD* type) {
+    if (size) *size = 0;
+    return api().open && type ? api().digest(data, count, digest, size, type, nullptr) : 0;
+}
+
+}  // namespace libcrypto
+}  // namespace qvs

@@ -1,0 +1,28 @@
+// OpenSSL's message digests (MD5, SHA-256) as the cloud client uses them: libcrypto
+// is opened at the first call, so a program that never checks a download or
+// journals a purchase never maps it. Thread-safe; the library stays loaded.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <cstddef>
+
+namespace qvs {
+namespace libcrypto {
+
+// Null when libcrypto cannot be opened.
+const EVP_MD* md5();
+const EVP_MD* sha256();
+
+// The EVP calls of the same names; without libcrypto a new context is null and
+// the others return 0 (failure).
+EVP_MD_CTX* newContext();
+void freeContext(EVP_MD_CTX* ctx);
+int digestInit(EVP_MD_CTX* ctx, const EVP_MD* type);
+int digestUpdate(EVP_MD_CTX* ctx, const void* data, size_t size);
+int digestFinal(EVP_MD_CTX* ctx, unsigned char* digest, unsigned int* size);
+// One-shot digest of data; size receives the digest's length (0 on failure).
+int digest(const void* data, size_t count, unsigned char* digest, unsigned int* size, const EVP_MD* type);
+
+}  // namespace libcrypto
+}  // namespace qvs
