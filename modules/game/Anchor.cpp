@@ -1,7 +1,5 @@
 #include <game/Anchor.h>
 
-#include <cstring>
-
 #include <lang/Exception.h>
 
 namespace game {
@@ -22,12 +20,22 @@ constexpr Name NAMES[] = {
     {"HPIVOT", false, Anchor::HPIVOT},
 };
 
+// strcmp(a, b) == 0 in line: the names are a few letters long.
+bool sameText(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 }  // namespace
 
 void Anchor::parse(const char* name) {
     if (!name || !*name) return;
     for (const Name& n : NAMES) {
-        if (std::strcmp(n.text, name) != 0) continue;
+        // The first letters tell all names apart but three pairs.
+        if (n.text[0] != name[0] || !sameText(n.text, name)) continue;
         if (n.vertical) vertical_ = n.value;
         else horizontal_ = n.value;
         return;

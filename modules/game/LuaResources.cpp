@@ -1,6 +1,8 @@
 // "res": construction, method registration and the sprite, font and text adapters.
 #include <game/LuaResources.h>
 
+#include <cstring>
+
 #include <game/CompoSprite.h>
 #include <game/SystemFont.h>
 #include <game/detail/LuaResourcesMethods.h>
@@ -133,14 +135,16 @@ int Methods::drawSprite(lua::LuaState* s) {
     const int top = s->getTop();
     // A method call (res:drawSprite) puts the table first: everything moves by one.
     const int first = top >= 2 && s->getType(2) == LUA_TNUMBER ? 1 : 2;
-    const std::string name = s->toString(first);
+    // Read in place: the name stays on the stack for the call.
+    const char* name = s->toString(first);
+    const size_t length = std::strlen(name);
     const float x = s->toNumber(first + 1), y = s->toNumber(first + 2);
     Anchor anchor(Anchor::VPIVOT, Anchor::HPIVOT);
     const int args = top - (first - 1);
     if (args >= 4) anchor.parse(s->toString(first + 3));
     if (args >= 5) anchor.parse(s->toString(first + 4));
-    if (args >= 7) res.drawSprite(name, anchor, x, y, s->toNumber(first + 5), s->toNumber(first + 6));
-    else res.drawSprite(name, anchor, x, y);
+    if (args >= 7) res.drawSprite(name, length, anchor, x, y, s->toNumber(first + 5), s->toNumber(first + 6));
+    else res.drawSprite(name, length, anchor, x, y);
     return 0;
 }
 

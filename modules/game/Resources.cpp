@@ -1,6 +1,8 @@
 #include <game/Resources.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <audio/AudioClip.h>
 #include <audio/AudioInput.h>
@@ -20,6 +22,7 @@ Resources::~Resources() {
     currentFont_ = nullptr;
     fonts_.clear();
     loadQueue_.clear();
+    forgetNames();
     nameIndex_.clear();
     compoSpriteSets_.clear();
     spriteSheets_.clear();
@@ -103,9 +106,25 @@ SpriteSheet* Resources::getSpriteSheet(const std::string& key) const {
     return it == spriteSheets_.end() ? nullptr : it->second.ptr();
 }
 
-const Resources::IndexEntry* Resources::lastEntry(const std::string& name) const {
+const Resources::IndexEntry* Resources::lastEntry(const char* text, size_t length) const {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    NameSlot& slot = nameCache_[(address >> 4 ^ address >> 10) % NAME_SLOTS];
+    if (slot.text == text && slot.name.size() == length && std::memcmp(slot.name.data(), text, length) == 0)
+        return slot.entry;
+    std::string name(text, length);
     auto it = nameIndex_.find(name);
-    return it == nameIndex_.end() || it->second.empty() ? nullptr : &it->second.back();
+    const IndexEntry* entry = it == nameIndex_.end() || it->second.empty() ? nullptr : &it->second.back();
+    slot.text = text;
+    slot.name = std::move(name);
+    slot.entry = entry;
+    return entry;
+}
+
+void Resources::forgetNames() {
+    for (NameSlot& slot : nameCache_) {
+        slot.text = nullptr;
+        slot.entry = nullptr;
+    }
 }
 
 Sprite* Resources::getSprite(const std::string& spriteName) {
@@ -132,12 +151,14 @@ CompoSpriteSet* Resources::getCompoSpriteSetOfCompoSprite(const std::string& nam
 
 void Resources::indexSheet(const std::string& key, SpriteSheet* sheet) {
     if (!sheet) return;
+    forgetNames();
     for (const auto& s : sheet->getSprites())
         nameIndex_[s.first].push_back(IndexEntry{IndexEntry::SPRITE, key, s.second.ptr()});
 }
 
 void Resources::indexSet(const std::string& key, CompoSpriteSet* set) {
     if (!set) return;
+    forgetNames();
     for (const auto& c : set->getCompoSprites())
         nameIndex_[c.first].push_back(IndexEntry{IndexEntry::COMPO_SPRITE, key, c.second.ptr()});
 }
@@ -145,6 +166,7 @@ void Resources::indexSet(const std::string& key, CompoSpriteSet* set) {
 // One key holds one object at a time, so the entries of that type and owner are
 // exactly the object's, also for a name whose object the owner replaced since.
 void Resources::unindex(int type, const std::string& key, const std::string& name) {
+    forgetNames();
     auto it = nameIndex_.find(name);
     if (it == nameIndex_.end()) return;
     std::vector<IndexEntry>& list = it->second;

@@ -121,6 +121,10 @@ public:
     // names draw nothing. A composite ignores width and height.
     void drawSprite(const std::string& name, Anchor anchor, float x, float y);
     void drawSprite(const std::string& name, Anchor anchor, float x, float y, float width, float height);
+    // The same for a name of length bytes at text (the scripts' strings, read in
+    // place). Drawing one name again and again from the same place looks it up once.
+    void drawSprite(const char* text, size_t length, Anchor anchor, float x, float y);
+    void drawSprite(const char* text, size_t length, Anchor anchor, float x, float y, float width, float height);
     // Of the sprite or composite sprite; 0 for an unknown name.
     int getSpriteWidth(const std::string& name) const;
     int getSpriteHeight(const std::string& name) const;
@@ -221,7 +225,11 @@ private:
     void perform(const LoadRequest& request);
     // The file at name under the resource folder.
     std::string fullPath(const io::PathName& name) const;
-    const IndexEntry* lastEntry(const std::string& name) const;
+    const IndexEntry* lastEntry(const std::string& name) const { return lastEntry(name.data(), name.size()); }
+    const IndexEntry* lastEntry(const char* text, size_t length) const;
+    // Empties nameCache_: called before every change of nameIndex_, which moves or
+    // frees the entries the slots point at.
+    void forgetNames();
     void indexSheet(const std::string& key, SpriteSheet* sheet);
     void unindexSheet(const std::string& key, SpriteSheet* sheet);
     void indexSet(const std::string& key, CompoSpriteSet* set);
@@ -234,6 +242,16 @@ private:
     std::map<std::string, lang::Ptr<CompoSpriteSet>> compoSpriteSets_;
     // Hashed: every sprite drawn by name looks its name up here once.
     std::unordered_map<std::string, std::vector<IndexEntry>> nameIndex_;
+    // Names resolved lately, by the address of the caller's text: a slot answers
+    // only for the same address holding the same bytes, so a reused address never
+    // resolves to another name. entry may be null (an unknown name).
+    struct NameSlot {
+        const char* text = nullptr;
+        std::string name;
+        const IndexEntry* entry = nullptr;
+    };
+    static constexpr size_t NAME_SLOTS = 64;
+    mutable NameSlot nameCache_[NAME_SLOTS];
     std::vector<LoadRequest> loadQueue_;
 
     gr::Rect clipRect_{-10000, -10000, 10000, 10000};

@@ -20,7 +20,11 @@ int metric(const Resources& res, const std::string& name, SpriteOp spriteOp, Com
 
 // One lookup of the name's last entry serves both kinds.
 void Resources::drawSprite(const std::string& name, Anchor anchor, float x, float y) {
-    const IndexEntry* e = lastEntry(name);
+    drawSprite(name.data(), name.size(), anchor, x, y);
+}
+
+void Resources::drawSprite(const char* text, size_t length, Anchor anchor, float x, float y) {
+    const IndexEntry* e = lastEntry(text, length);
     if (!e) return;
     if (e->type == IndexEntry::SPRITE)
         static_cast<const Sprite*>(e->object.ptr())->draw(context_, anchor, x, y, nullptr, nullptr);
@@ -29,7 +33,12 @@ void Resources::drawSprite(const std::string& name, Anchor anchor, float x, floa
 }
 
 void Resources::drawSprite(const std::string& name, Anchor anchor, float x, float y, float width, float height) {
-    const IndexEntry* e = lastEntry(name);
+    drawSprite(name.data(), name.size(), anchor, x, y, width, height);
+}
+
+void Resources::drawSprite(const char* text, size_t length, Anchor anchor, float x, float y, float width,
+                           float height) {
+    const IndexEntry* e = lastEntry(text, length);
     if (!e) return;
     if (e->type == IndexEntry::SPRITE)
         static_cast<const Sprite*>(e->object.ptr())->drawStretched(context_, anchor, x, y, width, height, nullptr,

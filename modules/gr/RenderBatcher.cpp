@@ -21,11 +21,13 @@ constexpr const char* PLAIN_TECHNIQUE = "Plain";
 template <class T>
 void appendCorners(std::vector<T>& list, const T* corners, int type) {
     if (type == RenderBatcher::TYPE_LINE) {
-        list.push_back(corners[0]);
-        list.push_back(corners[1]);
+        list.insert(list.end(), corners, corners + 2);
         return;
     }
-    for (int i : QUAD_ORDER) list.push_back(corners[i]);
+    // One insertion of the six: a single capacity check per quad.
+    const T six[6] = {corners[QUAD_ORDER[0]], corners[QUAD_ORDER[1]], corners[QUAD_ORDER[2]],
+                      corners[QUAD_ORDER[3]], corners[QUAD_ORDER[4]], corners[QUAD_ORDER[5]]};
+    list.insert(list.end(), six, six + 6);
 }
 
 }  // namespace

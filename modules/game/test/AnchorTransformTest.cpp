@@ -31,7 +31,7 @@ TEST(Anchor, NamesSetOneHalfAndKeepTheOther) {
 }
 
 TEST(Anchor, UnknownNamesThrowAndKeepWhatWasSet) {
-    for (const char* bad : {"top", "Left", "CENTER", "TOP ", "VPIVOTX"}) {
+    for (const char* bad : {"top", "Left", "CENTER", "TOP ", "VPIVOTX", "TO", "VPIVO", "B", "HCENTERR"}) {
         Anchor a(Anchor::VPIVOT, Anchor::RIGHT);
         EXPECT_EQ(iotest::errorOf<lang::Exception>([&] { a.parse(bad); }), std::string("Invalid anchor: ") + bad);
         EXPECT_EQ(a, Anchor(Anchor::VPIVOT, Anchor::RIGHT));

@@ -72,6 +72,38 @@ TEST_F(ResourcesFontsTest, SpritesAndCompositesDrawAndMeasureByName) {
     EXPECT_EQ(res->getSpritePivotX("nothing"), 0);
 }
 
+TEST_F(ResourcesFontsTest, NamesDrawnFromTheSamePlaceFollowItsBytesAndTheIndex) {
+    bundle.write("res/m.dat", chunkFile("VX4T", {sprtChunk("p.png", {{"moon", 0, 0, 5, 4, 0, 0}})}));
+    res->createSpriteSheet("s.dat", 0);
+    res->createSpriteSheet("m.dat", 0);
+    const Anchor topLeft(Anchor::TOP, Anchor::LEFT);
+    // One buffer holding one name after another, as a script's strings may come
+    // and go at one address.
+    char text[8] = "star";
+    const auto widthDrawn = [&](size_t length) {
+        context->draws->clear();
+        res->drawSprite(text, length, topLeft, 0.f, 0.f);
+        return context->draws->empty() ? -1.f : context->draws->back().width;
+    };
+    EXPECT_EQ(widthDrawn(4), 8.f);
+    EXPECT_EQ(widthDrawn(4), 8.f);
+    std::memcpy(text, "moon", 4);
+    EXPECT_EQ(widthDrawn(4), 5.f);
+    EXPECT_EQ(widthDrawn(2), -1.f) << "a prefix is another name";
+    // The index changing under a resolved name: released, then loaded with another size.
+    res->releaseSpriteSheet("m.dat", false);
+    EXPECT_EQ(widthDrawn(4), -1.f);
+    bundle.write("res/m.dat", chunkFile("VX4T", {sprtChunk("p.png", {{"moon", 0, 0, 7, 4, 0, 0}})}));
+    res->createSpriteSheet("m.dat", Resources::RELOAD);
+    EXPECT_EQ(widthDrawn(4), 7.f);
+    bundle.write("res/m.dat", chunkFile("VX4T", {sprtChunk("p.png", {{"moon", 0, 0, 9, 4, 0, 0}})}));
+    res->createSpriteSheet("m.dat", Resources::RELOAD);
+    EXPECT_EQ(widthDrawn(4), 9.f);
+    // The std::string form agrees.
+    res->drawSprite(std::string("moon"), topLeft, 0.f, 0.f, 3.f, 3.f);
+    EXPECT_EQ(context->draws->back().width, 3.f);
+}
+
 TEST_F(ResourcesFontsTest, TheClipRectangleIsStoredAndWrittenToTheDrawState) {
     EXPECT_EQ(res->getClipRect(), gr::Rect(-10000, -10000, 10000, 10000));
     res->setClipRect(gr::Rect(1, 2, 30, -40));

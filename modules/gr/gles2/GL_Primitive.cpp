@@ -10,6 +10,7 @@
 #include <gr/gles2/GL_Functions.h>
 #include <gr/gles2/GL_Shader_Platform.h>
 #include <gr/gles2/GL_State.h>
+#include <gr/gles2/detail/ListDrawCalls.h>
 #include <gr/gles2/isExtensionSupported.h>
 #include <gr/sortTriangles.h>
 
@@ -41,28 +42,13 @@ GLenum glMode(int type) {
     }
 }
 
-// Vertices per GL call of a list draw: a multiple of 6, so that no triangle, line
-// or batched quad straddles two calls. Mesa's software rasteriser walks every
-// vertex of the current call each time its internal vertex buffer fills, a cost
-// that grows with the square of the call's length; calls of this size keep it
-// small, and consecutive calls rasterise exactly as the one long call would.
-constexpr size_t LIST_CHUNK_VERTICES = 1020;
-
-// One non-indexed draw of `count` vertices from `first`. Lists go out in chunks;
-// strips, fans and points go out whole (their primitives share vertices across
-// any cut).
-void drawArrays(GLenum mode, size_t first, size_t count) {
-    if (mode != GL_TRIANGLES && mode != GL_LINES) {
-        gl.DrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
-        return;
-    }
-    // A trailing partial primitive draws nothing in one call; dropping it here
-    // keeps a cut from pairing it with vertices of the next chunk.
-    const size_t per = mode == GL_TRIANGLES ? 3 : 2;
-    const size_t end = first + count - count % per;
-    for (size_t at = first; at < end; at += LIST_CHUNK_VERTICES) {
-        const size_t n = std::min(LIST_CHUNK_VERTICES, end - at);
-        gl.DrawArrays(mode, static_cast<GLint>(at), static_cast<GLsizei>(n));
+// Floats per element of a float format; 0 for the others.
+int floatCount(int format) {
+    switch (format) {
+        case DF_FLOAT2: return 2;
+        case DF_FLOAT3: return 3;
+        case DF_FLOAT4: return 4;
+        default: return 0;
     }
 }
 
@@ -124,6 +110,28 @@ void GL_Primitive::unlock() {
                       getArray(c), GL_STATIC_DRAW);
         GL_State::bindArrayBuffer(0);
     }
+}
+
+void GL_Primitive::drawArrays(uint32_t mode, size_t first, size_t count, const GL_Shader_Platform* program) {
+    // Strips, fans and points go out whole: their primitives share vertices across
+    // any cut.
+    if (mode != GL_TRIANGLES && mode != GL_LINES) {
+        gl.DrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
+        return;
+    }
+    calls_.clear();
+    const int dims = floatCount(getVertexFormat().getComponentFormat(DT_POSITION));
+    math::float4x4 clip;
+    // The built-in programs place vertices at TOTALTM * position; for any other
+    // program the cuts are only less well placed.
+    if (mode == GL_TRIANGLES && dims != 0 && program && program->getSentMatrix("TOTALTM", &clip)) {
+        const detail::PositionArray positions{getArray(DT_POSITION), getStride(DT_POSITION), dims};
+        detail::planTriangleCalls(positions, clip, first, count, clipFlags_, calls_);
+    } else {
+        detail::planListCalls(first, count, mode == GL_TRIANGLES ? 3 : 2, calls_);
+    }
+    for (const detail::VertexRange& r : calls_)
+        gl.DrawArrays(mode, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
 }
 
 void GL_Primitive::draw() {
@@ -212,7 +220,7 @@ void GL_Primitive::draw() {
         }
     } else {
         if (bufferObjects_) GL_State::bindElementArrayBuffer(0);
-        drawArrays(mode, firstVertex, vertices);
+        drawArrays(mode, firstVertex, vertices, program);
         if (stats) {
             stats->verticesDrawn += vertices;
             stats->trianglesDrawn += type_ == PRIM_TRI ? vertices / 3 : (vertices > 2 ? vertices - 2 : 0);

@@ -7,16 +7,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <gr/DIPrimitive.h>
 #include <gr/Shader.h>
 #include <gr/gles2/detail/ContextLink.h>
+#include <gr/gles2/detail/ListDrawCalls.h>
 #include <lang/Ptr.h>
 
 namespace gr {
 namespace gles2 {
 
 class GL_ContextBase;
+class GL_Shader_Platform;
 
 class GL_Primitive : public DIPrimitive {
 public:
@@ -60,6 +63,10 @@ public:
     static bool detectBufferObjects();
 
 private:
+    // A non-indexed draw of count vertices from first in the calls that suit the
+    // driver (see detail/ListDrawCalls.h); program: the one in use, may be null.
+    void drawArrays(uint32_t mode, size_t first, size_t count, const GL_Shader_Platform* program);
+
     lang::Ptr<detail::ContextLink> context_;
     lang::Ptr<Shader> material_;
     uint32_t indexBuffer_ = 0;
@@ -67,6 +74,9 @@ private:
     int type_;
     int lockFlags_ = 0;
     int usage_;
+    // Scratch of drawArrays, kept so that steady drawing allocates nothing.
+    std::vector<detail::VertexRange> calls_;
+    std::vector<uint8_t> clipFlags_;
 
     static bool bufferObjects_;
 };

@@ -161,6 +161,14 @@ void GL_Shader_Platform::setMatrix(int32_t location, const math::float4x4& m) {
     }
 }
 
+bool GL_Shader_Platform::getSentMatrix(const char* name, math::float4x4* out) const {
+    const int32_t location = getUniformLocation(name);
+    const auto it = location == -1 ? matrixCache_.end() : matrixCache_.find(location);
+    if (it == matrixCache_.end()) return false;
+    if (out) *out = it->second;
+    return true;
+}
+
 void GL_Shader_Platform::setSampler(int32_t location, const Texture* texture, int unit) {
     if (location == -1 || unit < 0 || unit >= GL_State::TEXTURE_UNITS) return;
     const GL_Texture* glTexture = dynamic_cast<const GL_Texture*>(texture);

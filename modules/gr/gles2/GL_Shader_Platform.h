@@ -66,6 +66,9 @@ public:
     void setSampler(const char* name, const Texture* texture, int unit) {
         setSampler(getUniformLocation(name), texture, unit);
     }
+    // The matrix last sent through setMatrix to the uniform of that name (engine
+    // layout); false when the program has no such uniform or nothing was sent.
+    bool getSentMatrix(const char* name, math::float4x4* out) const;
     // count consecutive matrices in their own layout, not cached.
     void setMatrixArray(const char* name, const math::float4x4* matrices, size_t count);
 

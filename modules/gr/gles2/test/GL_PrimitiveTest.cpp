@@ -308,3 +308,65 @@ TEST_F(GL_PrimitiveTest, IndicesPastTheVerticesAreNotDrawnFromMemory) {
         EXPECT_EQ(rec.matching("EnableVertexAttribArray(").size(), rec.matching("DisableVertexAttribArray(").size());
     }
 }
+
+TEST_F(GL_PrimitiveTest, TriangleListsAreCutAtTheClipVolumeWithoutChangingPixels) {
+    // The built-in programs' placement: TOTALTM * position. With x and y halved,
+    // positions reach the edge of the view at +-2.
+    static const char* const PLACED_VS =
+        "attribute vec3 DT_POSITION;\nattribute vec4 DT_DIFFUSE;\nuniform mat4 TOTALTM;\nvarying vec4 c;\n"
+        "void main() { c = DT_DIFFUSE; gl_Position = TOTALTM * vec4(DT_POSITION, 1.0); }\n";
+    lang::Ptr<gr::gles2::GL_Shader_Platform> placed = grtest::makeProgram(PLACED_VS, FS);
+    grtest::useProgram(placed->getProgram());
+    gr::gles2::GL_Shader_Platform::setCurrent(placed.ptr());
+    math::float4x4 half(1.f);
+    half.m[0][0] = half.m[1][1] = 0.5f;
+    placed->setMatrix("TOTALTM", half);
+
+    // 20 overlapping quads inside, 2 across the right edge, 20 inside again, each
+    // in its own colour, so that any change of order or coverage shows.
+    std::vector<float4> positions, colours;
+    for (int q = 0; q < 42; ++q) {
+        const bool across = q == 20 || q == 21;
+        const float x = across ? 1.6f : -1.8f + 0.08f * static_cast<float>(q % 20);
+        const float y = across ? -0.5f : -1.7f + 0.05f * static_cast<float>(q);
+        const float4 c[4] = {float4(x, y, 0, 1), float4(x + 0.9f, y + 0.1f, 0, 1), float4(x - 0.05f, y + 0.8f, 0, 1),
+                             float4(x + 0.85f, y + 0.95f, 0, 1)};
+        for (int i : {0, 1, 2, 2, 1, 3}) positions.push_back(c[i]);
+        const float4 colour(static_cast<float>(q * 37 % 256), static_cast<float>(q * 91 % 256),
+                            static_cast<float>(255 - q * 5), 255);
+        colours.insert(colours.end(), 6, colour);
+    }
+    lang::Ptr<GL_Primitive> p = new GL_Primitive(context_.ptr(), gr::Primitive::PRIM_TRI, positionColour(),
+                                                 positions.size(), 0, GL_Primitive::USAGE_MEMORY);
+    {
+        gr::ContextObject::ScopedLock lock(p.ptr(), gr::ContextObject::LOCK_WRITE);
+        p->setPositions(0, positions.data(), positions.size());
+        p->setDiffuse(0, colours.data(), colours.size());
+    }
+
+    gr::gles2::gl.ClearColor(0, 0, 0, 1);
+    gr::gles2::gl.Clear(GL_COLOR_BUFFER_BIT);
+    {
+        grtest::GlRecorder rec;
+        p->draw();
+        EXPECT_EQ(rec.matching("DrawArrays("),
+                  (std::vector<std::string>{"DrawArrays(4, 0, 120)", "DrawArrays(4, 120, 12)",
+                                            "DrawArrays(4, 132, 120)"}));
+    }
+    EXPECT_EQ(context_->getStatistics().primitivesDrawn, 1u);
+    const std::vector<uint8_t> cut = host_->readPixels(0, 0, 64, 64);
+
+    // The same triangles one call each, in order.
+    gr::gles2::gl.Clear(GL_COLOR_BUFFER_BIT);
+    for (size_t v = 0; v < positions.size(); v += 3) {
+        p->setFirstVertex(v);
+        p->setVertexEnd(v + 3);
+        p->draw();
+    }
+    EXPECT_EQ(host_->readPixels(0, 0, 64, 64), cut);
+    // The quads across the edge were drawn up to it.
+    EXPECT_EQ(pixel(63, 32), (std::vector<uint8_t>{static_cast<uint8_t>(21 * 37 % 256),
+                                                   static_cast<uint8_t>(21 * 91 % 256),
+                                                   static_cast<uint8_t>(255 - 21 * 5), 255}));
+    gr::gles2::GL_Shader_Platform::setCurrent(program_.ptr());
+}

@@ -1,0 +1,107 @@
+// Cutting list draws into calls: fixed-length chunks, and runs of triangles inside
+// the clip volume.
+#include <gr/gles2/detail/ListDrawCalls.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gr {
+namespace gles2 {
+namespace detail {
+
+namespace {
+
+// Calls of at most LIST_CALL_VERTICES for the whole primitives in [first, end).
+void appendChunks(size_t first, size_t end, std::vector<VertexRange>& out) {
+    for (size_t at = first; at < end; at += LIST_CALL_VERTICES)
+        out.push_back(VertexRange{at, std::min(LIST_CALL_VERTICES, end - at)});
+}
+
+// One flag per triangle: all three vertices inside the clip volume. The position
+// size is fixed at compile time so that loading a vertex is a few moves.
+template <int D>
+void flagTriangles(const uint8_t* vertex, size_t stride, const math::float4x4& m, size_t triangles,
+                   uint8_t* flags) {
+#if defined(__SSE2__)
+    // One vertex per register: c = M * p as the sum of M's columns scaled by p's
+    // components, then |x|, |y|, |z| <= w in one compare (false for NaN).
+    __m128 column[4];
+    for (int j = 0; j < 4; ++j) column[j] = _mm_setr_ps(m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (size_t t = 0; t < triangles; ++t) {
+        int inside = 7;
+        for (int k = 0; k < 3; ++k, vertex += stride) {
+            float p[4] = {0.f, 0.f, 0.f, 1.f};
+            std::memcpy(p, vertex, sizeof(float) * D);
+            __m128 c = _mm_add_ps(_mm_mul_ps(column[0], _mm_set1_ps(p[0])),
+                                  _mm_mul_ps(column[1], _mm_set1_ps(p[1])));
+            if (D > 2) c = _mm_add_ps(c, _mm_mul_ps(column[2], _mm_set1_ps(p[2])));
+            c = _mm_add_ps(c, D > 3 ? _mm_mul_ps(column[3], _mm_set1_ps(p[3])) : column[3]);
+            const __m128 w = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
+            inside &= _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(c, magnitude), w));
+        }
+        flags[t] = (inside & 7) == 7 ? 1 : 0;
+    }
+#else
+    for (size_t t = 0; t < triangles; ++t) {
+        bool inside = true;
+        for (int k = 0; k < 3; ++k, vertex += stride) inside = insideClipVolume(vertex, D, m) && inside;
+        flags[t] = inside ? 1 : 0;
+    }
+#endif
+}
+
+}  // namespace
+
+bool insideClipVolume(const void* position, int dims, const math::float4x4& clip) {
+    float v[4] = {0.f, 0.f, 0.f, 1.f};
+    std::memcpy(v, position, sizeof(float) * static_cast<size_t>(std::min(std::max(dims, 0), 4)));
+    float c[4];
+    for (int r = 0; r < 4; ++r)
+        c[r] = clip.m[r][0] * v[0] + clip.m[r][1] * v[1] + clip.m[r][2] * v[2] + clip.m[r][3] * v[3];
+    const float w = c[3];
+    return std::fabs(c[0]) <= w && std::fabs(c[1]) <= w && std::fabs(c[2]) <= w;
+}
+
+void planListCalls(size_t first, size_t count, size_t per, std::vector<VertexRange>& out) {
+    if (per == 0) return;
+    appendChunks(first, first + count - count % per, out);
+}
+
+void planTriangleCalls(const PositionArray& positions, const math::float4x4& clip, size_t first, size_t count,
+                       std::vector<uint8_t>& scratch, std::vector<VertexRange>& out) {
+    const size_t triangles = count / 3;
+    scratch.resize(triangles);
+    const uint8_t* vertex = positions.data + first * positions.stride;
+    switch (positions.dims) {
+        case 2: flagTriangles<2>(vertex, positions.stride, clip, triangles, scratch.data()); break;
+        case 3: flagTriangles<3>(vertex, positions.stride, clip, triangles, scratch.data()); break;
+        case 4: flagTriangles<4>(vertex, positions.stride, clip, triangles, scratch.data()); break;
+        default: std::fill(scratch.begin(), scratch.end(), uint8_t{0}); break;
+    }
+    // [start, t) collects clipped triangles and the short inside runs among them.
+    size_t start = 0;
+    size_t t = 0;
+    while (t < triangles) {
+        size_t run = 0;
+        while (t + run < triangles && scratch[t + run]) ++run;
+        if (run >= MIN_INSIDE_TRIANGLES) {
+            appendChunks(first + 3 * start, first + 3 * t, out);
+            appendChunks(first + 3 * t, first + 3 * (t + run), out);
+            t += run;
+            start = t;
+        } else {
+            t += std::max<size_t>(run, 1);
+        }
+    }
+    appendChunks(first + 3 * start, first + 3 * triangles, out);
+}
+
+}  // namespace detail
+}  // namespace gles2
+}  // namespace gr
