@@ -141,53 +141,8 @@ double strtodC(const char* text, char** end) {
     return strtod_l(text, end, cLocale);
 }
 
-// Duplicate lookup for a large object whose keys stopped arriving in order: open
-// addressing over member indices (slot value index + 1, 0 for free), the table at
-// least twice the expected member count. The slots are kept for the next object
-// of the same depth.
-class KeyIndex {
-public:
-    void reset(size_t expected) {
-        size_t capacity = 64;
-        while (capacity < 2 * expected) capacity *= 2;
-        slots_.assign(capacity, 0);
-        mask_ = capacity - 1;
-        used_ = 0;
-    }
-
-    // Adds members[index]; false when a member with an equal key is already in.
-    bool insert(const JSON::Object& members, size_t index) {
-        if (2 * (used_ + 1) > slots_.size()) grow(members);
-        const std::string& key = members[index].first;
-        for (size_t slot = std::hash<std::string>()(key) & mask_;; slot = (slot + 1) & mask_) {
-            const uint32_t held = slots_[slot];
-            if (held == 0) {
-                slots_[slot] = static_cast<uint32_t>(index + 1);
-                ++used_;
-                return true;
-            }
-            if (keyEqual(members[held - 1].first, key)) return false;
-        }
-    }
-
-    size_t capacity() const { return slots_.size(); }
-
-private:
-    void grow(const JSON::Object& members) {
-        std::vector<uint32_t> old;
-        old.swap(slots_);
-        reset(old.size());
-        for (uint32_t held : old) {
-            if (held != 0) insert(members, held - 1);
-        }
-    }
-
-    std::vector<uint32_t> slots_;
-    size_t mask_ = 0;
-    size_t used_ = 0;
-};
-
-// Members an unordered object may have before its duplicate checks use the index.
+// Members an unordered object may have before its duplicate checks wait for its
+// close, where the members are sorted anyway and equal keys end up side by side.
 constexpr size_t SCAN_LIMIT = 24;
 
 // A member's key while its object's members are put in order.
@@ -204,15 +159,21 @@ struct SortKey {
 // members wait in members in document order: while the keys ascend they stay
 // sorted and a duplicate can only be found by a binary search; from the first key
 // out of order on, duplicates are looked for by a scan of the members while the
-// object is small and through the index once it is larger. When the object
-// closes, the members move once, in key order (inserting each at its place would
-// be quadratic for large unordered objects).
+// object is small. Once it is larger the check is deferred: the members move
+// once, in key order, when the object closes (inserting each at its place would
+// be quadratic for large unordered objects), and that sort brings equal keys
+// together. A failure met before the close still reports a deferred duplicate
+// first when it comes earlier in the text (see pendingDuplicate).
 struct Level {
     JSON::Array elements;
     JSON::Object members;
     bool sorted = true;
-    bool indexed = false;
-    KeyIndex index;
+    bool deferred = false;
+    // While deferred: members before checkedUpTo hold no duplicate among
+    // themselves, and valueAt[i] is where the value of member checkedUpTo + i
+    // starts in the text (the position a duplicate is reported at).
+    size_t checkedUpTo = 0;
+    std::vector<const char*> valueAt;
     std::vector<SortKey> order;
 };
 // levels grows while elements and members of shallower levels are referenced by
@@ -249,7 +210,7 @@ struct Workspace {
             if (level.members.capacity() > KEEP_MEMBERS) JSON::Object().swap(level.members);
             level.members.clear();
             if (level.order.capacity() > KEEP_MEMBERS) std::vector<SortKey>().swap(level.order);
-            if (level.index.capacity() > 4 * KEEP_MEMBERS) level.index = KeyIndex();
+            if (level.valueAt.capacity() > KEEP_MEMBERS) std::vector<const char*>().swap(level.valueAt);
         }
     }
 };
@@ -270,9 +231,14 @@ public:
             try {
                 return parseContainers();
             } catch (const JSON::ParseError&) {
-                // An unterminated string or an unclosed root is reported in place
-                // of whatever the main pass ran into first.
+                // The first error in the text wins: a duplicate key whose check
+                // waited for its object's close may come before the failure. An
+                // unterminated string or an unclosed root is reported in place of
+                // either.
+                const char* failedAt = failedAt_;
+                const char* duplicate = pendingDuplicate();
                 checkStructure(root);
+                if (duplicate && duplicate < failedAt) fail("Duplicate key in JSON object", duplicate);
                 throw;
             }
         }
@@ -284,6 +250,7 @@ public:
 
 private:
     [[noreturn]] void fail(const char* reason, const char* at) const {
+        failedAt_ = at;
         const uint64_t line = 1 + static_cast<uint64_t>(std::count(start_, at, '\n'));
         std::string excerpt;
         if (at >= end_) {
@@ -575,7 +542,7 @@ private:
                     if (object) {
                         Level& level = w_.levels[w_.stack.size()];
                         level.sorted = true;
-                        level.indexed = false;
+                        level.deferred = false;
                     }
                     w_.stack.push_back(Open{added, object});
                     state = AFTER_OPEN;
@@ -682,7 +649,7 @@ private:
                 if (pos != end && keyEqual(key, pos->first)) fail("Duplicate key in JSON object", at);
                 level.sorted = false;
             }
-        } else if (!level.indexed) {
+        } else if (!level.deferred) {
             for (size_t i = 0; i < before; ++i) {
                 if (keyEqual(m[i].first, key)) fail("Duplicate key in JSON object", at);
             }
@@ -690,12 +657,12 @@ private:
         // Built in place over the Null, which owns nothing and needs no destructor call.
         JSON* value = new (&m.back().second) JSON(std::forward<Args>(args)...);
         hasKey_ = false;
-        if (level.indexed) {
-            if (!level.index.insert(m, m.size() - 1)) fail("Duplicate key in JSON object", at);
+        if (level.deferred) {
+            level.valueAt.push_back(at);
         } else if (!level.sorted && m.size() >= SCAN_LIMIT) {
-            level.index.reset(std::max(m.capacity(), m.size()));
-            for (size_t i = 0; i < m.size(); ++i) level.index.insert(m, i);
-            level.indexed = true;
+            level.deferred = true;
+            level.checkedUpTo = m.size();
+            level.valueAt.clear();
         }
         return value;
     }
@@ -709,33 +676,89 @@ private:
     }
 
     // Moves the collected members into the object, allocated once at their count,
-    // in key order.
-    static void closeObject(Level& level, JSON::Object& object) {
+    // in key order. Fails on a duplicate key whose check was deferred.
+    void closeObject(Level& level, JSON::Object& object) const {
         JSON::Object& m = level.members;
-        object.reserve(m.size());
         if (level.sorted) {
+            object.reserve(m.size());
             for (JSON::Member& e : m) object.emplace_back(std::move(e));
         } else {
-            // The keys' bytes are sorted beside the member indices, so that a
-            // comparison does not go through the members.
-            std::vector<SortKey>& order = level.order;
-            order.resize(m.size());
-            for (size_t i = 0; i < m.size(); ++i) order[i] = SortKey{m[i].first.data(), m[i].first.size(), i};
-            if (m.size() <= SMALL_SORT) {
-                // Most unordered objects are small: a plain insertion sort beats the
-                // library's general one there.
-                for (size_t i = 1; i < order.size(); ++i) {
-                    const SortKey held = order[i];
-                    size_t j = i;
-                    for (; j > 0 && held < order[j - 1]; --j) order[j] = order[j - 1];
-                    order[j] = held;
-                }
-            } else {
-                std::sort(order.begin(), order.end());
+            sortMembers(level, m.size());
+            if (level.deferred) {
+                if (const char* at = firstDuplicate(level)) fail("Duplicate key in JSON object", at);
             }
-            for (const SortKey& k : order) object.emplace_back(std::move(m[k.index]));
+            object.reserve(m.size());
+            for (const SortKey& k : level.order) object.emplace_back(std::move(m[k.index]));
         }
         m.clear();
+    }
+
+    // Puts the first count members' keys in order in level.order. The keys' bytes
+    // are sorted beside the member indices, so that a comparison does not go
+    // through the members.
+    static void sortMembers(Level& level, size_t count) {
+        const JSON::Object& m = level.members;
+        std::vector<SortKey>& order = level.order;
+        order.resize(count);
+        for (size_t i = 0; i < count; ++i) order[i] = SortKey{m[i].first.data(), m[i].first.size(), i};
+        if (count <= SMALL_SORT) {
+            // Most unordered objects are small: a plain insertion sort beats the
+            // library's general one there.
+            for (size_t i = 1; i < order.size(); ++i) {
+                const SortKey held = order[i];
+                size_t j = i;
+                for (; j > 0 && held < order[j - 1]; --j) order[j] = order[j - 1];
+                order[j] = held;
+            }
+        } else {
+            std::sort(order.begin(), order.end());
+        }
+    }
+
+    // Where the value of the first member (in document order) whose key an earlier
+    // member already has starts, or null; level.order holds the members sorted.
+    static const char* firstDuplicate(const Level& level) {
+        const std::vector<SortKey>& order = level.order;
+        size_t first = SIZE_MAX;
+        for (size_t i = 0; i + 1 < order.size();) {
+            size_t j = i + 1;
+            if (order[i] < order[j]) {
+                i = j;
+                continue;
+            }
+            // A run of equal keys; sorting kept no document order within it, and
+            // its second member in document order is the one reported.
+            size_t lowest = order[i].index, second = SIZE_MAX;
+            for (; j < order.size() && !(order[i] < order[j]); ++j) {
+                const size_t k = order[j].index;
+                if (k < lowest) {
+                    second = lowest;
+                    lowest = k;
+                } else if (k < second) {
+                    second = k;
+                }
+            }
+            first = std::min(first, second);
+            i = j;
+        }
+        // Members before checkedUpTo were checked as they came, so a duplicate is
+        // always one of the later ones.
+        if (first == SIZE_MAX || first < level.checkedUpTo) return nullptr;
+        return level.valueAt[first - level.checkedUpTo];
+    }
+
+    // After a failure in the main pass: the earliest deferred duplicate among the
+    // open objects, whose members (those with a value) are sorted for it; or null.
+    const char* pendingDuplicate() {
+        const char* earliest = nullptr;
+        for (size_t d = 0; d < w_.stack.size() && d < w_.levels.size(); ++d) {
+            Level& level = w_.levels[d];
+            if (!w_.stack[d].object || !level.deferred) continue;
+            sortMembers(level, level.checkedUpTo + level.valueAt.size());
+            const char* at = firstDuplicate(level);
+            if (at && (!earliest || at < earliest)) earliest = at;
+        }
+        return earliest;
     }
 
     static constexpr size_t SMALL_SORT = 16;
@@ -746,6 +769,8 @@ private:
 
     Workspace& w_;
     bool hasKey_ = false;
+    // Where the last failure was reported.
+    mutable const char* failedAt_ = nullptr;
 };
 
 }  // namespace

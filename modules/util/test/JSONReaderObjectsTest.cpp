@@ -62,6 +62,42 @@ TEST(JSONReaderObjects, DuplicateKeysAreFoundInEveryOrderAndSize) {
     }
 }
 
+TEST(JSONReaderObjects, FirstErrorInTheTextWinsInLargeUnorderedObjects) {
+    // Duplicates in a large unordered object are only found when its members are
+    // sorted; an error met before that must still give way to a duplicate that
+    // comes earlier in the text, and not to one that comes later.
+    std::string open = object(300, false);
+    open.pop_back();
+    struct Case {
+        std::string text;
+        const char* reason;
+        const char* excerpt;
+    };
+    const Case cases[] = {
+        {open + ",\"k0005\":7,\"zz\":}", "Duplicate key in JSON object", "7,\"zz\":}"},
+        {open + ",\"zz\":tru,\"k0005\":7}", "Unknown identifier", "tru,\"k0005\":7}"},
+        {open + ",\"k0005\":[1,x]}", "Duplicate key in JSON object", "[1,x]}"},
+        // Two open objects: the outer duplicate comes first.
+        {open + ",\"k0005\":7,\"in\":" + object(300, false, 3) + "}", "Duplicate key in JSON object", "7,\"in\":{"},
+        // The inner duplicate comes first; the outer one would only be found later.
+        {open + ",\"in\":" + object(300, false, 3) + ",\"k0005\":7}", "Duplicate key in JSON object", "99999},"},
+        // A key still waiting for its value is no duplicate yet.
+        {open + ",\"k0005\":]", "Unexpected closing brace", "]"},
+        // An unclosed root is reported in place of either.
+        {open + ",\"k0005\":7", "Unexpected EOF", "EOF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(c.text.size() - 40));
+        try {
+            JSON::parse(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const JSON::ParseError& e) {
+            EXPECT_EQ(e.reason(), c.reason);
+            EXPECT_EQ(e.excerpt().substr(0, std::string(c.excerpt).size()), c.excerpt);
+        }
+    }
+}
+
 TEST(JSONReaderObjects, KeysComparedAsUnsignedBytes) {
     // Keys sharing a first byte, an empty key and a byte above 127 sort as
     // std::string orders them.
