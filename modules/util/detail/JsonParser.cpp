@@ -145,13 +145,40 @@ double strtodC(const char* text, char** end) {
 // close, where the members are sorted anyway and equal keys end up side by side.
 constexpr size_t SCAN_LIMIT = 24;
 
-// A member's key while its object's members are put in order.
+// A member's key while its object's members are put in order. head holds the
+// key's 16 bytes from the object's common prefix on, big-endian and zero-padded,
+// so that most comparisons are two integer ones; where the heads tie (the keys
+// agree there, or one ends with NULs the other lacks) the whole keys decide.
 struct SortKey {
+    uint64_t head[2];
     const char* data;
     size_t size;
     size_t index;
-    bool operator<(const SortKey& other) const { return jsonKeyLess(data, size, other.data, other.size); }
+
+    bool operator<(const SortKey& other) const {
+        if (head[0] != other.head[0]) return head[0] < other.head[0];
+        if (head[1] != other.head[1]) return head[1] < other.head[1];
+        return jsonKeyLess(data, size, other.data, other.size);
+    }
 };
+
+// Eight bytes of key from offset on as a big-endian number, zero past the key's end.
+inline uint64_t keyWord(const std::string& key, size_t offset) {
+    if (offset >= key.size()) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(key.data()) + offset;
+    const size_t n = key.size() - offset;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        return __builtin_bswap64(word);
+    }
+#endif
+    // Assembled in a register: a word loaded over bytes just stored would stall.
+    uint64_t word = 0;
+    for (size_t i = 0; i < 8 && i < n; ++i) word |= static_cast<uint64_t>(p[i]) << (56 - 8 * i);
+    return word;
+}
 
 // Working storage of the one container open at a nesting depth, kept from one
 // container to the next so that each container's own storage is allocated once,
@@ -700,7 +727,24 @@ private:
         const JSON::Object& m = level.members;
         std::vector<SortKey>& order = level.order;
         order.resize(count);
-        for (size_t i = 0; i < count; ++i) order[i] = SortKey{m[i].first.data(), m[i].first.size(), i};
+        // Large objects often share a long prefix (a folder name): the heads start
+        // after it.
+        size_t common = 0;
+        if (count > SMALL_SORT) {
+            const std::string& first = m[0].first;
+            common = first.size();
+            for (size_t i = 1; i < count && common > 0; ++i) {
+                const std::string& key = m[i].first;
+                const size_t n = std::min(common, key.size());
+                size_t k = 0;
+                while (k < n && key[k] == first[k]) ++k;
+                common = k;
+            }
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& key = m[i].first;
+            order[i] = SortKey{{keyWord(key, common), keyWord(key, common + 8)}, key.data(), key.size(), i};
+        }
         if (count <= SMALL_SORT) {
             // Most unordered objects are small: a plain insertion sort beats the
             // library's general one there.

@@ -107,17 +107,11 @@ TEST(JSONReaderObjects, KeysComparedAsUnsignedBytes) {
     EXPECT_EQ(order, "[][a][ab][abc][b][\xC3\xA9]");
 }
 
-TEST(JSONReaderObjects, LongKeysSortAndLookUpAsStdString) {
-    // Keys sharing 8- and 16-byte prefixes, differing inside and at the edges of
-    // eight-byte words, in bytes above 127 and in NULs, and prefixes of each other.
-    std::vector<std::string> keys;
-    const std::string stems[] = {"", "sprites/", "sprites/hero_000", "abcdefghijklmnopqrstuvwx"};
-    const std::string tails[] = {"", "a", "b", "\xC3\xA9", "\x7F", std::string("\0", 1), "aaaaaaaa", "aaaaaaab",
-                                 "aaaaaaa\xFF", "baaaaaaaaaaaaaaa"};
-    for (const std::string& stem : stems)
-        for (const std::string& tail : tails)
-            if (!(stem + tail).empty()) keys.push_back(stem + tail);
-    // Document order: a fixed shuffle, so that the object needs sorting.
+namespace {
+
+// Parses the keys in a fixed shuffle (so that the object needs sorting) and checks
+// the members' order and every lookup against std::string's.
+void expectSortedAsStdString(const std::vector<std::string>& keys) {
     std::vector<size_t> order(keys.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = (i * 7 + 3) % order.size();
     std::string text = "{";
@@ -134,6 +128,30 @@ TEST(JSONReaderObjects, LongKeysSortAndLookUpAsStdString) {
     for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(doc.getInt(keys[i]), static_cast<int>(i)) << keys[i];
     EXPECT_FALSE(doc.has("sprites/hero_00"));
     EXPECT_FALSE(doc.has("sprites/hero_000aaaaaaac"));
+}
+
+}  // namespace
+
+TEST(JSONReaderObjects, LongKeysSortAndLookUpAsStdString) {
+    // Keys sharing 8- and 16-byte prefixes, differing inside and at the edges of
+    // eight-byte words, in bytes above 127 and in NULs, and prefixes of each other.
+    // The second set shares one prefix throughout, the first key included, and
+    // differs only past it, up to and beyond 16 bytes further on.
+    const std::string tails[] = {"", "a", "b", "\xC3\xA9", "\x7F", std::string("\0", 1), "aaaaaaaa", "aaaaaaab",
+                                 "aaaaaaa\xFF", "baaaaaaaaaaaaaaa", std::string("a\0", 2),
+                                 std::string("aaaaaaaa\0", 9), "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaab",
+                                 std::string("aaaaaaaaaaaaaaaa\0", 17)};
+    for (const std::vector<std::string>& stems :
+         {std::vector<std::string>{"", "sprites/", "sprites/hero_000", "abcdefghijklmnopqrstuvwx"},
+          std::vector<std::string>{"sprites/", "sprites/hero_000", "sprites/hero_000a"}}) {
+        std::vector<std::string> keys;
+        for (const std::string& stem : stems)
+            for (const std::string& tail : tails)
+                if (!(stem + tail).empty() && std::find(keys.begin(), keys.end(), stem + tail) == keys.end())
+                    keys.push_back(stem + tail);
+        SCOPED_TRACE(stems.front());
+        expectSortedAsStdString(keys);
+    }
 }
 
 TEST(JSONReaderObjects, EscapedKeysAreComparedDecoded) {
