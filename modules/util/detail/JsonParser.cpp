@@ -613,6 +613,18 @@ private:
                         skipBlanks();
                         if (p_ == end_ || *p_ != ':') fail("Expected ':'", p_);
                         ++p_;
+                        // A scalar value, and a comma after it, are read here
+                        // rather than round the loop: the checks the loop would
+                        // make all pass once a key is pending. Anything else goes
+                        // round the loop.
+                        skipBlanks();
+                        if (p_ == end_ || !readMemberScalar()) continue;
+                        state = AFTER_VALUE;
+                        skipBlanks();
+                        if (p_ != end_ && *p_ == ',') {
+                            state = AFTER_COMMA;
+                            ++p_;
+                        }
                         continue;
                     }
                     std::string text = readString();
@@ -647,6 +659,29 @@ private:
         }
         if (!w_.stack.empty()) fail("Unexpected EOF", end_);
         return root;
+    }
+
+    // The scalar at p_ (not at the end) as the value of the pending key; false,
+    // reading nothing, when p_ holds no scalar.
+    bool readMemberScalar() {
+        const char* token = p_;
+        const char c = *p_;
+        if (c == '-' || isDigit(c)) {
+            JSON number = readNumber();
+            add(token, std::move(number));
+        } else if (c == '"') {
+            std::string text = readString();
+            add(token, std::move(text));
+        } else if (c == 't' || c == 'f') {
+            const bool value = readBool();
+            add(token, value);
+        } else if (c == 'n') {
+            readNull();
+            add(token);
+        } else {
+            return false;
+        }
+        return true;
     }
 
     // Adds a value built from args to the innermost open container; returns where
