@@ -191,11 +191,30 @@ inline uint64_t keyWord(const std::string& key, size_t offset) {
 // be quadratic for large unordered objects), and that sort brings equal keys
 // together. A failure met before the close still reports a deferred duplicate
 // first when it comes earlier in the text (see pendingDuplicate).
+// The keys of a small unordered object, in document order, with the order they
+// sort in. Documents often repeat a few object shapes (records of one kind); an
+// object whose keys come exactly as a kept shape's is free of duplicates and takes
+// the shape's order without any checks or sorting.
+struct Shape {
+    std::vector<std::string> keys;
+    std::vector<size_t> order;
+};
+
+// Shapes kept per depth (replaced in turn), and the largest one kept.
+constexpr size_t SHAPES_PER_LEVEL = 4;
+constexpr size_t SHAPE_MAX_KEYS = 16;
+constexpr size_t SHAPE_MAX_BYTES = 256;
+
 struct Level {
     JSON::Array elements;
     JSON::Object members;
+    // Unless a shape is followed: whether the keys so far ascend.
     bool sorted = true;
     bool deferred = false;
+    // The kept shape whose keys the members so far repeat, or -1.
+    int shape = -1;
+    std::vector<Shape> shapes;
+    size_t nextShape = 0;
     // While deferred: members before checkedUpTo hold no duplicate among
     // themselves, and valueAt[i] is where the value of member checkedUpTo + i
     // starts in the text (the position a duplicate is reported at).
@@ -570,6 +589,7 @@ private:
                         Level& level = w_.levels[w_.stack.size()];
                         level.sorted = true;
                         level.deferred = false;
+                        level.shape = -1;
                     }
                     w_.stack.push_back(Open{added, object});
                     state = AFTER_OPEN;
@@ -702,6 +722,18 @@ private:
         JSON::Object& m = level.members;
         const std::string& key = m.back().first;
         const size_t before = m.size() - 1;
+        if (level.shape >= 0) {
+            const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
+            if (before < shape.keys.size() && keyEqual(key, shape.keys[before])) {
+                hasKey_ = false;
+                return new (&m.back().second) JSON(std::forward<Args>(args)...);
+            }
+            // The members before this one repeat part of a shape: no duplicates among them.
+            level.shape = -1;
+            level.sorted = ascending(m, before);
+        } else if (before == 0 && !level.shapes.empty()) {
+            level.shape = findShape(level, key);
+        }
         if (level.sorted) {
             if (before > 0 && !keyLess(m[before - 1].first, key)) {
                 const auto end = m.begin() + static_cast<ptrdiff_t>(before);
@@ -741,6 +773,16 @@ private:
     // in key order. Fails on a duplicate key whose check was deferred.
     void closeObject(Level& level, JSON::Object& object) const {
         JSON::Object& m = level.members;
+        if (level.shape >= 0) {
+            const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
+            if (m.size() == shape.keys.size()) {
+                object.reserve(m.size());
+                for (size_t i : shape.order) object.emplace_back(std::move(m[i]));
+                m.clear();
+                return;
+            }
+            level.sorted = ascending(m, m.size());
+        }
         if (level.sorted) {
             object.reserve(m.size());
             for (JSON::Member& e : m) object.emplace_back(std::move(e));
@@ -748,11 +790,49 @@ private:
             sortMembers(level, m.size());
             if (level.deferred) {
                 if (const char* at = firstDuplicate(level)) fail("Duplicate key in JSON object", at);
+            } else {
+                keepShape(level);
             }
             object.reserve(m.size());
             for (const SortKey& k : level.order) object.emplace_back(std::move(m[k.index]));
         }
         m.clear();
+    }
+
+    // Whether the first count members' keys ascend.
+    static bool ascending(const JSON::Object& m, size_t count) {
+        for (size_t i = 1; i < count; ++i) {
+            if (!keyLess(m[i - 1].first, m[i].first)) return false;
+        }
+        return true;
+    }
+
+    // The kept shape whose first key is key, or -1.
+    static int findShape(const Level& level, const std::string& key) {
+        for (size_t i = 0; i < level.shapes.size(); ++i) {
+            if (keyEqual(level.shapes[i].keys.front(), key)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Keeps the shape of the unordered object about to close (its members checked
+    // and level.order sorted), unless it is too large or its first key already
+    // starts a kept shape.
+    static void keepShape(Level& level) {
+        const JSON::Object& m = level.members;
+        if (m.size() > SHAPE_MAX_KEYS || findShape(level, m.front().first) >= 0) return;
+        size_t bytes = 0;
+        for (const JSON::Member& e : m) bytes += e.first.size();
+        if (bytes > SHAPE_MAX_BYTES) return;
+        if (level.shapes.size() < SHAPES_PER_LEVEL) level.shapes.emplace_back();
+        Shape& shape = level.shapes[level.nextShape];
+        level.nextShape = (level.nextShape + 1) % SHAPES_PER_LEVEL;
+        shape.keys.resize(m.size());
+        shape.order.resize(m.size());
+        for (size_t i = 0; i < m.size(); ++i) {
+            shape.keys[i] = m[i].first;
+            shape.order[i] = level.order[i].index;
+        }
     }
 
     // Puts the first count members' keys in order in level.order. The keys' bytes

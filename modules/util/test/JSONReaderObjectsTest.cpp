@@ -1,13 +1,15 @@
 // The reader's handling of object members at scale: duplicate keys found in keys
-// that ascend, in small unordered objects and in large ones, members coming out
-// sorted, object storage sized to its members, and parses after a failed one
-// starting clean.
+// that ascend, in small unordered objects and in large ones, in objects that repeat
+// the keys of earlier ones, members coming out sorted, object storage sized to its
+// members, and parses after a failed one starting clean.
 #include <util/JSON.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,71 @@ TEST(JSONReaderObjects, FirstErrorInTheTextWinsInLargeUnorderedObjects) {
         } catch (const JSON::ParseError& e) {
             EXPECT_EQ(e.reason(), c.reason);
             EXPECT_EQ(e.excerpt().substr(0, std::string(c.excerpt).size()), c.excerpt);
+        }
+    }
+}
+
+TEST(JSONReaderObjects, ObjectsRepeatingEarlierKeysAreCheckedAndSorted) {
+    // Arrays of objects whose keys come from a few permutations of a small set,
+    // often the same ones as a sibling's (or as in an earlier parse), sometimes
+    // with a key fewer or more or one repeated, and as objects nested at two
+    // depths; compared with std::map and with where the first repeated key's value
+    // starts.
+    const std::string pool[] = {"b", "a", "c", "x", "spriteSourceSize", "sourceSize", "w", ""};
+    const std::vector<std::vector<int>> shapes = {{0, 1, 2}, {3, 6, 0}, {4, 5, 1, 0}, {7, 2, 1}, {1, 2}};
+    std::mt19937 random(7);
+    int value = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string text = "[";
+        int firstDuplicate = -1;
+        std::vector<std::map<std::string, int>> expected;
+        const int objects = 1 + static_cast<int>(random() % 6);
+        for (int o = 0; o < objects; ++o) {
+            std::vector<int> keys = shapes[random() % shapes.size()];
+            switch (random() % 8) {
+                case 0: keys.pop_back(); break;
+                case 1: keys.push_back(static_cast<int>(random() % 8)); break;
+                case 2: std::swap(keys[0], keys[1]); break;
+                default: break;
+            }
+            const bool nested = random() % 4 == 0;
+            std::map<std::string, int> members;
+            std::string object = "{";
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const std::string& key = pool[keys[k]];
+                ++value;
+                if (members.count(key) && firstDuplicate < 0) firstDuplicate = value;
+                members.emplace(key, value);
+                object += (k ? ",\"" : "\"") + key + "\":" + std::to_string(value);
+            }
+            object += "}";
+            text += (o ? "," : "") + (nested ? "{\"in\":" + object + "}" : object);
+            expected.push_back(members);
+        }
+        text += "]";
+        SCOPED_TRACE(text);
+        if (firstDuplicate >= 0) {
+            try {
+                JSON::parse(text);
+                ADD_FAILURE() << "no error";
+            } catch (const JSON::ParseError& e) {
+                EXPECT_EQ(e.reason(), "Duplicate key in JSON object");
+                EXPECT_EQ(e.excerpt().substr(0, e.excerpt().find_first_not_of("0123456789")),
+                          std::to_string(firstDuplicate));
+            }
+            continue;
+        }
+        const JSON doc = JSON::parse(text);
+        ASSERT_EQ(doc.size(), expected.size());
+        for (size_t o = 0; o < expected.size(); ++o) {
+            const JSON& object = doc[o].has("in") ? doc[o]["in"] : doc[o];
+            ASSERT_EQ(object.size(), expected[o].size());
+            size_t i = 0;
+            for (const auto& member : expected[o]) {
+                EXPECT_EQ(object.asObject()[i].first, member.first);
+                EXPECT_EQ(object.asObject()[i].second.asNumber().intValue, member.second);
+                ++i;
+            }
         }
     }
 }
