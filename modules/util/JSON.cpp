@@ -126,11 +126,17 @@ namespace {
 // each one's first element is otherwise a stall per container.
 constexpr size_t PREFETCH_AHEAD = 8;
 
-inline void prefetch(const void* address) {
+// Of a container's storage, up to this many bytes from its start are fetched ahead.
+constexpr size_t PREFETCH_BYTES = 512;
+
+inline void prefetch(const void* address, size_t bytes = 1) {
 #if defined(__GNUC__)
-    __builtin_prefetch(address);
+    const char* p = static_cast<const char*>(address);
+    const size_t n = bytes < PREFETCH_BYTES ? bytes : PREFETCH_BYTES;
+    for (size_t offset = 0; offset < n; offset += 64) __builtin_prefetch(p + offset);
 #else
     (void)address;
+    (void)bytes;
 #endif
 }
 
@@ -139,8 +145,8 @@ inline void prefetch(const void* address) {
 void JSON::prefetchPayload() const noexcept {
     switch (type_) {
         case Type::String: prefetch(payload_.s.data()); break;
-        case Type::Array: prefetch(payload_.a.data()); break;
-        case Type::Object: prefetch(payload_.o.data()); break;
+        case Type::Array: prefetch(payload_.a.data(), payload_.a.size() * sizeof(JSON)); break;
+        case Type::Object: prefetch(payload_.o.data(), payload_.o.size() * sizeof(Member)); break;
         default: break;
     }
 }
