@@ -319,7 +319,7 @@ private:
     // A scalar where an object expects its key: reported before the token itself
     // is read, so {1:2} names the missing key, not the number.
     void checkScalarHasKey(int state, const char* token) const {
-        if (state != AFTER_VALUE && w_.stack.back().object && !hasKey_) fail("Value missing key", token);
+        if (state != AFTER_VALUE && inObject_ && !hasKey_) fail("Value missing key", token);
     }
 
     JSON parseScalar() {
@@ -592,6 +592,7 @@ private:
                         level.shape = -1;
                     }
                     w_.stack.push_back(Open{added, object});
+                    enterTop();
                     state = AFTER_OPEN;
                     ++p_;
                     continue;
@@ -604,20 +605,20 @@ private:
                     // A key whose value never came ({"a":}) is an error, not a key
                     // carried into the next object.
                     if (hasKey_) fail("Unexpected closing brace", p_);
-                    Level& level = w_.levels[w_.stack.size() - 1];
-                    if (top.object) closeObject(level, top.value->asObject());
-                    else closeArray(level, top.value->asArray());
+                    if (top.object) closeObject(*level_, top.value->asObject());
+                    else closeArray(*level_, top.value->asArray());
                     w_.stack.pop_back();
+                    enterTop();
                     state = AFTER_VALUE;
                     done = w_.stack.empty();
                     ++p_;
                     continue;
                 }
                 case '"': {
-                    if (w_.stack.back().object && !hasKey_) {
+                    if (inObject_ && !hasKey_) {
                         // The key goes straight into a new member, whose value
                         // add() fills in.
-                        JSON::Object& members = w_.levels[w_.stack.size() - 1].members;
+                        JSON::Object& members = level_->members;
                         const char* first;
                         const char* last;
                         std::string decoded;
@@ -710,9 +711,8 @@ private:
     // closes.
     template <class... Args>
     JSON* add(const char* at, Args&&... args) {
-        const Open& top = w_.stack.back();
-        Level& level = w_.levels[w_.stack.size() - 1];
-        if (!top.object) {
+        Level& level = *level_;
+        if (!inObject_) {
             JSON::Array& a = level.elements;
             a.emplace_back(std::forward<Args>(args)...);
             return &a.back();
@@ -926,7 +926,22 @@ private:
     const char* p_;
     const char* const end_;
 
+    // Points the shortcuts below at the innermost open container after the stack
+    // changed (levels covers every open depth by then).
+    void enterTop() {
+        if (w_.stack.empty()) {
+            level_ = nullptr;
+            inObject_ = false;
+        } else {
+            level_ = &w_.levels[w_.stack.size() - 1];
+            inObject_ = w_.stack.back().object;
+        }
+    }
+
     Workspace& w_;
+    // The innermost open container's level and whether it is an object.
+    Level* level_ = nullptr;
+    bool inObject_ = false;
     bool hasKey_ = false;
     // Where the last failure was reported.
     mutable const char* failedAt_ = nullptr;
