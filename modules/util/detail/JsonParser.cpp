@@ -180,17 +180,6 @@ inline uint64_t keyWord(const std::string& key, size_t offset) {
     return word;
 }
 
-// Working storage of the one container open at a nesting depth, kept from one
-// container to the next so that each container's own storage is allocated once,
-// at its final size, when it closes. Array elements wait in elements. Object
-// members wait in members in document order: while the keys ascend they stay
-// sorted and a duplicate can only be found by a binary search; from the first key
-// out of order on, duplicates are looked for by a scan of the members while the
-// object is small. Once it is larger the check is deferred: the members move
-// once, in key order, when the object closes (inserting each at its place would
-// be quadratic for large unordered objects), and that sort brings equal keys
-// together. A failure met before the close still reports a deferred duplicate
-// first when it comes earlier in the text (see pendingDuplicate).
 // The keys of a small unordered object, in document order, with the order they
 // sort in. Documents often repeat a few object shapes (records of one kind); an
 // object whose keys come exactly as a kept shape's is free of duplicates and takes
@@ -205,6 +194,18 @@ constexpr size_t SHAPES_PER_LEVEL = 4;
 constexpr size_t SHAPE_MAX_KEYS = 16;
 constexpr size_t SHAPE_MAX_BYTES = 256;
 
+// Working storage of the one container open at a nesting depth, kept from one
+// container to the next so that each container's own storage is allocated once,
+// at its final size, when it closes. Array elements wait in elements. Object
+// members wait in members in document order: while the keys ascend they stay
+// sorted and a duplicate can only be found by a binary search; from the first key
+// out of order on, duplicates are looked for by a scan of the members while the
+// object is small. Once it is larger the check is deferred: the members move
+// once, in key order, when the object closes (inserting each at its place would
+// be quadratic for large unordered objects), and that sort brings equal keys
+// together. A failure met before the close still reports a deferred duplicate
+// first when it comes earlier in the text (see pendingDuplicate). An object whose
+// keys repeat a kept shape skips the checks and the sort.
 struct Level {
     JSON::Array elements;
     JSON::Object members;
