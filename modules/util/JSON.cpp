@@ -119,11 +119,68 @@ JSON::JSON(const JSON& other) : type_(other.type_) {
     }
 }
 
+namespace {
+
+// Values ahead of the one being destroyed whose storage is fetched into the cache
+// meanwhile: a parsed document's containers lie apart in memory, and reaching
+// each one's first element is otherwise a stall per container.
+constexpr size_t PREFETCH_AHEAD = 8;
+
+// Of a container's storage, up to this many bytes from its start are fetched ahead.
+constexpr size_t PREFETCH_BYTES = 512;
+
+inline void prefetch(const void* address, size_t bytes = 1) {
+#if defined(__GNUC__)
+    const char* p = static_cast<const char*>(address);
+    const size_t n = bytes < PREFETCH_BYTES ? bytes : PREFETCH_BYTES;
+    for (size_t offset = 0; offset < n; offset += 64) __builtin_prefetch(p + offset);
+#else
+    (void)address;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
+void JSON::prefetchPayload() const noexcept {
+    switch (type_) {
+        case Type::String: prefetch(payload_.s.data()); break;
+        case Type::Array: prefetch(payload_.a.data(), payload_.a.size() * sizeof(JSON)); break;
+        case Type::Object: prefetch(payload_.o.data(), payload_.o.size() * sizeof(Member)); break;
+        default: break;
+    }
+}
+
 void JSON::destroyPayload() noexcept {
     switch (type_) {
         case Type::String: payload_.s.~basic_string(); break;
-        case Type::Array: payload_.a.~Array(); break;
-        case Type::Object: payload_.o.~Object(); break;
+        case Type::Array: {
+            Array& a = payload_.a;
+            const size_t n = a.size();
+            for (size_t i = 0; i < n && i < PREFETCH_AHEAD; ++i) a[i].prefetchPayload();
+            for (size_t i = 0; i < n; ++i) {
+                if (i + PREFETCH_AHEAD < n) a[i + PREFETCH_AHEAD].prefetchPayload();
+                if (a[i].type_ > Type::Number) a[i].destroyPayload();
+            }
+            a.~Array();
+            break;
+        }
+        case Type::Object: {
+            // Values first, each container's storage fetched ahead; the keys go
+            // with the members' own storage.
+            Object& o = payload_.o;
+            const size_t n = o.size();
+            for (size_t i = 0; i < n && i < PREFETCH_AHEAD; ++i) o[i].second.prefetchPayload();
+            for (size_t i = 0; i < n; ++i) {
+                if (i + PREFETCH_AHEAD < n) {
+                    o[i + PREFETCH_AHEAD].second.prefetchPayload();
+                    prefetch(o[i + PREFETCH_AHEAD].first.data());
+                }
+                if (o[i].second.type_ > Type::Number) o[i].second.destroyPayload();
+            }
+            o.~Object();
+            break;
+        }
         default: break;
     }
     type_ = Type::Null;

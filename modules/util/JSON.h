@@ -243,6 +243,8 @@ private:
     size_t lowerBound(const std::string& key) const;
     const JSON* find(const std::string& key) const;
     void destroyPayload() noexcept;
+    // A hint to the cache: the storage this value's payload points to.
+    void prefetchPayload() const noexcept;
     void moveFrom(JSON& other) noexcept;
 
     union Payload {

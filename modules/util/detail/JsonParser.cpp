@@ -141,62 +141,58 @@ double strtodC(const char* text, char** end) {
     return strtod_l(text, end, cLocale);
 }
 
-// Duplicate lookup for a large object whose keys stopped arriving in order: open
-// addressing over member indices (slot value index + 1, 0 for free), the table at
-// least twice the expected member count. The slots are kept for the next object
-// of the same depth.
-class KeyIndex {
-public:
-    void reset(size_t expected) {
-        size_t capacity = 64;
-        while (capacity < 2 * expected) capacity *= 2;
-        slots_.assign(capacity, 0);
-        mask_ = capacity - 1;
-        used_ = 0;
-    }
-
-    // Adds members[index]; false when a member with an equal key is already in.
-    bool insert(const JSON::Object& members, size_t index) {
-        if (2 * (used_ + 1) > slots_.size()) grow(members);
-        const std::string& key = members[index].first;
-        for (size_t slot = std::hash<std::string>()(key) & mask_;; slot = (slot + 1) & mask_) {
-            const uint32_t held = slots_[slot];
-            if (held == 0) {
-                slots_[slot] = static_cast<uint32_t>(index + 1);
-                ++used_;
-                return true;
-            }
-            if (keyEqual(members[held - 1].first, key)) return false;
-        }
-    }
-
-    size_t capacity() const { return slots_.size(); }
-
-private:
-    void grow(const JSON::Object& members) {
-        std::vector<uint32_t> old;
-        old.swap(slots_);
-        reset(old.size());
-        for (uint32_t held : old) {
-            if (held != 0) insert(members, held - 1);
-        }
-    }
-
-    std::vector<uint32_t> slots_;
-    size_t mask_ = 0;
-    size_t used_ = 0;
-};
-
-// Members an unordered object may have before its duplicate checks use the index.
+// Members an unordered object may have before its duplicate checks wait for its
+// close, where the members are sorted anyway and equal keys end up side by side.
 constexpr size_t SCAN_LIMIT = 24;
 
-// A member's key while its object's members are put in order.
+// A member's key while its object's members are put in order. head holds the
+// key's 16 bytes from the object's common prefix on, big-endian and zero-padded,
+// so that most comparisons are two integer ones; where the heads tie (the keys
+// agree there, or one ends with NULs the other lacks) the whole keys decide.
 struct SortKey {
+    uint64_t head[2];
     const char* data;
     size_t size;
     size_t index;
-    bool operator<(const SortKey& other) const { return jsonKeyLess(data, size, other.data, other.size); }
+
+    bool operator<(const SortKey& other) const {
+        if (head[0] != other.head[0]) return head[0] < other.head[0];
+        if (head[1] != other.head[1]) return head[1] < other.head[1];
+        return jsonKeyLess(data, size, other.data, other.size);
+    }
 };
+
+// Eight bytes of key from offset on as a big-endian number, zero past the key's end.
+inline uint64_t keyWord(const std::string& key, size_t offset) {
+    if (offset >= key.size()) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(key.data()) + offset;
+    const size_t n = key.size() - offset;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        return __builtin_bswap64(word);
+    }
+#endif
+    // Assembled in a register: a word loaded over bytes just stored would stall.
+    uint64_t word = 0;
+    for (size_t i = 0; i < 8 && i < n; ++i) word |= static_cast<uint64_t>(p[i]) << (56 - 8 * i);
+    return word;
+}
+
+// The keys of a small unordered object, in document order, with the order they
+// sort in. Documents often repeat a few object shapes (records of one kind); an
+// object whose keys come exactly as a kept shape's is free of duplicates and takes
+// the shape's order without any checks or sorting.
+struct Shape {
+    std::vector<std::string> keys;
+    std::vector<size_t> order;
+};
+
+// Shapes kept per depth (replaced in turn), and the largest one kept.
+constexpr size_t SHAPES_PER_LEVEL = 4;
+constexpr size_t SHAPE_MAX_KEYS = 16;
+constexpr size_t SHAPE_MAX_BYTES = 256;
 
 // Working storage of the one container open at a nesting depth, kept from one
 // container to the next so that each container's own storage is allocated once,
@@ -204,15 +200,27 @@ struct SortKey {
 // members wait in members in document order: while the keys ascend they stay
 // sorted and a duplicate can only be found by a binary search; from the first key
 // out of order on, duplicates are looked for by a scan of the members while the
-// object is small and through the index once it is larger. When the object
-// closes, the members move once, in key order (inserting each at its place would
-// be quadratic for large unordered objects).
+// object is small. Once it is larger the check is deferred: the members move
+// once, in key order, when the object closes (inserting each at its place would
+// be quadratic for large unordered objects), and that sort brings equal keys
+// together. A failure met before the close still reports a deferred duplicate
+// first when it comes earlier in the text (see pendingDuplicate). An object whose
+// keys repeat a kept shape skips the checks and the sort.
 struct Level {
     JSON::Array elements;
     JSON::Object members;
+    // Unless a shape is followed: whether the keys so far ascend.
     bool sorted = true;
-    bool indexed = false;
-    KeyIndex index;
+    bool deferred = false;
+    // The kept shape whose keys the members so far repeat, or -1.
+    int shape = -1;
+    std::vector<Shape> shapes;
+    size_t nextShape = 0;
+    // While deferred: members before checkedUpTo hold no duplicate among
+    // themselves, and valueAt[i] is where the value of member checkedUpTo + i
+    // starts in the text (the position a duplicate is reported at).
+    size_t checkedUpTo = 0;
+    std::vector<const char*> valueAt;
     std::vector<SortKey> order;
 };
 // levels grows while elements and members of shallower levels are referenced by
@@ -249,7 +257,7 @@ struct Workspace {
             if (level.members.capacity() > KEEP_MEMBERS) JSON::Object().swap(level.members);
             level.members.clear();
             if (level.order.capacity() > KEEP_MEMBERS) std::vector<SortKey>().swap(level.order);
-            if (level.index.capacity() > 4 * KEEP_MEMBERS) level.index = KeyIndex();
+            if (level.valueAt.capacity() > KEEP_MEMBERS) std::vector<const char*>().swap(level.valueAt);
         }
     }
 };
@@ -270,9 +278,14 @@ public:
             try {
                 return parseContainers();
             } catch (const JSON::ParseError&) {
-                // An unterminated string or an unclosed root is reported in place
-                // of whatever the main pass ran into first.
+                // The first error in the text wins: a duplicate key whose check
+                // waited for its object's close may come before the failure. An
+                // unterminated string or an unclosed root is reported in place of
+                // either.
+                const char* failedAt = failedAt_;
+                const char* duplicate = pendingDuplicate();
                 checkStructure(root);
+                if (duplicate && duplicate < failedAt) fail("Duplicate key in JSON object", duplicate);
                 throw;
             }
         }
@@ -284,6 +297,7 @@ public:
 
 private:
     [[noreturn]] void fail(const char* reason, const char* at) const {
+        failedAt_ = at;
         const uint64_t line = 1 + static_cast<uint64_t>(std::count(start_, at, '\n'));
         std::string excerpt;
         if (at >= end_) {
@@ -306,7 +320,7 @@ private:
     // A scalar where an object expects its key: reported before the token itself
     // is read, so {1:2} names the missing key, not the number.
     void checkScalarHasKey(int state, const char* token) const {
-        if (state != AFTER_VALUE && w_.stack.back().object && !hasKey_) fail("Value missing key", token);
+        if (state != AFTER_VALUE && inObject_ && !hasKey_) fail("Value missing key", token);
     }
 
     JSON parseScalar() {
@@ -575,9 +589,11 @@ private:
                     if (object) {
                         Level& level = w_.levels[w_.stack.size()];
                         level.sorted = true;
-                        level.indexed = false;
+                        level.deferred = false;
+                        level.shape = -1;
                     }
                     w_.stack.push_back(Open{added, object});
+                    enterTop();
                     state = AFTER_OPEN;
                     ++p_;
                     continue;
@@ -590,20 +606,20 @@ private:
                     // A key whose value never came ({"a":}) is an error, not a key
                     // carried into the next object.
                     if (hasKey_) fail("Unexpected closing brace", p_);
-                    Level& level = w_.levels[w_.stack.size() - 1];
-                    if (top.object) closeObject(level, top.value->asObject());
-                    else closeArray(level, top.value->asArray());
+                    if (top.object) closeObject(*level_, top.value->asObject());
+                    else closeArray(*level_, top.value->asArray());
                     w_.stack.pop_back();
+                    enterTop();
                     state = AFTER_VALUE;
                     done = w_.stack.empty();
                     ++p_;
                     continue;
                 }
                 case '"': {
-                    if (w_.stack.back().object && !hasKey_) {
+                    if (inObject_ && !hasKey_) {
                         // The key goes straight into a new member, whose value
                         // add() fills in.
-                        JSON::Object& members = w_.levels[w_.stack.size() - 1].members;
+                        JSON::Object& members = level_->members;
                         const char* first;
                         const char* last;
                         std::string decoded;
@@ -619,6 +635,18 @@ private:
                         skipBlanks();
                         if (p_ == end_ || *p_ != ':') fail("Expected ':'", p_);
                         ++p_;
+                        // A scalar value, and a comma after it, are read here
+                        // rather than round the loop: the checks the loop would
+                        // make all pass once a key is pending. Anything else goes
+                        // round the loop.
+                        skipBlanks();
+                        if (p_ == end_ || !readMemberScalar()) continue;
+                        state = AFTER_VALUE;
+                        skipBlanks();
+                        if (p_ != end_ && *p_ == ',') {
+                            state = AFTER_COMMA;
+                            ++p_;
+                        }
                         continue;
                     }
                     std::string text = readString();
@@ -655,15 +683,37 @@ private:
         return root;
     }
 
+    // The scalar at p_ (not at the end) as the value of the pending key; false,
+    // reading nothing, when p_ holds no scalar.
+    bool readMemberScalar() {
+        const char* token = p_;
+        const char c = *p_;
+        if (c == '-' || isDigit(c)) {
+            JSON number = readNumber();
+            add(token, std::move(number));
+        } else if (c == '"') {
+            std::string text = readString();
+            add(token, std::move(text));
+        } else if (c == 't' || c == 'f') {
+            const bool value = readBool();
+            add(token, value);
+        } else if (c == 'n') {
+            readNull();
+            add(token);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     // Adds a value built from args to the innermost open container; returns where
     // it now lives (stable while it is open: nothing else is added to its parent
     // meanwhile). Elements and members wait in their level until the container
     // closes.
     template <class... Args>
     JSON* add(const char* at, Args&&... args) {
-        const Open& top = w_.stack.back();
-        Level& level = w_.levels[w_.stack.size() - 1];
-        if (!top.object) {
+        Level& level = *level_;
+        if (!inObject_) {
             JSON::Array& a = level.elements;
             a.emplace_back(std::forward<Args>(args)...);
             return &a.back();
@@ -673,6 +723,18 @@ private:
         JSON::Object& m = level.members;
         const std::string& key = m.back().first;
         const size_t before = m.size() - 1;
+        if (level.shape >= 0) {
+            const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
+            if (before < shape.keys.size() && keyEqual(key, shape.keys[before])) {
+                hasKey_ = false;
+                return new (&m.back().second) JSON(std::forward<Args>(args)...);
+            }
+            // The members before this one repeat part of a shape: no duplicates among them.
+            level.shape = -1;
+            level.sorted = ascending(m, before);
+        } else if (before == 0 && !level.shapes.empty()) {
+            level.shape = findShape(level, key);
+        }
         if (level.sorted) {
             if (before > 0 && !keyLess(m[before - 1].first, key)) {
                 const auto end = m.begin() + static_cast<ptrdiff_t>(before);
@@ -682,7 +744,7 @@ private:
                 if (pos != end && keyEqual(key, pos->first)) fail("Duplicate key in JSON object", at);
                 level.sorted = false;
             }
-        } else if (!level.indexed) {
+        } else if (!level.deferred) {
             for (size_t i = 0; i < before; ++i) {
                 if (keyEqual(m[i].first, key)) fail("Duplicate key in JSON object", at);
             }
@@ -690,12 +752,12 @@ private:
         // Built in place over the Null, which owns nothing and needs no destructor call.
         JSON* value = new (&m.back().second) JSON(std::forward<Args>(args)...);
         hasKey_ = false;
-        if (level.indexed) {
-            if (!level.index.insert(m, m.size() - 1)) fail("Duplicate key in JSON object", at);
+        if (level.deferred) {
+            level.valueAt.push_back(at);
         } else if (!level.sorted && m.size() >= SCAN_LIMIT) {
-            level.index.reset(std::max(m.capacity(), m.size()));
-            for (size_t i = 0; i < m.size(); ++i) level.index.insert(m, i);
-            level.indexed = true;
+            level.deferred = true;
+            level.checkedUpTo = m.size();
+            level.valueAt.clear();
         }
         return value;
     }
@@ -709,33 +771,154 @@ private:
     }
 
     // Moves the collected members into the object, allocated once at their count,
-    // in key order.
-    static void closeObject(Level& level, JSON::Object& object) {
+    // in key order. Fails on a duplicate key whose check was deferred.
+    void closeObject(Level& level, JSON::Object& object) const {
         JSON::Object& m = level.members;
-        object.reserve(m.size());
+        if (level.shape >= 0) {
+            const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
+            if (m.size() == shape.keys.size()) {
+                object.reserve(m.size());
+                for (size_t i : shape.order) object.emplace_back(std::move(m[i]));
+                m.clear();
+                return;
+            }
+            level.sorted = ascending(m, m.size());
+        }
         if (level.sorted) {
+            object.reserve(m.size());
             for (JSON::Member& e : m) object.emplace_back(std::move(e));
         } else {
-            // The keys' bytes are sorted beside the member indices, so that a
-            // comparison does not go through the members.
-            std::vector<SortKey>& order = level.order;
-            order.resize(m.size());
-            for (size_t i = 0; i < m.size(); ++i) order[i] = SortKey{m[i].first.data(), m[i].first.size(), i};
-            if (m.size() <= SMALL_SORT) {
-                // Most unordered objects are small: a plain insertion sort beats the
-                // library's general one there.
-                for (size_t i = 1; i < order.size(); ++i) {
-                    const SortKey held = order[i];
-                    size_t j = i;
-                    for (; j > 0 && held < order[j - 1]; --j) order[j] = order[j - 1];
-                    order[j] = held;
-                }
+            sortMembers(level, m.size());
+            if (level.deferred) {
+                if (const char* at = firstDuplicate(level)) fail("Duplicate key in JSON object", at);
             } else {
-                std::sort(order.begin(), order.end());
+                keepShape(level);
             }
-            for (const SortKey& k : order) object.emplace_back(std::move(m[k.index]));
+            object.reserve(m.size());
+            for (const SortKey& k : level.order) object.emplace_back(std::move(m[k.index]));
         }
         m.clear();
+    }
+
+    // Whether the first count members' keys ascend.
+    static bool ascending(const JSON::Object& m, size_t count) {
+        for (size_t i = 1; i < count; ++i) {
+            if (!keyLess(m[i - 1].first, m[i].first)) return false;
+        }
+        return true;
+    }
+
+    // The kept shape whose first key is key, or -1.
+    static int findShape(const Level& level, const std::string& key) {
+        for (size_t i = 0; i < level.shapes.size(); ++i) {
+            if (keyEqual(level.shapes[i].keys.front(), key)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Keeps the shape of the unordered object about to close (its members checked
+    // and level.order sorted), unless it is too large or its first key already
+    // starts a kept shape.
+    static void keepShape(Level& level) {
+        const JSON::Object& m = level.members;
+        if (m.size() > SHAPE_MAX_KEYS || findShape(level, m.front().first) >= 0) return;
+        size_t bytes = 0;
+        for (const JSON::Member& e : m) bytes += e.first.size();
+        if (bytes > SHAPE_MAX_BYTES) return;
+        if (level.shapes.size() < SHAPES_PER_LEVEL) level.shapes.emplace_back();
+        Shape& shape = level.shapes[level.nextShape];
+        level.nextShape = (level.nextShape + 1) % SHAPES_PER_LEVEL;
+        shape.keys.resize(m.size());
+        shape.order.resize(m.size());
+        for (size_t i = 0; i < m.size(); ++i) {
+            shape.keys[i] = m[i].first;
+            shape.order[i] = level.order[i].index;
+        }
+    }
+
+    // Puts the first count members' keys in order in level.order. The keys' bytes
+    // are sorted beside the member indices, so that a comparison does not go
+    // through the members.
+    static void sortMembers(Level& level, size_t count) {
+        const JSON::Object& m = level.members;
+        std::vector<SortKey>& order = level.order;
+        order.resize(count);
+        // Large objects often share a long prefix (a folder name): the heads start
+        // after it.
+        size_t common = 0;
+        if (count > SMALL_SORT) {
+            const std::string& first = m[0].first;
+            common = first.size();
+            for (size_t i = 1; i < count && common > 0; ++i) {
+                const std::string& key = m[i].first;
+                const size_t n = std::min(common, key.size());
+                size_t k = 0;
+                while (k < n && key[k] == first[k]) ++k;
+                common = k;
+            }
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& key = m[i].first;
+            order[i] = SortKey{{keyWord(key, common), keyWord(key, common + 8)}, key.data(), key.size(), i};
+        }
+        if (count <= SMALL_SORT) {
+            // Most unordered objects are small: a plain insertion sort beats the
+            // library's general one there.
+            for (size_t i = 1; i < order.size(); ++i) {
+                const SortKey held = order[i];
+                size_t j = i;
+                for (; j > 0 && held < order[j - 1]; --j) order[j] = order[j - 1];
+                order[j] = held;
+            }
+        } else {
+            std::sort(order.begin(), order.end());
+        }
+    }
+
+    // Where the value of the first member (in document order) whose key an earlier
+    // member already has starts, or null; level.order holds the members sorted.
+    static const char* firstDuplicate(const Level& level) {
+        const std::vector<SortKey>& order = level.order;
+        size_t first = SIZE_MAX;
+        for (size_t i = 0; i + 1 < order.size();) {
+            size_t j = i + 1;
+            if (order[i] < order[j]) {
+                i = j;
+                continue;
+            }
+            // A run of equal keys; sorting kept no document order within it, and
+            // its second member in document order is the one reported.
+            size_t lowest = order[i].index, second = SIZE_MAX;
+            for (; j < order.size() && !(order[i] < order[j]); ++j) {
+                const size_t k = order[j].index;
+                if (k < lowest) {
+                    second = lowest;
+                    lowest = k;
+                } else if (k < second) {
+                    second = k;
+                }
+            }
+            first = std::min(first, second);
+            i = j;
+        }
+        // Members before checkedUpTo were checked as they came, so a duplicate is
+        // always one of the later ones.
+        if (first == SIZE_MAX || first < level.checkedUpTo) return nullptr;
+        return level.valueAt[first - level.checkedUpTo];
+    }
+
+    // After a failure in the main pass: the earliest deferred duplicate among the
+    // open objects, whose members (those with a value) are sorted for it; or null.
+    const char* pendingDuplicate() {
+        const char* earliest = nullptr;
+        for (size_t d = 0; d < w_.stack.size() && d < w_.levels.size(); ++d) {
+            Level& level = w_.levels[d];
+            if (!w_.stack[d].object || !level.deferred) continue;
+            sortMembers(level, level.checkedUpTo + level.valueAt.size());
+            const char* at = firstDuplicate(level);
+            if (at && (!earliest || at < earliest)) earliest = at;
+        }
+        return earliest;
     }
 
     static constexpr size_t SMALL_SORT = 16;
@@ -744,8 +927,25 @@ private:
     const char* p_;
     const char* const end_;
 
+    // Points the shortcuts below at the innermost open container after the stack
+    // changed (levels covers every open depth by then).
+    void enterTop() {
+        if (w_.stack.empty()) {
+            level_ = nullptr;
+            inObject_ = false;
+        } else {
+            level_ = &w_.levels[w_.stack.size() - 1];
+            inObject_ = w_.stack.back().object;
+        }
+    }
+
     Workspace& w_;
+    // The innermost open container's level and whether it is an object.
+    Level* level_ = nullptr;
+    bool inObject_ = false;
     bool hasKey_ = false;
+    // Where the last failure was reported.
+    mutable const char* failedAt_ = nullptr;
 };
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The reader's handling of object members at scale: duplicate keys found in keys
-// that ascend, in small unordered objects and in large ones, members coming out
-// sorted, object storage sized to its members, and parses after a failed one
-// starting clean.
+// that ascend, in small unordered objects and in large ones, in objects that repeat
+// the keys of earlier ones, members coming out sorted, object storage sized to its
+// members, and parses after a failed one starting clean.
 #include <util/JSON.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,107 @@ TEST(JSONReaderObjects, DuplicateKeysAreFoundInEveryOrderAndSize) {
     }
 }
 
+TEST(JSONReaderObjects, FirstErrorInTheTextWinsInLargeUnorderedObjects) {
+    // Duplicates in a large unordered object are only found when its members are
+    // sorted; an error met before that must still give way to a duplicate that
+    // comes earlier in the text, and not to one that comes later.
+    std::string open = object(300, false);
+    open.pop_back();
+    struct Case {
+        std::string text;
+        const char* reason;
+        const char* excerpt;
+    };
+    const Case cases[] = {
+        {open + ",\"k0005\":7,\"zz\":}", "Duplicate key in JSON object", "7,\"zz\":}"},
+        {open + ",\"zz\":tru,\"k0005\":7}", "Unknown identifier", "tru,\"k0005\":7}"},
+        {open + ",\"k0005\":[1,x]}", "Duplicate key in JSON object", "[1,x]}"},
+        // Two open objects: the outer duplicate comes first.
+        {open + ",\"k0005\":7,\"in\":" + object(300, false, 3) + "}", "Duplicate key in JSON object", "7,\"in\":{"},
+        // The inner duplicate comes first; the outer one would only be found later.
+        {open + ",\"in\":" + object(300, false, 3) + ",\"k0005\":7}", "Duplicate key in JSON object", "99999},"},
+        // A key still waiting for its value is no duplicate yet.
+        {open + ",\"k0005\":]", "Unexpected closing brace", "]"},
+        // An unclosed root is reported in place of either.
+        {open + ",\"k0005\":7", "Unexpected EOF", "EOF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(c.text.size() - 40));
+        try {
+            JSON::parse(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const JSON::ParseError& e) {
+            EXPECT_EQ(e.reason(), c.reason);
+            EXPECT_EQ(e.excerpt().substr(0, std::string(c.excerpt).size()), c.excerpt);
+        }
+    }
+}
+
+TEST(JSONReaderObjects, ObjectsRepeatingEarlierKeysAreCheckedAndSorted) {
+    // Arrays of objects whose keys come from a few permutations of a small set,
+    // often the same ones as a sibling's (or as in an earlier parse), sometimes
+    // with a key fewer or more or one repeated, and as objects nested at two
+    // depths; compared with std::map and with where the first repeated key's value
+    // starts.
+    const std::string pool[] = {"b", "a", "c", "x", "spriteSourceSize", "sourceSize", "w", ""};
+    const std::vector<std::vector<int>> shapes = {{0, 1, 2}, {3, 6, 0}, {4, 5, 1, 0}, {7, 2, 1}, {1, 2}};
+    std::mt19937 random(7);
+    int value = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string text = "[";
+        int firstDuplicate = -1;
+        std::vector<std::map<std::string, int>> expected;
+        const int objects = 1 + static_cast<int>(random() % 6);
+        for (int o = 0; o < objects; ++o) {
+            std::vector<int> keys = shapes[random() % shapes.size()];
+            switch (random() % 8) {
+                case 0: keys.pop_back(); break;
+                case 1: keys.push_back(static_cast<int>(random() % 8)); break;
+                case 2: std::swap(keys[0], keys[1]); break;
+                default: break;
+            }
+            const bool nested = random() % 4 == 0;
+            std::map<std::string, int> members;
+            std::string object = "{";
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const std::string& key = pool[keys[k]];
+                ++value;
+                if (members.count(key) && firstDuplicate < 0) firstDuplicate = value;
+                members.emplace(key, value);
+                object += (k ? ",\"" : "\"") + key + "\":" + std::to_string(value);
+            }
+            object += "}";
+            text += (o ? "," : "") + (nested ? "{\"in\":" + object + "}" : object);
+            expected.push_back(members);
+        }
+        text += "]";
+        SCOPED_TRACE(text);
+        if (firstDuplicate >= 0) {
+            try {
+                JSON::parse(text);
+                ADD_FAILURE() << "no error";
+            } catch (const JSON::ParseError& e) {
+                EXPECT_EQ(e.reason(), "Duplicate key in JSON object");
+                EXPECT_EQ(e.excerpt().substr(0, e.excerpt().find_first_not_of("0123456789")),
+                          std::to_string(firstDuplicate));
+            }
+            continue;
+        }
+        const JSON doc = JSON::parse(text);
+        ASSERT_EQ(doc.size(), expected.size());
+        for (size_t o = 0; o < expected.size(); ++o) {
+            const JSON& object = doc[o].has("in") ? doc[o]["in"] : doc[o];
+            ASSERT_EQ(object.size(), expected[o].size());
+            size_t i = 0;
+            for (const auto& member : expected[o]) {
+                EXPECT_EQ(object.asObject()[i].first, member.first);
+                EXPECT_EQ(object.asObject()[i].second.asNumber().intValue, member.second);
+                ++i;
+            }
+        }
+    }
+}
+
 TEST(JSONReaderObjects, KeysComparedAsUnsignedBytes) {
     // Keys sharing a first byte, an empty key and a byte above 127 sort as
     // std::string orders them.
@@ -71,17 +174,11 @@ TEST(JSONReaderObjects, KeysComparedAsUnsignedBytes) {
     EXPECT_EQ(order, "[][a][ab][abc][b][\xC3\xA9]");
 }
 
-TEST(JSONReaderObjects, LongKeysSortAndLookUpAsStdString) {
-    // Keys sharing 8- and 16-byte prefixes, differing inside and at the edges of
-    // eight-byte words, in bytes above 127 and in NULs, and prefixes of each other.
-    std::vector<std::string> keys;
-    const std::string stems[] = {"", "sprites/", "sprites/hero_000", "abcdefghijklmnopqrstuvwx"};
-    const std::string tails[] = {"", "a", "b", "\xC3\xA9", "\x7F", std::string("\0", 1), "aaaaaaaa", "aaaaaaab",
-                                 "aaaaaaa\xFF", "baaaaaaaaaaaaaaa"};
-    for (const std::string& stem : stems)
-        for (const std::string& tail : tails)
-            if (!(stem + tail).empty()) keys.push_back(stem + tail);
-    // Document order: a fixed shuffle, so that the object needs sorting.
+namespace {
+
+// Parses the keys in a fixed shuffle (so that the object needs sorting) and checks
+// the members' order and every lookup against std::string's.
+void expectSortedAsStdString(const std::vector<std::string>& keys) {
     std::vector<size_t> order(keys.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = (i * 7 + 3) % order.size();
     std::string text = "{";
@@ -98,6 +195,30 @@ TEST(JSONReaderObjects, LongKeysSortAndLookUpAsStdString) {
     for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(doc.getInt(keys[i]), static_cast<int>(i)) << keys[i];
     EXPECT_FALSE(doc.has("sprites/hero_00"));
     EXPECT_FALSE(doc.has("sprites/hero_000aaaaaaac"));
+}
+
+}  // namespace
+
+TEST(JSONReaderObjects, LongKeysSortAndLookUpAsStdString) {
+    // Keys sharing 8- and 16-byte prefixes, differing inside and at the edges of
+    // eight-byte words, in bytes above 127 and in NULs, and prefixes of each other.
+    // The second set shares one prefix throughout, the first key included, and
+    // differs only past it, up to and beyond 16 bytes further on.
+    const std::string tails[] = {"", "a", "b", "\xC3\xA9", "\x7F", std::string("\0", 1), "aaaaaaaa", "aaaaaaab",
+                                 "aaaaaaa\xFF", "baaaaaaaaaaaaaaa", std::string("a\0", 2),
+                                 std::string("aaaaaaaa\0", 9), "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaab",
+                                 std::string("aaaaaaaaaaaaaaaa\0", 17)};
+    for (const std::vector<std::string>& stems :
+         {std::vector<std::string>{"", "sprites/", "sprites/hero_000", "abcdefghijklmnopqrstuvwx"},
+          std::vector<std::string>{"sprites/", "sprites/hero_000", "sprites/hero_000a"}}) {
+        std::vector<std::string> keys;
+        for (const std::string& stem : stems)
+            for (const std::string& tail : tails)
+                if (!(stem + tail).empty() && std::find(keys.begin(), keys.end(), stem + tail) == keys.end())
+                    keys.push_back(stem + tail);
+        SCOPED_TRACE(stems.front());
+        expectSortedAsStdString(keys);
+    }
 }
 
 TEST(JSONReaderObjects, EscapedKeysAreComparedDecoded) {

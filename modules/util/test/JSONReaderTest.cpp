@@ -66,6 +66,12 @@ TEST(JSONReader, ErrorsNameReasonExcerptAndLine) {
         {"{[1]}", "Value missing key", "[1]}", 1},
         {"{x}", "Unexpected character", "x}", 1},
         {"{\"a\":1 2}", "Expected ','", "2}", 1},
+        // What may follow a member's value and its comma.
+        {"{\"a\":1,,\"b\":2}", "Unexpected delimiter ','", ",\"b\":2}", 1},
+        {"{\"a\":\"x\" \"b\":1}", "Expected ','", "\"b\":1}", 1},
+        {"{\"a\":null, 2}", "Value missing key", "2}", 1},
+        {"{\"a\":true,\"b\"}", "Expected ':'", "}", 1},
+        {"{\"a\":false , }", "Unexpected closing brace", "}", 1},
         {"{\"a\" 1}", "Expected ':'", "1}", 1},
         {"[1] x", "Expecting EOF", "x", 1},
         {"\"s\" x", "Expected EOF", "x", 1},
