@@ -70,7 +70,11 @@ run() {
 }
 
 # A fresh data and cache folder: every run starts from the same (empty) saved state.
-run plumora env ALSOFT_DRIVERS=null XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" "$program"
+# Mesa's shader cache stays where the peer's run finds its own (the user's cache
+# folder), so both programs start with the driver's cache in the same state.
+mesa_cache="${XDG_CACHE_HOME:-$HOME/.cache}"
+run plumora env ALSOFT_DRIVERS=null XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" \
+  MESA_SHADER_CACHE_DIR="$mesa_cache" "$program"
 if [ "$peer" = 1 ]; then
   run love env LOVE_GRAPHICS_USE_OPENGLES=1 N=300 S=1000 love "$peer_dir"
 fi
