@@ -18,6 +18,7 @@
 
 #include <GameLua/GameObject.h>
 #include <GameLua/JointRecord.h>
+#include <GameLua/detail/ObjectRegistry.h>
 #include <GameLua/services/PaymentService.h>
 #include <GameLua/services/PushService.h>
 #include <GameLua/services/ServiceFactory.h>
@@ -448,7 +449,7 @@ public:
     std::vector<ThemeLayer> foregroundLayers;
     std::vector<b2Vec2> vertexBuffer;
     std::unique_ptr<b2World> world;
-    std::map<std::string, GameObject*> objectsByName;  // owns the records
+    gamelua::detail::ObjectRegistry objectsByName;  // owns the records
     // While the object pass runs (it calls the scripts), records that leave the
     // level wait here, marked dropped, and are freed when the pass ends.
     int objectPassDepth = 0;

@@ -111,8 +111,8 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
             stepWorld(step);
         }
         call("removeBlocks");
-        for (auto& entry : objectsByName) {
-            GameObject* o = entry.second;
+        // No script runs in these walks: the records cannot change under them.
+        for (GameObject* o : objectsByName.inOrder()) {
             if (!o->pendingVelocity) continue;
             if (o->body && o->body->GetType() != b2_staticBody) {
                 o->body->SetLinearVelocity(b2Vec2(o->pendingVelocityX, o->pendingVelocityY));
@@ -121,8 +121,7 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
         }
         if (physicsTimeAccumulator <= SAMPLE_WINDOW) {
             moverBufferIndex = moverBufferIndex == 0 ? 1 : 0;
-            for (auto& entry : objectsByName) {
-                GameObject* o = entry.second;
+            for (GameObject* o : objectsByName.inOrder()) {
                 if (!o->body || !o->body->IsAwake()) continue;
                 GameObject::Snapshot& s = o->snapshots[moverBufferIndex];
                 s.x = o->body->GetPosition().x;
@@ -136,8 +135,7 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
     timedLoop.finish();
 
     const float alpha = physicsTimeAccumulator * STEPS_PER_SECOND;
-    for (auto& entry : objectsByName) {
-        GameObject* o = entry.second;
+    for (GameObject* o : objectsByName.inOrder()) {
         if (o->body && o->body->IsAwake()) {
             const GameObject::Snapshot& cur = o->snapshots[moverBufferIndex];
             const GameObject::Snapshot& prev = o->snapshots[moverBufferIndex == 0 ? 1 : 0];
@@ -150,9 +148,9 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
         if (o->destroyTimerActive) {
             o->destroyTimer -= scaledDt;
             if (o->destroyTimer <= 0) {
-                objectsTable.get<lua::LuaTable>("world").get<lua::LuaTable>(entry.first).set("strength", 0);
+                objectsTable.get<lua::LuaTable>("world").get<lua::LuaTable>(o->name).set("strength", 0);
                 if (deadBlocks.isEmpty()) deadBlocks = lua::LuaTable(getState());
-                deadBlocks.set(entry.first, o->table);
+                deadBlocks.set(o->name, o->table);
                 o->destroyTimerActive = false;
             }
         }
@@ -193,9 +191,7 @@ void GameLua::objectPass(float scaledDt) {
             game.retiredObjects.clear();
         }
     } scope(*this);
-    std::vector<GameObject*> visit;
-    visit.reserve(objectsByName.size());
-    for (auto& entry : objectsByName) visit.push_back(entry.second);
+    const std::vector<GameObject*> visit = objectsByName.inOrder();
 
     // The fields the pass writes, by index into passKeys.
     enum { X, Y, SHOT, FROZEN, XVEL, YVEL, ANGLE, SLEEPING };

@@ -199,7 +199,7 @@ TEST_F(Frame, FreezingAtTheLevelLimits) {
     game->physicsTimeAccumulator = 0;
     game->update(0.001f);
     for (const Case& c : cases) {
-        EXPECT_EQ(game->objectsByName[c.name]->table.get<bool>("frozen"), c.frozen) << c.name;
+        EXPECT_EQ(game->objectsByName.lookup(c.name)->table.get<bool>("frozen"), c.frozen) << c.name;
     }
 }
 

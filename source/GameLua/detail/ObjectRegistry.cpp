@@ -1,0 +1,106 @@
+#include <GameLua/detail/ObjectRegistry.h>
+
+#include <cstring>
+
+#include <GameLua/GameObject.h>
+
+namespace gamelua {
+namespace detail {
+
+uint64_t ObjectRegistry::hashOf(const char* name, size_t length) {
+    // 64-bit FNV-1a: object names are short, and this is cheaper than the call
+    // it saves.
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(name[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+size_t ObjectRegistry::findSlot(uint64_t hash, const char* name, size_t length) const {
+    if (slots_.empty()) return 0;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.entry) return slots_.size();
+        if (s.hash == hash && s.entry->first.size() == length &&
+            (length == 0 || std::memcmp(s.entry->first.data(), name, length) == 0))
+            return i;
+    }
+}
+
+GameObject* ObjectRegistry::lookup(const char* name, size_t length) const {
+    const size_t i = findSlot(hashOf(name, length), name, length);
+    return i < slots_.size() ? slots_[i].entry->second : nullptr;
+}
+
+void ObjectRegistry::insertSlot(uint64_t hash, const Map::value_type* entry) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = static_cast<size_t>(hash) & mask;
+    while (slots_[i].entry) i = (i + 1) & mask;
+    slots_[i].hash = hash;
+    slots_[i].entry = entry;
+}
+
+void ObjectRegistry::grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot());
+    for (const Slot& s : old) {
+        if (s.entry) insertSlot(s.hash, s.entry);
+    }
+}
+
+void ObjectRegistry::put(GameObject* o) {
+    orderedValid_ = false;
+    auto found = map_.find(o->name);
+    if (found != map_.end()) {
+        // The slot points at the map's entry, which stays where it is.
+        found->second = o;
+        return;
+    }
+    if ((map_.size() + 1) * 2 > slots_.size()) grow();
+    const auto entry = map_.emplace(o->name, o).first;
+    insertSlot(hashOf(entry->first.data(), entry->first.size()), &*entry);
+}
+
+void ObjectRegistry::erase(const std::string& name) {
+    const size_t at = findSlot(hashOf(name.data(), name.size()), name.data(), name.size());
+    if (at >= slots_.size()) return;
+    orderedValid_ = false;
+    map_.erase(name);
+    // Backward-shift deletion: each later slot of the run moves into the hole
+    // when its home position does not lie (cyclically) between the hole and it,
+    // so that every probe run stays unbroken without tombstones.
+    const size_t mask = slots_.size() - 1;
+    size_t hole = at;
+    for (size_t j = (hole + 1) & mask; slots_[j].entry; j = (j + 1) & mask) {
+        const size_t home = static_cast<size_t>(slots_[j].hash) & mask;
+        const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (stays) continue;
+        slots_[hole] = slots_[j];
+        hole = j;
+    }
+    slots_[hole] = Slot();
+}
+
+void ObjectRegistry::clear() {
+    map_.clear();
+    slots_.clear();
+    ordered_.clear();
+    orderedValid_ = true;
+}
+
+const std::vector<GameObject*>& ObjectRegistry::inOrder() const {
+    if (!orderedValid_) {
+        ordered_.clear();
+        ordered_.reserve(map_.size());
+        for (const auto& entry : map_) ordered_.push_back(entry.second);
+        orderedValid_ = true;
+    }
+    return ordered_;
+}
+
+}  // namespace detail
+}  // namespace gamelua

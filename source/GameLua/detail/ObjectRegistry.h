@@ -1,0 +1,64 @@
+// The level's object records by name: an ordered map (name order is the order
+// the frame visits them in), a hash index for the natives that find an object
+// by its name on every call, and the records in name order as a flat vector
+// for the frame's walks. Main thread; the records are owned by the game object.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct GameObject;
+
+namespace gamelua {
+namespace detail {
+
+class ObjectRegistry {
+public:
+    using Map = std::map<std::string, GameObject*>;
+    using const_iterator = Map::const_iterator;
+
+    // Adds the record under its own name (o->name), replacing the entry the
+    // name had; the record replaced stays the caller's.
+    void put(GameObject* o);
+    // Removes the entry of name, if any; the record stays the caller's.
+    void erase(const std::string& name);
+    void clear();
+
+    // The record of name, or null; name need not end in a zero byte.
+    GameObject* lookup(const char* name, size_t length) const;
+    GameObject* lookup(const std::string& name) const { return lookup(name.data(), name.size()); }
+
+    const_iterator find(const std::string& name) const { return map_.find(name); }
+    const_iterator begin() const { return map_.begin(); }
+    const_iterator end() const { return map_.end(); }
+    size_t size() const { return map_.size(); }
+    bool empty() const { return map_.empty(); }
+
+    // The records in name order. The reference stays valid until the next
+    // put, erase or clear: a walk that may run a script copies it first.
+    const std::vector<GameObject*>& inOrder() const;
+
+private:
+    // One slot of the open-addressed index (linear probing, power-of-two
+    // size, at most half full); entry null marks a free slot.
+    struct Slot {
+        uint64_t hash = 0;
+        const Map::value_type* entry = nullptr;
+    };
+
+    static uint64_t hashOf(const char* name, size_t length);
+    size_t findSlot(uint64_t hash, const char* name, size_t length) const;  // the slot or slots_.size()
+    void insertSlot(uint64_t hash, const Map::value_type* entry);
+    void grow();
+
+    Map map_;
+    std::vector<Slot> slots_;
+    mutable std::vector<GameObject*> ordered_;
+    mutable bool orderedValid_ = true;
+};
+
+}  // namespace detail
+}  // namespace gamelua
