@@ -455,6 +455,7 @@ public:
     int objectPassDepth = 0;
     // The field names the object pass writes, made on its first run.
     std::unique_ptr<gamelua::detail::FieldKeys> passKeys;
+    std::vector<const void*> passTables;  // the pass's tables, for cache hints only
     std::vector<GameObject*> retiredObjects;
     std::map<int, std::vector<std::string>> zOrderLayers;
     std::map<std::string, GameObject*> controllableObjects;

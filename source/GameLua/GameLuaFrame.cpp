@@ -21,6 +21,7 @@
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lua/LuaStackGuard.h>
+#include <lua/detail/TablePrefetch.h>
 
 namespace {
 
@@ -205,11 +206,35 @@ void GameLua::objectPass(float scaledDt) {
     // the guards pop the table after each object and the keys at the end.
     const lua::LuaStackGuard passGuard(L);
     lua_checkstack(L, passKeys->size() + 4);
-    const gamelua::detail::KeyedWrites keys(L, passKeys->pushAll(L));
+    const int firstKey = passKeys->pushAll(L);
+    const gamelua::detail::KeyedWrites keys(L, firstKey);
+
+    // The pass is bound by cache misses on the records, bodies and tables of
+    // objects visited a frame ago. A first walk asks for the records' bodies
+    // and tables' headers together; the second asks for the key slots of the
+    // table a few objects ahead of the one it writes.
+    const lua::detail::TablePrefetch prefetch(L, firstKey, passKeys->size());
+    std::vector<const void*>& tables = passTables;
+    tables.assign(visit.size(), nullptr);
+    for (size_t i = 0; i < visit.size(); ++i) {
+        const GameObject* o = visit[i];
+        if (o->dropped || !o->body || o->table.isEmpty()) continue;
+        __builtin_prefetch(o->body);
+        o->table.push();
+        tables[i] = lua::detail::TablePrefetch::handle(L, -1);
+        lua_pop(L, 1);
+        lua::detail::TablePrefetch::header(tables[i]);
+    }
+    constexpr size_t AHEAD = 4;
+    for (size_t i = 0; i < AHEAD && i < tables.size(); ++i) prefetch.slots(tables[i]);
 
     int n = 0;
-    for (GameObject* o : visit) {
+    for (size_t at = 0; at < visit.size(); ++at) {
+        GameObject* o = visit[at];
         ++n;
+        // The table ahead is alive: its record's reference holds it until the
+        // record is freed, which the pass delays to its end.
+        if (at + AHEAD < tables.size()) prefetch.slots(tables[at + AHEAD]);
         if (o->dropped || !o->body) continue;
         const std::string& name = o->name;
         b2Body& body = *o->body;

@@ -23,24 +23,24 @@ size_t ObjectRegistry::findSlot(uint64_t hash, const char* name, size_t length) 
     const size_t mask = slots_.size() - 1;
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (!s.entry) return slots_.size();
-        if (s.hash == hash && s.entry->first.size() == length &&
-            (length == 0 || std::memcmp(s.entry->first.data(), name, length) == 0))
+        if (!s.object) return slots_.size();
+        if (s.hash == hash && s.object->name.size() == length &&
+            (length == 0 || std::memcmp(s.object->name.data(), name, length) == 0))
             return i;
     }
 }
 
 GameObject* ObjectRegistry::lookup(const char* name, size_t length) const {
     const size_t i = findSlot(hashOf(name, length), name, length);
-    return i < slots_.size() ? slots_[i].entry->second : nullptr;
+    return i < slots_.size() ? slots_[i].object : nullptr;
 }
 
-void ObjectRegistry::insertSlot(uint64_t hash, const Map::value_type* entry) {
+void ObjectRegistry::insertSlot(uint64_t hash, GameObject* object) {
     const size_t mask = slots_.size() - 1;
     size_t i = static_cast<size_t>(hash) & mask;
-    while (slots_[i].entry) i = (i + 1) & mask;
+    while (slots_[i].object) i = (i + 1) & mask;
     slots_[i].hash = hash;
-    slots_[i].entry = entry;
+    slots_[i].object = object;
 }
 
 void ObjectRegistry::grow() {
@@ -48,21 +48,22 @@ void ObjectRegistry::grow() {
     old.swap(slots_);
     slots_.assign(old.empty() ? 16 : old.size() * 2, Slot());
     for (const Slot& s : old) {
-        if (s.entry) insertSlot(s.hash, s.entry);
+        if (s.object) insertSlot(s.hash, s.object);
     }
 }
 
 void ObjectRegistry::put(GameObject* o) {
     orderedValid_ = false;
-    auto found = map_.find(o->name);
-    if (found != map_.end()) {
-        // The slot points at the map's entry, which stays where it is.
-        found->second = o;
+    const uint64_t hash = hashOf(o->name.data(), o->name.size());
+    const size_t at = findSlot(hash, o->name.data(), o->name.size());
+    if (at < slots_.size()) {
+        slots_[at].object = o;
+        map_[o->name] = o;
         return;
     }
     if ((map_.size() + 1) * 2 > slots_.size()) grow();
-    const auto entry = map_.emplace(o->name, o).first;
-    insertSlot(hashOf(entry->first.data(), entry->first.size()), &*entry);
+    map_.emplace(o->name, o);
+    insertSlot(hash, o);
 }
 
 void ObjectRegistry::erase(const std::string& name) {
@@ -75,7 +76,7 @@ void ObjectRegistry::erase(const std::string& name) {
     // so that every probe run stays unbroken without tombstones.
     const size_t mask = slots_.size() - 1;
     size_t hole = at;
-    for (size_t j = (hole + 1) & mask; slots_[j].entry; j = (j + 1) & mask) {
+    for (size_t j = (hole + 1) & mask; slots_[j].object; j = (j + 1) & mask) {
         const size_t home = static_cast<size_t>(slots_[j].hash) & mask;
         const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
         if (stays) continue;

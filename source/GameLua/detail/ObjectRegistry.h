@@ -43,15 +43,17 @@ public:
 
 private:
     // One slot of the open-addressed index (linear probing, power-of-two
-    // size, at most half full); entry null marks a free slot.
+    // size, at most half full); a null object marks a free slot. The record's
+    // own name is its key (put keys it so), which saves a lookup a visit to
+    // the map's entry: the caller reads the record anyway.
     struct Slot {
         uint64_t hash = 0;
-        const Map::value_type* entry = nullptr;
+        GameObject* object = nullptr;
     };
 
     static uint64_t hashOf(const char* name, size_t length);
     size_t findSlot(uint64_t hash, const char* name, size_t length) const;  // the slot or slots_.size()
-    void insertSlot(uint64_t hash, const Map::value_type* entry);
+    void insertSlot(uint64_t hash, GameObject* object);
     void grow();
 
     Map map_;
