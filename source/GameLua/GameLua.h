@@ -530,6 +530,8 @@ private:
     // Runs the step's object pass (fixed steps, interpolation, object pass, joints).
     void updatePhysics(float dt, float factor, float scaledDt);
     void objectPass(float scaledDt);
+    // Cache hints for the records and bodies the frame's walks read next.
+    void warmRecords() const;
     void applyCloudConfiguration();
     // Saves of construction and destruction: failures are logged, never thrown.
     void saveQuietly(const char* fileName, const char* tableName);

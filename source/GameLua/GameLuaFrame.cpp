@@ -135,6 +135,7 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
     world->ClearForces();
     timedLoop.finish();
 
+    warmRecords();
     const float alpha = physicsTimeAccumulator * STEPS_PER_SECOND;
     for (GameObject* o : objectsByName.inOrder()) {
         if (o->body && o->body->IsAwake()) {
@@ -174,6 +175,23 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
     }
 }
 
+void GameLua::warmRecords() const {
+    // A frame's drawing and presenting push the records and bodies out of the
+    // cache; the walks that follow read a few lines of each. Asking for all of
+    // them in one tight loop lets their misses overlap.
+    for (const GameObject* o : objectsByName.inOrder()) {
+        __builtin_prefetch(o);
+        __builtin_prefetch(&o->snapshots);
+        __builtin_prefetch(&o->pendingVelocity);
+        if (const b2Body* body = o->body) {
+            const char* at = reinterpret_cast<const char*>(body);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 64);
+            __builtin_prefetch(at + 128);
+        }
+    }
+}
+
 void GameLua::objectPass(float scaledDt) {
     bool moving = false, awake = false, zeroTolerance = false;
     if (!objectsByName.empty()) objectsTable.get<lua::LuaTable>("world");
@@ -209,17 +227,16 @@ void GameLua::objectPass(float scaledDt) {
     const int firstKey = passKeys->pushAll(L);
     const gamelua::detail::KeyedWrites keys(L, firstKey);
 
-    // The pass is bound by cache misses on the records, bodies and tables of
-    // objects visited a frame ago. A first walk asks for the records' bodies
-    // and tables' headers together; the second asks for the key slots of the
-    // table a few objects ahead of the one it writes.
+    // The pass is bound by cache misses on the tables of objects visited a
+    // frame ago. A first walk asks for the tables' headers together; the
+    // second asks for the key slots of the table a few objects ahead of the
+    // one it writes.
     const lua::detail::TablePrefetch prefetch(L, firstKey, passKeys->size());
     std::vector<const void*>& tables = passTables;
     tables.assign(visit.size(), nullptr);
     for (size_t i = 0; i < visit.size(); ++i) {
         const GameObject* o = visit[i];
         if (o->dropped || !o->body || o->table.isEmpty()) continue;
-        __builtin_prefetch(o->body);
         o->table.push();
         tables[i] = lua::detail::TablePrefetch::handle(L, -1);
         lua_pop(L, 1);
