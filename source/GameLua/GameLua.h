@@ -456,6 +456,7 @@ public:
     // The field names the object pass writes, made on its first run.
     std::unique_ptr<gamelua::detail::FieldKeys> passKeys;
     std::vector<const void*> passTables;  // the pass's tables, for cache hints only
+    std::unique_ptr<gamelua::detail::FieldKeys> jointKeys;  // the anchors' field names
     std::vector<GameObject*> retiredObjects;
     std::map<int, std::vector<std::string>> zOrderLayers;
     std::map<std::string, GameObject*> controllableObjects;
@@ -532,6 +533,8 @@ private:
     void objectPass(float scaledDt);
     // Cache hints for the records and bodies the frame's walks read next.
     void warmRecords() const;
+    // Writes each joint's anchors into its table, objects.joints[name].
+    void writeJointAnchors();
     void applyCloudConfiguration();
     // Saves of construction and destruction: failures are logged, never thrown.
     void saveQuietly(const char* fileName, const char* tableName);

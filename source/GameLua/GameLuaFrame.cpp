@@ -160,18 +160,33 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
 
     if (physicsEnabled) objectPass(scaledDt);
 
-    if (!joints.empty()) {
-        lua::LuaTable jointTables = objectsTable.get<lua::LuaTable>("joints");
-        for (const JointRecord& j : joints) {
-            if (!j.joint) continue;
-            const b2Vec2 a = j.joint->GetAnchorA(), b = j.joint->GetAnchorB();
-            lua::LuaTable jt = jointTables.get<lua::LuaTable>(j.name);
-            if (j.coordType == 2) continue;
-            jt.set("x1", a.x);
-            jt.set("y1", a.y);
-            jt.set("x2", b.x);
-            jt.set("y2", b.y);
+    if (!joints.empty()) writeJointAnchors();
+}
+
+void GameLua::writeJointAnchors() {
+    const lua::LuaTable jointTables = objectsTable.get<lua::LuaTable>("joints");
+    enum { X1, Y1, X2, Y2 };
+    if (!jointKeys) jointKeys.reset(new gamelua::detail::FieldKeys(getState(), {"x1", "y1", "x2", "y2"}));
+    lua_State* L = getState()->getLuaState();
+    const lua::LuaStackGuard guard(L);
+    lua_checkstack(L, jointKeys->size() + 5);
+    const gamelua::detail::KeyedWrites keys(L, jointKeys->pushAll(L));
+    jointTables.push();
+    const int tables = lua_gettop(L);
+    for (const JointRecord& j : joints) {
+        if (!j.joint) continue;
+        const b2Vec2 a = j.joint->GetAnchorA(), b = j.joint->GetAnchorB();
+        lua_pushlstring(L, j.name.data(), j.name.size());
+        lua_rawget(L, tables);
+        if (!lua_istable(L, -1)) jointTables.get<lua::LuaTable>(j.name);  // throws its error
+        const int jt = lua_gettop(L);
+        if (j.coordType != 2) {
+            keys.setNumber(jt, X1, a.x);
+            keys.setNumber(jt, Y1, a.y);
+            keys.setNumber(jt, X2, b.x);
+            keys.setNumber(jt, Y2, b.y);
         }
+        lua_pop(L, 1);
     }
 }
 
@@ -179,6 +194,7 @@ void GameLua::warmRecords() const {
     // A frame's drawing and presenting push the records and bodies out of the
     // cache; the walks that follow read a few lines of each. Asking for all of
     // them in one tight loop lets their misses overlap.
+    objectsByName.warm();
     for (const GameObject* o : objectsByName.inOrder()) {
         __builtin_prefetch(o);
         __builtin_prefetch(&o->snapshots);

@@ -305,6 +305,21 @@ TEST_F(Frame, JointAnchorsReachTheirTables) {
     jt.set("x2", -1);
     game->update(0.001f);
     EXPECT_EQ(jt.get<float>("x2"), -1) << "coordType 2 keeps its own coordinates";
+    // A joint whose table is gone stops the frame with the table read's error,
+    // whatever its coordType, and leaves the stack as it was.
+    jointTables.setNil("link");
+    lua_State* L = state->getLuaState();
+    const int top = lua_gettop(L);
+    for (int coordType : {0, 2}) {
+        game->joints[0].coordType = coordType;
+        try {
+            game->update(0.001f);
+            ADD_FAILURE() << "no error for coordType " << coordType;
+        } catch (const lang::Exception& e) {
+            EXPECT_STREQ(e.what(), "Tried to get a Lua table from index 'link', but type was nil");
+        }
+        EXPECT_EQ(lua_gettop(L), top);
+    }
     game->joints.clear();
 }
 
