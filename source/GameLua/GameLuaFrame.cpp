@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <GameLua/EncryptedFiles.h>
 #include <GameLua/FrameTimingHook.h>
@@ -336,7 +337,15 @@ void GameLua::objectPass(float scaledDt) {
             if (o->dropped) continue;
         }
         o->wasAwake = body.IsAwake();
-        keys.setNumber(t, ANGLE, gamelua::box2dport::transformAngle(body));
+        // Compared bit for bit: atan2 tells -0 from +0.
+        const b2Rot& rotation = body.GetTransform().q;
+        if (std::memcmp(&rotation.s, &o->passSin, sizeof(float)) != 0 ||
+            std::memcmp(&rotation.c, &o->passCos, sizeof(float)) != 0) {
+            o->passAngle = gamelua::box2dport::transformAngle(body);
+            o->passSin = rotation.s;
+            o->passCos = rotation.c;
+        }
+        keys.setNumber(t, ANGLE, o->passAngle);
         keys.setBoolean(t, SLEEPING, !body.IsAwake());
         if (o->shakeActive) {
             o->shakeTime += scaledDt;

@@ -273,6 +273,25 @@ TEST_F(Frame, AnimationCallbacksMayChangeTheWorld) {
     }
 }
 
+TEST_F(Frame, ThePassAngleFollowsEveryChangeOfRotation) {
+    // Frames without a step: only the rotation set between them changes, and
+    // the table's angle must follow it exactly, the sign of a zero included.
+    GameObject& o = addObject("spinner", 0, 0);
+    game->world->SetGravity(b2Vec2(0, 0));
+    const float angles[] = {0.0f, 1.0f, 1.0f, -0.0f, 0.0f, -2.5f, 3.14159274f, -3.14159274f};
+    for (float angle : angles) {
+        SCOPED_TRACE(angle);
+        o.body->SetTransform(o.body->GetPosition(), angle);
+        o.body->SetAwake(true);
+        game->physicsTimeAccumulator = 0;
+        game->update(0.001f);
+        const float written = o.table.get<float>("angle");
+        const float expected = gamelua::box2dport::transformAngle(*o.body);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(std::signbit(written), std::signbit(expected));
+    }
+}
+
 TEST_F(Frame, DestroyTimersFillDeadBlocks) {
     GameObject& o = addObject("doomed", 0, 0);
     o.destroyTimerActive = true;
