@@ -42,6 +42,9 @@ namespace detail {
 class FieldKeys;
 }
 }  // namespace gamelua
+namespace audio {
+class AudioOutput;
+}
 namespace game {
 class Resources;
 class SpriteSheet;
@@ -457,6 +460,7 @@ public:
     std::unique_ptr<gamelua::detail::FieldKeys> passKeys;
     std::vector<const void*> passTables;  // the pass's tables, for cache hints only
     std::unique_ptr<gamelua::detail::FieldKeys> jointKeys;  // the anchors' field names
+    std::unique_ptr<gamelua::detail::FieldKeys> frameKeys;  // the names publishFrameValues writes
     std::vector<GameObject*> retiredObjects;
     std::map<int, std::vector<std::string>> zOrderLayers;
     std::map<std::string, GameObject*> controllableObjects;
@@ -533,6 +537,9 @@ private:
     void objectPass(float scaledDt);
     // Cache hints for the records and bodies the frame's walks read next.
     void warmRecords() const;
+    // The frame's values for the scripts: screen size, texture memory, zoom,
+    // the audio tracks' debug tables (outside release builds) and the touches.
+    void publishFrameValues(bool releaseBuild, audio::AudioOutput* output);
     // Writes each joint's anchors into its table, objects.joints[name].
     void writeJointAnchors();
     void applyCloudConfiguration();

@@ -56,37 +56,7 @@ void GameLua::update(float dt) {
     }
     localNotifications->update();
 
-    set("screenWidth", static_cast<float>(context->getWidth()));
-    set("screenHeight", static_cast<float>(context->getHeight()));
-    set("statisticsAllocatedTextureMemory",
-        static_cast<float>(static_cast<double>(context->getStatistics().textureMemory) / 1048576.0));
-
-    if (app->zoom != app->previousZoom) {
-        set("zoomLevel", get<float>("zoomLevel") + (app->zoom - app->previousZoom) * 0.5f);
-    }
-
-    if (!releaseBuild) {
-        lua::LuaTable debug(getState());
-        for (int i = 0; i < 8; ++i) {
-            lua::LuaTable track(getState());
-            track.set("trackNumber", i);
-            track.set("clipCount", output ? output->getPlayingCount(i) : -1);
-            debug.set("trackDebugData" + std::to_string(i), track);
-        }
-        set("audioDebugData", debug);
-    }
-
-    lua::LuaTable touches(getState());
-    for (const framework::TouchEvent& touch : app->getTouches()) {
-        lua::LuaTable t(getState());
-        t.set("x", static_cast<float>(touch.x));
-        t.set("y", static_cast<float>(touch.y));
-        char key[16];
-        std::snprintf(key, sizeof key, "%d", static_cast<int>(reinterpret_cast<uintptr_t>(touch.identity)));
-        touches.set(key, t);
-    }
-    set("touches", touches);
-    set("touchcount", static_cast<int>(app->getTouches().size()));
+    publishFrameValues(releaseBuild, output);
 
     if (physicsEnabled) updatePhysics(dt, factor, scaledDt);
 
@@ -96,6 +66,66 @@ void GameLua::update(float dt) {
 
     applyCloudConfiguration();
     paymentRetryStep();
+}
+
+void GameLua::publishFrameValues(bool releaseBuild, audio::AudioOutput* output) {
+    // Field names by index into frameKeys; the track tables' names follow
+    // TRACK0 in track order.
+    enum { SCREEN_WIDTH, SCREEN_HEIGHT, TEXTURE_MEMORY, AUDIO_DEBUG, TRACK_NUMBER, CLIP_COUNT, TOUCHES, TOUCH_COUNT,
+           X, Y, TRACK0 };
+    constexpr int TRACKS = 8;
+    if (!frameKeys) {
+        frameKeys.reset(new gamelua::detail::FieldKeys(
+            getState(), {"screenWidth", "screenHeight", "statisticsAllocatedTextureMemory", "audioDebugData",
+                         "trackNumber", "clipCount", "touches", "touchcount", "x", "y", "trackDebugData0",
+                         "trackDebugData1", "trackDebugData2", "trackDebugData3", "trackDebugData4",
+                         "trackDebugData5", "trackDebugData6", "trackDebugData7"}));
+    }
+    lua_State* L = getState()->getLuaState();
+    const lua::LuaStackGuard guard(L);
+    lua_checkstack(L, frameKeys->size() + 6);
+    const gamelua::detail::KeyedWrites keys(L, frameKeys->pushAll(L));
+    push();
+    const int game = lua_gettop(L);
+
+    keys.setNumber(game, SCREEN_WIDTH, static_cast<float>(context->getWidth()));
+    keys.setNumber(game, SCREEN_HEIGHT, static_cast<float>(context->getHeight()));
+    keys.setNumber(game, TEXTURE_MEMORY,
+                   static_cast<float>(static_cast<double>(context->getStatistics().textureMemory) / 1048576.0));
+
+    if (app->zoom != app->previousZoom) {
+        set("zoomLevel", get<float>("zoomLevel") + (app->zoom - app->previousZoom) * 0.5f);
+    }
+
+    if (!releaseBuild) {
+        lua_createtable(L, 0, 0);
+        const int debug = lua_gettop(L);
+        for (int i = 0; i < TRACKS; ++i) {
+            lua_createtable(L, 0, 0);
+            const int track = lua_gettop(L);
+            keys.setNumber(track, TRACK_NUMBER, static_cast<float>(i));
+            keys.setNumber(track, CLIP_COUNT, static_cast<float>(output ? output->getPlayingCount(i) : -1));
+            keys.setValue(debug, TRACK0 + i, track);
+            lua_pop(L, 1);
+        }
+        keys.setValue(game, AUDIO_DEBUG, debug);
+        lua_pop(L, 1);
+    }
+
+    lua_createtable(L, 0, 0);
+    const int touches = lua_gettop(L);
+    for (const framework::TouchEvent& touch : app->getTouches()) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", static_cast<int>(reinterpret_cast<uintptr_t>(touch.identity)));
+        lua_pushstring(L, key);
+        lua_createtable(L, 0, 0);
+        const int t = lua_gettop(L);
+        keys.setNumber(t, X, static_cast<float>(touch.x));
+        keys.setNumber(t, Y, static_cast<float>(touch.y));
+        lua_rawset(L, touches);
+    }
+    keys.setValue(game, TOUCHES, touches);
+    keys.setNumber(game, TOUCH_COUNT, static_cast<float>(app->getTouches().size()));
 }
 
 void GameLua::updatePhysics(float dt, float factor, float scaledDt) {

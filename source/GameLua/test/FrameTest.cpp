@@ -379,7 +379,18 @@ TEST_F(Frame, TouchesAndScreenSizeArePublished) {
     char key[16];
     std::snprintf(key, sizeof key, "%d", static_cast<int>(reinterpret_cast<uintptr_t>(&fingers[1])));
     EXPECT_EQ(game->get<lua::LuaTable>("touches").get<lua::LuaTable>(key).get<float>("y"), 40);
+    EXPECT_EQ(game->get<lua::LuaTable>("touches").get<lua::LuaTable>(key).get<float>("x"), 30);
+    EXPECT_EQ(number("screenHeight"), context.getHeight());
+    EXPECT_TRUE(game->isNumber("statisticsAllocatedTextureMemory"));
     EXPECT_TRUE(game->isTable("audioDebugData")) << "releaseBuild absent: debug data on";
+    // One table per track, named by its number, holding the number and a count.
+    run("tracks, good = 0, 0\n"
+        "for k, v in _G.pairs(audioDebugData) do\n"
+        "  tracks = tracks + 1\n"
+        "  if k == 'trackDebugData' .. v.trackNumber and _G.type(v.clipCount) == 'number' then good = good + 1 end\n"
+        "end");
+    EXPECT_EQ(number("tracks"), 8);
+    EXPECT_EQ(number("good"), 8);
     run("releaseBuild = true audioDebugData = nil");
     game->update(0.01f);
     EXPECT_FALSE(game->isTable("audioDebugData"));
