@@ -22,6 +22,7 @@
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lua/LuaStackGuard.h>
+#include <lua/detail/RawFields.h>
 #include <lua/detail/TablePrefetch.h>
 
 namespace {
@@ -266,13 +267,13 @@ void GameLua::objectPass(float scaledDt) {
             getState(), {"x", "y", "shot", "frozen", "xVel", "yVel", "angle", "sleeping"}));
     }
     lua_State* L = getState()->getLuaState();
-    // The keys stay on the stack for the whole pass, each object's table above
-    // them between the script calls (which leave the stack as they found it);
-    // the guards pop the table after each object and the keys at the end.
+    // The keys stay on the stack for the whole pass (the script calls leave
+    // the stack as they found it); the guard pops them at the end. The tables
+    // are written in place, through the pointers the first walk takes.
     const lua::LuaStackGuard passGuard(L);
     lua_checkstack(L, passKeys->size() + 4);
     const int firstKey = passKeys->pushAll(L);
-    const gamelua::detail::KeyedWrites keys(L, firstKey);
+    const lua::detail::RawFields keys(L, firstKey, passKeys->size());
 
     // The pass is bound by cache misses on the tables of objects visited a
     // frame ago. A first walk asks for the tables' headers together; the
@@ -296,17 +297,15 @@ void GameLua::objectPass(float scaledDt) {
     for (size_t at = 0; at < visit.size(); ++at) {
         GameObject* o = visit[at];
         ++n;
-        // The table ahead is alive: its record's reference holds it until the
-        // record is freed, which the pass delays to its end.
+        // Every table of the walk is alive: its record's reference holds it
+        // until the record is freed, which the pass delays to its end, and a
+        // record's table is set once, when the record is made.
         if (at + AHEAD < tables.size()) prefetch.slots(tables[at + AHEAD]);
         if (o->dropped || !o->body) continue;
         const std::string& name = o->name;
         b2Body& body = *o->body;
         if (o->table.isEmpty()) o->table.requireState();  // throws its error
-        const lua::LuaStackGuard guard(L);
-        lua_checkstack(L, 4);
-        o->table.push();
-        const int t = lua_gettop(L);
+        const void* const t = tables[at];
         float speed2 = 0;
         b2Vec2 velocity(0, 0);  // of an awake body; its direction goes to the animation callback
         if ((o->wasAwake || body.IsAwake()) && body.GetMass() > 0) {
