@@ -229,6 +229,7 @@ void GameLua::warmRecords() const {
     objectsByName.warm();
     for (const GameObject* o : objectsByName.inOrder()) {
         __builtin_prefetch(o);
+        __builtin_prefetch(&o->table);
         __builtin_prefetch(&o->snapshots);
         __builtin_prefetch(&o->pendingVelocity);
         if (const b2Body* body = o->body) {
