@@ -261,11 +261,13 @@ void GameLua::objectPass(float scaledDt) {
     } scope(*this);
     const std::vector<GameObject*> visit = objectsByName.inOrder();
 
-    // The fields the pass writes, by index into passKeys.
-    enum { X, Y, SHOT, FROZEN, XVEL, YVEL, ANGLE, SLEEPING };
+    // The fields the pass writes, by index into passKeys; those it writes for
+    // every awake object come first.
+    enum { X, Y, ANGLE, SLEEPING, SHOT, FROZEN, XVEL, YVEL };
+    constexpr int ALWAYS_WRITTEN = SLEEPING + 1;
     if (!passKeys) {
         passKeys.reset(new gamelua::detail::FieldKeys(
-            getState(), {"x", "y", "shot", "frozen", "xVel", "yVel", "angle", "sleeping"}));
+            getState(), {"x", "y", "angle", "sleeping", "shot", "frozen", "xVel", "yVel"}));
     }
     lua_State* L = getState()->getLuaState();
     // The keys stay on the stack for the whole pass (the script calls leave
@@ -278,9 +280,9 @@ void GameLua::objectPass(float scaledDt) {
 
     // The pass is bound by cache misses on the tables of objects visited a
     // frame ago. A first walk asks for the tables' headers together; the
-    // second asks for the key slots of the table a few objects ahead of the
-    // one it writes.
-    const lua::detail::TablePrefetch prefetch(L, firstKey, passKeys->size());
+    // second asks for the slots of the fields always written a few objects
+    // ahead of the one it writes, and for their chains' next slots nearer.
+    const lua::detail::TablePrefetch prefetch(L, firstKey, ALWAYS_WRITTEN);
     std::vector<const void*>& tables = passTables;
     tables.assign(visit.size(), nullptr);
     for (size_t i = 0; i < visit.size(); ++i) {
@@ -291,7 +293,7 @@ void GameLua::objectPass(float scaledDt) {
         lua_pop(L, 1);
         lua::detail::TablePrefetch::header(tables[i]);
     }
-    constexpr size_t AHEAD = 4;
+    constexpr size_t AHEAD = 6, NEAR = 2;
     for (size_t i = 0; i < AHEAD && i < tables.size(); ++i) prefetch.slots(tables[i]);
 
     int n = 0;
@@ -302,6 +304,7 @@ void GameLua::objectPass(float scaledDt) {
         // until the record is freed, which the pass delays to its end, and a
         // record's table is set once, when the record is made.
         if (at + AHEAD < tables.size()) prefetch.slots(tables[at + AHEAD]);
+        if (at + NEAR < tables.size()) prefetch.chains(tables[at + NEAR]);
         if (o->dropped || !o->body) continue;
         const std::string& name = o->name;
         b2Body& body = *o->body;

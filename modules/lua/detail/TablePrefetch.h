@@ -29,9 +29,14 @@ public:
     // Asks for the slot of each key: reads the header, so header() a few
     // tables before works best.
     void slots(const void* table) const;
+    // Asks for the next slot of each key's chain when the first slot holds
+    // another key: reads the first slots, so slots() a few tables before
+    // works best.
+    void chains(const void* table) const;
 
 private:
     unsigned hashes_[MAX_KEYS];
+    const void* keys_[MAX_KEYS];  // the keys' string objects
     int count_ = 0;
 };
 

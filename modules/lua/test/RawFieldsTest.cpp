@@ -30,6 +30,7 @@ TEST_F(RawFieldsTest, WritesAndReadsAsTheRawAccessesDo) {
     const detail::TablePrefetch hints(L, first, 5);
     detail::TablePrefetch::header(t);
     hints.slots(t);
+    hints.chains(t);
 
     fields.setNumber(t, 0, 2.5f);   // an existing key
     fields.setNumber(t, 1, -3);     // a new key: no __newindex, as lua_rawset
