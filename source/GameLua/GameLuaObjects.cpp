@@ -91,7 +91,7 @@ void setMaterialKeys(lua::LuaTable& t, float density, float friction, float rest
 lua::LuaTable GameLua::worldTable() { return objectsTable.get<lua::LuaTable>("world"); }
 
 GameObject* GameLua::findObject(const std::string& name) const {
-    return objectsByName.lookup(name);
+    return objectsByName.lookupInRun(name.data(), name.size());
 }
 
 bool GameLua::deferWhileLocked(std::function<void()> fn) {

@@ -35,6 +35,28 @@ GameObject* ObjectRegistry::lookup(const char* name, size_t length) const {
     return i < slots_.size() ? slots_[i].object : nullptr;
 }
 
+GameObject* ObjectRegistry::lookupInRun(const char* name, size_t length) const {
+    const size_t i = findSlot(hashOf(name, length), name, length);
+    if (i >= slots_.size()) return nullptr;
+    Slot& hit = slots_[i];
+    if (lastHit_ < slots_.size() && lastHit_ != i) {
+        Slot& previous = slots_[lastHit_];
+        previous.nextSlot = i;
+        previous.nextObject = hit.object;
+        previous.nextBody = hit.object->body;
+    }
+    lastHit_ = i;
+    if (hit.nextObject) {
+        __builtin_prefetch(&slots_[hit.nextSlot & (slots_.size() - 1)]);
+        __builtin_prefetch(hit.nextObject);
+        if (hit.nextBody) {
+            __builtin_prefetch(hit.nextBody);
+            __builtin_prefetch(static_cast<const char*>(hit.nextBody) + 64);
+        }
+    }
+    return hit.object;
+}
+
 void ObjectRegistry::insertSlot(uint64_t hash, GameObject* object) {
     const size_t mask = slots_.size() - 1;
     size_t i = static_cast<size_t>(hash) & mask;
@@ -54,6 +76,7 @@ void ObjectRegistry::grow() {
 
 void ObjectRegistry::put(GameObject* o) {
     orderedValid_ = false;
+    lastHit_ = SIZE_MAX;
     const uint64_t hash = hashOf(o->name.data(), o->name.size());
     const size_t at = findSlot(hash, o->name.data(), o->name.size());
     if (at < slots_.size()) {
@@ -70,6 +93,7 @@ void ObjectRegistry::erase(const std::string& name) {
     const size_t at = findSlot(hashOf(name.data(), name.size()), name.data(), name.size());
     if (at >= slots_.size()) return;
     orderedValid_ = false;
+    lastHit_ = SIZE_MAX;
     map_.erase(name);
     // Backward-shift deletion: each later slot of the run moves into the hole
     // when its home position does not lie (cyclically) between the hole and it,
@@ -91,6 +115,7 @@ void ObjectRegistry::clear() {
     slots_.clear();
     ordered_.clear();
     orderedValid_ = true;
+    lastHit_ = SIZE_MAX;
 }
 
 const std::vector<GameObject*>& ObjectRegistry::inOrder() const {

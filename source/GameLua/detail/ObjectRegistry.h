@@ -29,6 +29,11 @@ public:
 
     // The record of name, or null; name need not end in a zero byte.
     GameObject* lookup(const char* name, size_t length) const;
+    // The same for a lookup in a run that repeats from frame to frame (a
+    // script asking for its objects in its own order): each hit remembers the
+    // hit that followed it last time and asks the cache for that one's slot,
+    // record and body, so that the next lookup of the run finds them loaded.
+    GameObject* lookupInRun(const char* name, size_t length) const;
     GameObject* lookup(const std::string& name) const { return lookup(name.data(), name.size()); }
 
     const_iterator find(const std::string& name) const { return map_.find(name); }
@@ -57,6 +62,12 @@ private:
     struct Slot {
         uint64_t hash = 0;
         GameObject* object = nullptr;
+        // lookupInRun's hints, never read through: the slot, record and body
+        // of the hit that followed this one, as they were then (they may be
+        // gone since, and are then only useless cache hints).
+        size_t nextSlot = 0;
+        const void* nextObject = nullptr;
+        const void* nextBody = nullptr;
     };
 
     static uint64_t hashOf(const char* name, size_t length);
@@ -65,8 +76,11 @@ private:
     void grow();
 
     Map map_;
-    std::vector<Slot> slots_;
+    mutable std::vector<Slot> slots_;  // mutable: lookupInRun writes its hints
     mutable std::vector<GameObject*> ordered_;
+    // The slot of lookupInRun's last hit; slots_.size() when none (every
+    // change of the index resets it: slots move).
+    mutable size_t lastHit_ = SIZE_MAX;
     mutable bool orderedValid_ = true;
 };
 

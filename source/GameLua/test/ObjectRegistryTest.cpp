@@ -98,6 +98,46 @@ TEST(ObjectRegistry, AgreesWithAnOrderedMapThroughPutsReplacementsAndErasures) {
     EXPECT_NE(registry.lookup("again"), nullptr);
 }
 
+TEST(ObjectRegistry, RunsOfLookupsFindTheSameAsSingleLookupsWhateverChangesBetweenThem) {
+    // The run's hints name records and slots that later changes free or move;
+    // every answer must still be the map's.
+    Records records;
+    ObjectRegistry registry;
+    std::map<std::string, GameObject*> reference;
+    std::vector<std::string> names;
+    for (int i = 0; i < 64; ++i) names.push_back("o" + std::to_string(i));
+    for (const std::string& name : names) {
+        GameObject* o = records.make(name);
+        registry.put(o);
+        reference[name] = o;
+    }
+    std::mt19937 random(11);
+    for (int round = 0; round < 6; ++round) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::string& name : names) {
+                const auto it = reference.find(name);
+                EXPECT_EQ(registry.lookupInRun(name.data(), name.size()),
+                          it == reference.end() ? nullptr : it->second)
+                    << name;
+            }
+        }
+        // Between runs: erase some names, make others anew, in random places.
+        for (int k = 0; k < 10; ++k) {
+            const std::string& name = names[random() % names.size()];
+            if (random() % 2) {
+                registry.erase(name);
+                reference.erase(name);
+            } else {
+                GameObject* o = records.make(name);
+                registry.put(o);
+                reference[name] = o;
+            }
+        }
+        expectSame(registry, reference, names);
+    }
+    EXPECT_EQ(registry.lookupInRun("never", 5), nullptr);
+}
+
 TEST(ObjectRegistry, LooksUpByLengthNotByTerminator) {
     Records records;
     ObjectRegistry registry;
