@@ -105,7 +105,9 @@ public:
     // The number truncated toward zero (saturated to the int range, NaN gives 0).
     int toInt(int index) const;
     // Valid while the string stays on the stack.
-    const char* toString(int index) const;
+    const char* toString(int index) const { return toString(index, nullptr); }
+    // The same, and its length in bytes in *length (when not null).
+    const char* toString(int index, size_t* length) const;
     // A full or light userdata; throws "Excepted userdata at stack position {0} but found {1}".
     void* toUserData(int index) const;
     LuaTable toTable(int index);

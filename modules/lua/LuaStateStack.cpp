@@ -41,9 +41,9 @@ int LuaState::toInt(int index) const {
     return detail::truncateToInt(lua_tonumber(L_, index));
 }
 
-const char* LuaState::toString(int index) const {
+const char* LuaState::toString(int index, size_t* length) const {
     checkType(index, LUA_TSTRING);
-    return lua_tolstring(L_, index, nullptr);
+    return lua_tolstring(L_, index, length);
 }
 
 void* LuaState::toUserData(int index) const {

@@ -19,6 +19,7 @@
 #include <GameLua/GameObject.h>
 #include <GameLua/detail/Box2DPort.h>
 #include <GameLua/JointRecord.h>
+#include <GameLua/detail/ObjectRegistry.h>
 #include <GameLua/services/PaymentService.h>
 #include <GameLua/services/PushService.h>
 #include <GameLua/services/ServiceFactory.h>
@@ -42,6 +43,9 @@ namespace detail {
 class FieldKeys;
 }
 }  // namespace gamelua
+namespace audio {
+class AudioOutput;
+}
 namespace game {
 class Resources;
 class SpriteSheet;
@@ -449,12 +453,15 @@ public:
     std::vector<ThemeLayer> foregroundLayers;
     std::vector<b2Vec2> vertexBuffer;
     std::unique_ptr<b2World> world;
-    std::map<std::string, GameObject*> objectsByName;  // owns the records
+    gamelua::detail::ObjectRegistry objectsByName;  // owns the records
     // While the object pass runs (it calls the scripts), records that leave the
     // level wait here, marked dropped, and are freed when the pass ends.
     int objectPassDepth = 0;
     // The field names the object pass writes, made on its first run.
     std::unique_ptr<gamelua::detail::FieldKeys> passKeys;
+    std::vector<const void*> passTables;  // the pass's tables, for cache hints only
+    std::unique_ptr<gamelua::detail::FieldKeys> jointKeys;  // the anchors' field names
+    std::unique_ptr<gamelua::detail::FieldKeys> frameKeys;  // the names publishFrameValues writes
     std::vector<GameObject*> retiredObjects;
     std::map<int, std::vector<std::string>> zOrderLayers;
     std::map<std::string, GameObject*> controllableObjects;
@@ -530,6 +537,13 @@ private:
     // Runs the step's object pass (fixed steps, interpolation, object pass, joints).
     void updatePhysics(float dt, float factor, float scaledDt);
     void objectPass(float scaledDt);
+    // Cache hints for the records and bodies the frame's walks read next.
+    void warmRecords() const;
+    // The frame's values for the scripts: screen size, texture memory, zoom,
+    // the audio tracks' debug tables (outside release builds) and the touches.
+    void publishFrameValues(bool releaseBuild, audio::AudioOutput* output);
+    // Writes each joint's anchors into its table, objects.joints[name].
+    void writeJointAnchors();
     void applyCloudConfiguration();
     // Saves of construction and destruction: failures are logged, never thrown.
     void saveQuietly(const char* fileName, const char* tableName);

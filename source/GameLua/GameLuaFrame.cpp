@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <GameLua/EncryptedFiles.h>
 #include <GameLua/FrameTimingHook.h>
@@ -21,6 +22,8 @@
 #include <lang/Exception.h>
 #include <lang/Log.h>
 #include <lua/LuaStackGuard.h>
+#include <lua/detail/RawFields.h>
+#include <lua/detail/TablePrefetch.h>
 
 namespace {
 
@@ -54,37 +57,7 @@ void GameLua::update(float dt) {
     }
     localNotifications->update();
 
-    set("screenWidth", static_cast<float>(context->getWidth()));
-    set("screenHeight", static_cast<float>(context->getHeight()));
-    set("statisticsAllocatedTextureMemory",
-        static_cast<float>(static_cast<double>(context->getStatistics().textureMemory) / 1048576.0));
-
-    if (app->zoom != app->previousZoom) {
-        set("zoomLevel", get<float>("zoomLevel") + (app->zoom - app->previousZoom) * 0.5f);
-    }
-
-    if (!releaseBuild) {
-        lua::LuaTable debug(getState());
-        for (int i = 0; i < 8; ++i) {
-            lua::LuaTable track(getState());
-            track.set("trackNumber", i);
-            track.set("clipCount", output ? output->getPlayingCount(i) : -1);
-            debug.set("trackDebugData" + std::to_string(i), track);
-        }
-        set("audioDebugData", debug);
-    }
-
-    lua::LuaTable touches(getState());
-    for (const framework::TouchEvent& touch : app->getTouches()) {
-        lua::LuaTable t(getState());
-        t.set("x", static_cast<float>(touch.x));
-        t.set("y", static_cast<float>(touch.y));
-        char key[16];
-        std::snprintf(key, sizeof key, "%d", static_cast<int>(reinterpret_cast<uintptr_t>(touch.identity)));
-        touches.set(key, t);
-    }
-    set("touches", touches);
-    set("touchcount", static_cast<int>(app->getTouches().size()));
+    publishFrameValues(releaseBuild, output);
 
     if (physicsEnabled) updatePhysics(dt, factor, scaledDt);
 
@@ -94,6 +67,66 @@ void GameLua::update(float dt) {
 
     applyCloudConfiguration();
     paymentRetryStep();
+}
+
+void GameLua::publishFrameValues(bool releaseBuild, audio::AudioOutput* output) {
+    // Field names by index into frameKeys; the track tables' names follow
+    // TRACK0 in track order.
+    enum { SCREEN_WIDTH, SCREEN_HEIGHT, TEXTURE_MEMORY, AUDIO_DEBUG, TRACK_NUMBER, CLIP_COUNT, TOUCHES, TOUCH_COUNT,
+           X, Y, TRACK0 };
+    constexpr int TRACKS = 8;
+    if (!frameKeys) {
+        frameKeys.reset(new gamelua::detail::FieldKeys(
+            getState(), {"screenWidth", "screenHeight", "statisticsAllocatedTextureMemory", "audioDebugData",
+                         "trackNumber", "clipCount", "touches", "touchcount", "x", "y", "trackDebugData0",
+                         "trackDebugData1", "trackDebugData2", "trackDebugData3", "trackDebugData4",
+                         "trackDebugData5", "trackDebugData6", "trackDebugData7"}));
+    }
+    lua_State* L = getState()->getLuaState();
+    const lua::LuaStackGuard guard(L);
+    lua_checkstack(L, frameKeys->size() + 6);
+    const gamelua::detail::KeyedWrites keys(L, frameKeys->pushAll(L));
+    push();
+    const int game = lua_gettop(L);
+
+    keys.setNumber(game, SCREEN_WIDTH, static_cast<float>(context->getWidth()));
+    keys.setNumber(game, SCREEN_HEIGHT, static_cast<float>(context->getHeight()));
+    keys.setNumber(game, TEXTURE_MEMORY,
+                   static_cast<float>(static_cast<double>(context->getStatistics().textureMemory) / 1048576.0));
+
+    if (app->zoom != app->previousZoom) {
+        set("zoomLevel", get<float>("zoomLevel") + (app->zoom - app->previousZoom) * 0.5f);
+    }
+
+    if (!releaseBuild) {
+        lua_createtable(L, 0, 0);
+        const int debug = lua_gettop(L);
+        for (int i = 0; i < TRACKS; ++i) {
+            lua_createtable(L, 0, 0);
+            const int track = lua_gettop(L);
+            keys.setNumber(track, TRACK_NUMBER, static_cast<float>(i));
+            keys.setNumber(track, CLIP_COUNT, static_cast<float>(output ? output->getPlayingCount(i) : -1));
+            keys.setValue(debug, TRACK0 + i, track);
+            lua_pop(L, 1);
+        }
+        keys.setValue(game, AUDIO_DEBUG, debug);
+        lua_pop(L, 1);
+    }
+
+    lua_createtable(L, 0, 0);
+    const int touches = lua_gettop(L);
+    for (const framework::TouchEvent& touch : app->getTouches()) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", static_cast<int>(reinterpret_cast<uintptr_t>(touch.identity)));
+        lua_pushstring(L, key);
+        lua_createtable(L, 0, 0);
+        const int t = lua_gettop(L);
+        keys.setNumber(t, X, static_cast<float>(touch.x));
+        keys.setNumber(t, Y, static_cast<float>(touch.y));
+        lua_rawset(L, touches);
+    }
+    keys.setValue(game, TOUCHES, touches);
+    keys.setNumber(game, TOUCH_COUNT, static_cast<float>(app->getTouches().size()));
 }
 
 void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
@@ -111,8 +144,8 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
             stepWorld(step);
         }
         call("removeBlocks");
-        for (auto& entry : objectsByName) {
-            GameObject* o = entry.second;
+        // No script runs in these walks: the records cannot change under them.
+        for (GameObject* o : objectsByName.inOrder()) {
             if (!o->pendingVelocity) continue;
             if (o->body && o->body->GetType() != b2_staticBody) {
                 o->body->SetLinearVelocity(b2Vec2(o->pendingVelocityX, o->pendingVelocityY));
@@ -121,8 +154,7 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
         }
         if (physicsTimeAccumulator <= SAMPLE_WINDOW) {
             moverBufferIndex = moverBufferIndex == 0 ? 1 : 0;
-            for (auto& entry : objectsByName) {
-                GameObject* o = entry.second;
+            for (GameObject* o : objectsByName.inOrder()) {
                 if (!o->body || !o->body->IsAwake()) continue;
                 GameObject::Snapshot& s = o->snapshots[moverBufferIndex];
                 s.x = o->body->GetPosition().x;
@@ -135,9 +167,9 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
     world->ClearForces();
     timedLoop.finish();
 
+    warmRecords();
     const float alpha = physicsTimeAccumulator * STEPS_PER_SECOND;
-    for (auto& entry : objectsByName) {
-        GameObject* o = entry.second;
+    for (GameObject* o : objectsByName.inOrder()) {
         if (o->body && o->body->IsAwake()) {
             const GameObject::Snapshot& cur = o->snapshots[moverBufferIndex];
             const GameObject::Snapshot& prev = o->snapshots[moverBufferIndex == 0 ? 1 : 0];
@@ -150,9 +182,9 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
         if (o->destroyTimerActive) {
             o->destroyTimer -= scaledDt;
             if (o->destroyTimer <= 0) {
-                objectsTable.get<lua::LuaTable>("world").get<lua::LuaTable>(entry.first).set("strength", 0);
+                objectsTable.get<lua::LuaTable>("world").get<lua::LuaTable>(o->name).set("strength", 0);
                 if (deadBlocks.isEmpty()) deadBlocks = lua::LuaTable(getState());
-                deadBlocks.set(entry.first, o->table);
+                deadBlocks.set(o->name, o->table);
                 o->destroyTimerActive = false;
             }
         }
@@ -160,17 +192,51 @@ void GameLua::updatePhysics(float dt, float factor, float scaledDt) {
 
     if (physicsEnabled) objectPass(scaledDt);
 
-    if (!joints.empty()) {
-        lua::LuaTable jointTables = objectsTable.get<lua::LuaTable>("joints");
-        for (const JointRecord& j : joints) {
-            if (!j.joint) continue;
-            const b2Vec2 a = j.joint->GetAnchorA(), b = j.joint->GetAnchorB();
-            lua::LuaTable jt = jointTables.get<lua::LuaTable>(j.name);
-            if (j.coordType == 2) continue;
-            jt.set("x1", a.x);
-            jt.set("y1", a.y);
-            jt.set("x2", b.x);
-            jt.set("y2", b.y);
+    if (!joints.empty()) writeJointAnchors();
+}
+
+void GameLua::writeJointAnchors() {
+    const lua::LuaTable jointTables = objectsTable.get<lua::LuaTable>("joints");
+    enum { X1, Y1, X2, Y2 };
+    if (!jointKeys) jointKeys.reset(new gamelua::detail::FieldKeys(getState(), {"x1", "y1", "x2", "y2"}));
+    lua_State* L = getState()->getLuaState();
+    const lua::LuaStackGuard guard(L);
+    lua_checkstack(L, jointKeys->size() + 5);
+    const gamelua::detail::KeyedWrites keys(L, jointKeys->pushAll(L));
+    jointTables.push();
+    const int tables = lua_gettop(L);
+    for (const JointRecord& j : joints) {
+        if (!j.joint) continue;
+        const b2Vec2 a = j.joint->GetAnchorA(), b = j.joint->GetAnchorB();
+        lua_pushlstring(L, j.name.data(), j.name.size());
+        lua_rawget(L, tables);
+        if (!lua_istable(L, -1)) jointTables.get<lua::LuaTable>(j.name);  // throws its error
+        const int jt = lua_gettop(L);
+        if (j.coordType != 2) {
+            keys.setNumber(jt, X1, a.x);
+            keys.setNumber(jt, Y1, a.y);
+            keys.setNumber(jt, X2, b.x);
+            keys.setNumber(jt, Y2, b.y);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void GameLua::warmRecords() const {
+    // A frame's drawing and presenting push the records and bodies out of the
+    // cache; the walks that follow read a few lines of each. Asking for all of
+    // them in one tight loop lets their misses overlap.
+    objectsByName.warm();
+    for (const GameObject* o : objectsByName.inOrder()) {
+        __builtin_prefetch(o);
+        __builtin_prefetch(&o->table);
+        __builtin_prefetch(&o->snapshots);
+        __builtin_prefetch(&o->pendingVelocity);
+        if (const b2Body* body = o->body) {
+            const char* at = reinterpret_cast<const char*>(body);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 64);
+            __builtin_prefetch(at + 128);
         }
     }
 }
@@ -193,35 +259,57 @@ void GameLua::objectPass(float scaledDt) {
             game.retiredObjects.clear();
         }
     } scope(*this);
-    std::vector<GameObject*> visit;
-    visit.reserve(objectsByName.size());
-    for (auto& entry : objectsByName) visit.push_back(entry.second);
+    const std::vector<GameObject*> visit = objectsByName.inOrder();
 
-    // The fields the pass writes, by index into passKeys.
-    enum { X, Y, SHOT, FROZEN, XVEL, YVEL, ANGLE, SLEEPING };
+    // The fields the pass writes, by index into passKeys; those it writes for
+    // every awake object come first.
+    enum { X, Y, ANGLE, SLEEPING, SHOT, FROZEN, XVEL, YVEL };
+    constexpr int ALWAYS_WRITTEN = SLEEPING + 1;
     if (!passKeys) {
         passKeys.reset(new gamelua::detail::FieldKeys(
-            getState(), {"x", "y", "shot", "frozen", "xVel", "yVel", "angle", "sleeping"}));
+            getState(), {"x", "y", "angle", "sleeping", "shot", "frozen", "xVel", "yVel"}));
     }
     lua_State* L = getState()->getLuaState();
-    // The keys stay on the stack for the whole pass, each object's table above
-    // them between the script calls (which leave the stack as they found it);
-    // the guards pop the table after each object and the keys at the end.
+    // The keys stay on the stack for the whole pass (the script calls leave
+    // the stack as they found it); the guard pops them at the end. The tables
+    // are written in place, through the pointers the first walk takes.
     const lua::LuaStackGuard passGuard(L);
     lua_checkstack(L, passKeys->size() + 4);
-    const gamelua::detail::KeyedWrites keys(L, passKeys->pushAll(L));
+    const int firstKey = passKeys->pushAll(L);
+    const lua::detail::RawFields keys(L, firstKey, passKeys->size());
+
+    // The pass is bound by cache misses on the tables of objects visited a
+    // frame ago. A first walk asks for the tables' headers together; the
+    // second asks for the slots of the fields always written a few objects
+    // ahead of the one it writes, and for their chains' next slots nearer.
+    const lua::detail::TablePrefetch prefetch(L, firstKey, ALWAYS_WRITTEN);
+    std::vector<const void*>& tables = passTables;
+    tables.assign(visit.size(), nullptr);
+    for (size_t i = 0; i < visit.size(); ++i) {
+        const GameObject* o = visit[i];
+        if (o->dropped || !o->body || o->table.isEmpty()) continue;
+        o->table.push();
+        tables[i] = lua::detail::TablePrefetch::handle(L, -1);
+        lua_pop(L, 1);
+        lua::detail::TablePrefetch::header(tables[i]);
+    }
+    constexpr size_t AHEAD = 6, NEAR = 2;
+    for (size_t i = 0; i < AHEAD && i < tables.size(); ++i) prefetch.slots(tables[i]);
 
     int n = 0;
-    for (GameObject* o : visit) {
+    for (size_t at = 0; at < visit.size(); ++at) {
+        GameObject* o = visit[at];
         ++n;
+        // Every table of the walk is alive: its record's reference holds it
+        // until the record is freed, which the pass delays to its end, and a
+        // record's table is set once, when the record is made.
+        if (at + AHEAD < tables.size()) prefetch.slots(tables[at + AHEAD]);
+        if (at + NEAR < tables.size()) prefetch.chains(tables[at + NEAR]);
         if (o->dropped || !o->body) continue;
         const std::string& name = o->name;
         b2Body& body = *o->body;
         if (o->table.isEmpty()) o->table.requireState();  // throws its error
-        const lua::LuaStackGuard guard(L);
-        lua_checkstack(L, 4);
-        o->table.push();
-        const int t = lua_gettop(L);
+        const void* const t = tables[at];
         float speed2 = 0;
         b2Vec2 velocity(0, 0);  // of an awake body; its direction goes to the animation callback
         if ((o->wasAwake || body.IsAwake()) && body.GetMass() > 0) {
@@ -282,7 +370,15 @@ void GameLua::objectPass(float scaledDt) {
             if (o->dropped) continue;
         }
         o->wasAwake = body.IsAwake();
-        keys.setNumber(t, ANGLE, gamelua::box2dport::transformAngle(body));
+        // Compared bit for bit: atan2 tells -0 from +0.
+        const b2Rot& rotation = body.GetTransform().q;
+        if (std::memcmp(&rotation.s, &o->passSin, sizeof(float)) != 0 ||
+            std::memcmp(&rotation.c, &o->passCos, sizeof(float)) != 0) {
+            o->passAngle = gamelua::box2dport::transformAngle(body);
+            o->passSin = rotation.s;
+            o->passCos = rotation.c;
+        }
+        keys.setNumber(t, ANGLE, o->passAngle);
         keys.setBoolean(t, SLEEPING, !body.IsAwake());
         if (o->shakeActive) {
             o->shakeTime += scaledDt;

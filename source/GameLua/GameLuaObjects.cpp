@@ -91,8 +91,7 @@ void setMaterialKeys(lua::LuaTable& t, float density, float friction, float rest
 lua::LuaTable GameLua::worldTable() { return objectsTable.get<lua::LuaTable>("world"); }
 
 GameObject* GameLua::findObject(const std::string& name) const {
-    auto it = objectsByName.find(name);
-    return it == objectsByName.end() ? nullptr : it->second;
+    return objectsByName.lookupInRun(name.data(), name.size());
 }
 
 bool GameLua::deferWhileLocked(std::function<void()> fn) {
@@ -124,7 +123,7 @@ GameObject& GameLua::registerObject(const std::string& name, b2Body* body, lua::
     o->collisionEnabled = collisionEnabled;
     o->controllable = controllable;
     o->shakeFactor = 0;
-    objectsByName[name] = o;
+    objectsByName.put(o);
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) gamelua::box2dport::setObject(f, o);
     return *o;
 }

@@ -65,6 +65,9 @@ struct GameObject {
     Snapshot snapshots[2];
     float renderX = 0, renderY = 0, renderAngle = 0;
     bool wasAwake = false;
+    // The object pass's angle of the body's rotation (sine, cosine): a body at
+    // rest between steps keeps its rotation, and the pass reuses the angle.
+    float passSin = 0, passCos = 0, passAngle = 0;
 
     // Behaviour set when the object is made.
     bool controllable = false;

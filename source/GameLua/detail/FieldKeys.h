@@ -54,6 +54,12 @@ public:
         lua_pushnumber(L_, value);
         lua_rawset(L_, table);
     }
+    // t[key] = the value at index (absolute).
+    void setValue(int table, int key, int index) const {
+        lua_pushvalue(L_, first_ + key);
+        lua_pushvalue(L_, index);
+        lua_rawset(L_, table);
+    }
     void setBoolean(int table, int key, bool value) const {
         lua_pushvalue(L_, first_ + key);
         lua_pushboolean(L_, value);

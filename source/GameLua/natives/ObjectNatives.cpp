@@ -143,8 +143,9 @@ float GameLua::getVelocity(const std::string& name) {
 }
 
 int GameLua::getLinearVelocity(lua::LuaState* state) {
-    const char* name = state->toString(1);
-    GameObject* o = name ? findObject(name) : nullptr;
+    size_t length = 0;
+    const char* name = state->toString(1, &length);
+    GameObject* o = name ? objectsByName.lookupInRun(name, length) : nullptr;
     const b2Vec2 v = o ? o->body->GetLinearVelocity() : b2Vec2(0, 0);
     state->pushNumber(v.x);
     state->pushNumber(v.y);

@@ -199,7 +199,7 @@ TEST_F(Frame, FreezingAtTheLevelLimits) {
     game->physicsTimeAccumulator = 0;
     game->update(0.001f);
     for (const Case& c : cases) {
-        EXPECT_EQ(game->objectsByName[c.name]->table.get<bool>("frozen"), c.frozen) << c.name;
+        EXPECT_EQ(game->objectsByName.lookup(c.name)->table.get<bool>("frozen"), c.frozen) << c.name;
     }
 }
 
@@ -273,6 +273,25 @@ TEST_F(Frame, AnimationCallbacksMayChangeTheWorld) {
     }
 }
 
+TEST_F(Frame, ThePassAngleFollowsEveryChangeOfRotation) {
+    // Frames without a step: only the rotation set between them changes, and
+    // the table's angle must follow it exactly, the sign of a zero included.
+    GameObject& o = addObject("spinner", 0, 0);
+    game->world->SetGravity(b2Vec2(0, 0));
+    const float angles[] = {0.0f, 1.0f, 1.0f, -0.0f, 0.0f, -2.5f, 3.14159274f, -3.14159274f};
+    for (float angle : angles) {
+        SCOPED_TRACE(angle);
+        o.body->SetTransform(o.body->GetPosition(), angle);
+        o.body->SetAwake(true);
+        game->physicsTimeAccumulator = 0;
+        game->update(0.001f);
+        const float written = o.table.get<float>("angle");
+        const float expected = gamelua::box2dport::transformAngle(*o.body);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(std::signbit(written), std::signbit(expected));
+    }
+}
+
 TEST_F(Frame, DestroyTimersFillDeadBlocks) {
     GameObject& o = addObject("doomed", 0, 0);
     o.destroyTimerActive = true;
@@ -305,6 +324,21 @@ TEST_F(Frame, JointAnchorsReachTheirTables) {
     jt.set("x2", -1);
     game->update(0.001f);
     EXPECT_EQ(jt.get<float>("x2"), -1) << "coordType 2 keeps its own coordinates";
+    // A joint whose table is gone stops the frame with the table read's error,
+    // whatever its coordType, and leaves the stack as it was.
+    jointTables.setNil("link");
+    lua_State* L = state->getLuaState();
+    const int top = lua_gettop(L);
+    for (int coordType : {0, 2}) {
+        game->joints[0].coordType = coordType;
+        try {
+            game->update(0.001f);
+            ADD_FAILURE() << "no error for coordType " << coordType;
+        } catch (const lang::Exception& e) {
+            EXPECT_STREQ(e.what(), "Tried to get a Lua table from index 'link', but type was nil");
+        }
+        EXPECT_EQ(lua_gettop(L), top);
+    }
     game->joints.clear();
 }
 
@@ -345,7 +379,18 @@ TEST_F(Frame, TouchesAndScreenSizeArePublished) {
     char key[16];
     std::snprintf(key, sizeof key, "%d", static_cast<int>(reinterpret_cast<uintptr_t>(&fingers[1])));
     EXPECT_EQ(game->get<lua::LuaTable>("touches").get<lua::LuaTable>(key).get<float>("y"), 40);
+    EXPECT_EQ(game->get<lua::LuaTable>("touches").get<lua::LuaTable>(key).get<float>("x"), 30);
+    EXPECT_EQ(number("screenHeight"), context.getHeight());
+    EXPECT_TRUE(game->isNumber("statisticsAllocatedTextureMemory"));
     EXPECT_TRUE(game->isTable("audioDebugData")) << "releaseBuild absent: debug data on";
+    // One table per track, named by its number, holding the number and a count.
+    run("tracks, good = 0, 0\n"
+        "for k, v in _G.pairs(audioDebugData) do\n"
+        "  tracks = tracks + 1\n"
+        "  if k == 'trackDebugData' .. v.trackNumber and _G.type(v.clipCount) == 'number' then good = good + 1 end\n"
+        "end");
+    EXPECT_EQ(number("tracks"), 8);
+    EXPECT_EQ(number("good"), 8);
     run("releaseBuild = true audioDebugData = nil");
     game->update(0.01f);
     EXPECT_FALSE(game->isTable("audioDebugData"));

@@ -177,7 +177,7 @@ struct GameLuaTest : ::testing::Test {
         o->body->CreateFixture(&box, 1.0f);
         o->table = lua::LuaTable(state.ptr());
         game->objectsTable.get<lua::LuaTable>("world").set(name, o->table);
-        game->objectsByName[name] = o;
+        game->objectsByName.put(o);
         return *o;
     }
 

@@ -1,0 +1,43 @@
+#include <lua/detail/RawFields.h>
+
+#include "lobject.h"
+#include "lstate.h"
+#include "ltable.h"
+
+#include <lua/LuaException.h>
+
+namespace lua {
+namespace detail {
+
+namespace {
+
+Table* tableOf(const void* table) { return static_cast<Table*>(const_cast<void*>(table)); }
+
+}  // namespace
+
+RawFields::RawFields(lua_State* L, int first, int count) : L_(L) {
+    if (count > MAX_KEYS) throw LuaException("Too many raw field keys");
+    for (int i = 0; i < count; ++i) {
+        const TValue* key = L->base + (first + i - 1);
+        if (key >= L->top || !ttisstring(key)) throw LuaException("Raw field keys must be strings on the stack");
+        keys_[count_++] = rawtsvalue(key);
+    }
+}
+
+void RawFields::setNumber(const void* table, int key, lua_Number value) const {
+    TValue* slot = luaH_setstr(L_, tableOf(table), static_cast<TString*>(keys_[key]));
+    setnvalue(slot, value);
+}
+
+void RawFields::setBoolean(const void* table, int key, bool value) const {
+    TValue* slot = luaH_setstr(L_, tableOf(table), static_cast<TString*>(keys_[key]));
+    setbvalue(slot, value ? 1 : 0);
+}
+
+bool RawFields::isTrue(const void* table, int key) const {
+    const TValue* v = luaH_getstr(tableOf(table), static_cast<TString*>(keys_[key]));
+    return ttisboolean(v) && bvalue(v) != 0;
+}
+
+}  // namespace detail
+}  // namespace lua
