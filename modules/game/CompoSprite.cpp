@@ -191,6 +191,14 @@ void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) co
     state.matrix[3] = 1.f;
 
     if (!parts_.empty()) {
+        // Each part is a heap object of its own, usually cold in a frame's first
+        // pass over the composites: touching them all here lets their cache misses
+        // overlap instead of stalling one after the other behind each part's quad.
+        for (const lang::Ptr<Entry>& e : parts_) {
+            const char* bytes = reinterpret_cast<const char*>(e.ptr());
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + sizeof(Entry) - 1);
+        }
         auto& m = s.matrix.m;
         const float lx = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0]);
         const float ly = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
