@@ -150,6 +150,8 @@ inline const std::vector<std::string>& texts() {
         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
         "well-known far-off up-to-date --- a-",
         "-leading and trailing hyphen-",
+        "-",
+        "x-y-z",
         "zero" + ZWSP + "width" + ZWSP + "spaces" + ZWSP + ZWSP + "here",
         ZWSP + "starts" + ZWSP,
         "caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC" "100 na\xC3\xAFve",
