@@ -27,7 +27,7 @@ Transform rotationScale(float angle, float kx, float ky, float tx, float ty) {
 
 CompoSprite::Entry::~Entry() = default;
 
-void CompoSprite::Entry::affine(float out[6]) const {
+void CompoSprite::Entry::refreshLinear() const {
     const float kx = scaleX * flipX, ky = scaleY * flipY;
     // Equal inputs give the same L (up to the sign of a zero, which changes no
     // position); a NaN input never compares equal and is recomputed each time.
@@ -41,6 +41,10 @@ void CompoSprite::Entry::affine(float out[6]) const {
         cachedKx_ = kx;
         cachedKy_ = ky;
     }
+}
+
+void CompoSprite::Entry::affine(float out[6]) const {
+    refreshLinear();
     const float px = sprite ? static_cast<float>(sprite->getPivotX()) : 0.f;
     const float py = sprite ? static_cast<float>(sprite->getPivotY()) : 0.f;
     out[0] = linear_[0];
@@ -208,8 +212,14 @@ void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) co
             if (!e->visible || !e->sprite) continue;
             gr::Image* image = e->sprite->getImage();
             if (!image) continue;
-            float a[6];
-            e->affine(a);
+            // The part's affine() in registers: L, then L x translation(-pivot)
+            // plus (x, y).
+            e->refreshLinear();
+            const float* const l = e->linear_;
+            const float px = static_cast<float>(e->sprite->getPivotX());
+            const float py = static_cast<float>(e->sprite->getPivotY());
+            const float a[6] = {l[0], l[1], l[2], l[3], (l[0] * -px + l[2] * -py) + e->x,
+                                (l[1] * -px + l[3] * -py) + e->y};
             // M = S x part (the products of Transform's operator*), then the 2D quad
             // of the sprite's corners (0, 0), (w, 0), (0, h), (w, h) through M, as
             // Sprite::drawTransformed makes it.

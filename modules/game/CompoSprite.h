@@ -51,6 +51,9 @@ public:
         friend class CompoSprite;
         // The part transform's six values: L column by column, then the translation.
         void affine(float out[6]) const;
+        // Brings linear_ up to date with angle and the scale factors; writes only
+        // when one of them changed, so a draw reads L back without waiting on stores.
+        void refreshLinear() const;
 
         // L for the angle and factors it was last made from: composites are drawn
         // every frame and their parts rarely change, so the sine and cosine are
