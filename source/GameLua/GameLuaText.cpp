@@ -23,17 +23,24 @@ constexpr uint32_t SPACE = 32, LINE_FEED = 10, HYPHEN = 45, ZERO_WIDTH_SPACE = 0
 
 const int64_t NO_ADVANCES[128] = {};
 
+// The bytes that may continue an ASCII word: all below 0x80 but NUL, space,
+// line feed and hyphen.
+struct WordBytes {
+    bool is[256] = {};
+    constexpr WordBytes() {
+        for (int b = 1; b < 0x80; ++b) is[b] = b != SPACE && b != LINE_FEED && b != HYPHEN;
+    }
+};
+constexpr WordBytes WORD_BYTES;
+
 // Plain ASCII word characters in a row from pos, read without decoding: their
-// count and advances are added to chars and advance; returns where they end. In
-// locals of its own, so that the sums stay in registers through the loop.
-inline size_t scanAscii(const char* text, size_t pos, size_t size, const int64_t* advances, size_t& chars,
-                        int64_t& advance) {
+// count and advances are added to chars and advance; returns where they end. The
+// text's terminating NUL ends the run at its end. In locals of its own, so that
+// the sums stay in registers through the loop.
+inline size_t scanAscii(const char* text, size_t pos, const int64_t* advances, size_t& chars, int64_t& advance) {
     const size_t start = pos;
     int64_t sum = 0;
-    for (uint8_t b; pos < size && (b = static_cast<uint8_t>(text[pos])) < 0x80 && b != 0 && b != SPACE &&
-                    b != LINE_FEED && b != HYPHEN;
-         ++pos)
-        sum += advances[b];
+    for (uint8_t b; WORD_BYTES.is[b = static_cast<uint8_t>(text[pos])]; ++pos) sum += advances[b];
     chars += pos - start;
     advance += sum;
     return pos;
@@ -116,14 +123,25 @@ public:
         int64_t wordAdvance = 0;
         bool wordAscii = true;
         const int64_t* const advances = ascii_ ? ascii_ : NO_ADVANCES;
+        // Copies in locals: they stay in registers across the font's calls.
+        const int64_t hyphenAdvance = advances[HYPHEN];
+        const game::IFont::WidthSum spaceSum = spaceSum_;
+        const float maxWidth = maxWidth_, scale = scale_;
+        const bool additive = additive_, asciiTable = ascii_ != nullptr;
+        game::IFont* const font = font_;
+        const char* const data = text_.data();
+        // Of line, with a font of additive widths.
+        game::IFont::WidthSum lineSum;
         // Also the candidate: the word is appended to it for the fit test and cut
         // off again when it does not fit, so no line is copied.
         LineText line(text_);
         bool space = false;   // a space separates line and word
         float lineWidth = 0;  // width of line, kept from its fit test
         const size_t size = text_.size();
+        // Lines are pieces of the text with at most its own spaces between them.
+        result_.bytes.reserve(size);
         for (;;) {
-            pos = scanAscii(text_.data(), pos, size, advances, wordChars, wordAdvance);
+            pos = scanAscii(data, pos, advances, wordChars, wordAdvance);
             uint32_t c = 0;
             size_t length = 0;
             bool end = pos >= size;
@@ -148,21 +166,21 @@ public:
             space = false;
             game::IFont::WidthSum candidateSum;
             float candidateWidth;
-            if (additive_) {
-                candidateSum = lineSum_;
-                if (spaced) candidateSum += spaceSum_;
-                if (ascii_ && wordAscii) {
-                    candidateSum.advance += wordAdvance + (c == HYPHEN ? ascii_[HYPHEN] : 0);
+            if (additive) {
+                candidateSum = lineSum;
+                if (spaced) candidateSum += spaceSum;
+                if (asciiTable && wordAscii) {
+                    candidateSum.advance += wordAdvance + (c == HYPHEN ? hyphenAdvance : 0);
                     candidateSum.characters += static_cast<int64_t>(chars);
                 } else {
                     candidateSum += wordSum(wordStart, wordBytes);
                 }
-                candidateWidth = static_cast<float>(font_->lineWidth(candidateSum.advance, candidateSum.characters)) * scale_;
+                candidateWidth = static_cast<float>(font->lineWidth(candidateSum.advance, candidateSum.characters)) * scale;
             } else {
                 candidateWidth = width(line.str(), candidateChars);
             }
-            if (candidateWidth < maxWidth_) {
-                lineSum_ = candidateSum;
+            if (candidateWidth < maxWidth) {
+                lineSum = candidateSum;
                 lineChars = candidateChars;
                 lineWidth = candidateWidth;
                 wordChars = 0;
@@ -170,13 +188,13 @@ public:
                 wordAscii = true;
                 if (!end) pos += length;
                 wordStart = pos;
-                if (end || c == LINE_FEED) emit(line, lineChars, lineWidth);
+                if (end || c == LINE_FEED) emit(line, lineChars, lineSum, lineWidth);
                 else if (c == SPACE) space = true;
             } else if (lineBytes > 0) {
                 // The word starts the next line. pos and wordChars still describe
                 // it, so the next round measures it alone without reading it again.
                 line.resize(lineBytes);
-                emit(line, lineChars, lineWidth);
+                emit(line, lineChars, lineSum, lineWidth);
             } else {
                 // The word alone is too wide: its longest prefix that fits, at
                 // least one character, makes a line; the rest is read again.
@@ -199,7 +217,7 @@ public:
                 line.clear();
                 line.append(false, wordStart, cut - wordStart);
                 lineChars = k;
-                emit(line, lineChars, prefixWidth(line.str(), k));
+                emit(line, lineChars, lineSum, prefixWidth(line.str(), k));
                 wordChars = 0;
                 wordAdvance = 0;
                 wordAscii = true;
@@ -254,12 +272,12 @@ private:
             if (p.characters == k) return p.width;
         return width(prefix, k);
     }
-    void emit(LineText& line, size_t& lineChars, float lineWidth) {
+    void emit(LineText& line, size_t& lineChars, game::IFont::WidthSum& lineSum, float lineWidth) {
         result_.widestLine = std::max(result_.widestLine, std::ceil(lineWidth));
-        result_.lines.push_back(font_->getAvailableCharacters(line.str()));
+        result_.add(font_->getAvailableCharacters(line.str()));
         line.clear();
         lineChars = 0;
-        lineSum_ = game::IFont::WidthSum();
+        lineSum = game::IFont::WidthSum();
     }
     // The sum of the word text_[start, start + bytes); a word that starts the
     // next line is measured once for both fit tests.
@@ -278,11 +296,11 @@ private:
     const float maxWidth_, scale_;
     const lang::UTFConverter utf8_;
     // With a font of additive widths, each word is measured once and a candidate
-    // line's width comes from lineSum_ (of line), the space and the word.
+    // line's width comes from the sum of the line, the space and the word.
     const bool additive_;
     // The font's advances of ASCII code points, or null.
     const int64_t* ascii_ = nullptr;
-    game::IFont::WidthSum spaceSum_, lineSum_, lastWordSum_;
+    game::IFont::WidthSum spaceSum_, lastWordSum_;
     size_t lastWordStart_ = SIZE_MAX, lastWordBytes_ = 0;
     std::vector<Prefix> prefixWidths_;
     bool emptyMeasured_ = false;
@@ -304,16 +322,17 @@ ClippedLines clipLines(game::IFont& font, const std::string& text, float maxWidt
 }  // namespace gamelua
 
 void GameLua::clipText(const std::string& textGroupSetName, const std::string& key, float maxWidth) {
-    const std::string text = resources->getString(textGroupSetName, key);
+    // Read in place: breaking asks only the font, which changes no text group.
+    const std::string& text = resources->getString(textGroupSetName, key);
     const float scale = isNumber("g_ui_scale") ? get<float>("g_ui_scale") : 1.0f;
     const gamelua::detail::ClippedLines clipped = gamelua::detail::clipLines(*resources, text, maxWidth, scale);
     // Built on the stack at its final size: no growing and no table push per line.
     lua_State* L = getState()->getLuaState();
     const lua::LuaStackGuard guard(L);
     lua_checkstack(L, 2);
-    lua_createtable(L, static_cast<int>(std::min<size_t>(clipped.lines.size(), INT_MAX)), 0);
-    for (size_t i = 0; i < clipped.lines.size(); ++i) {
-        lua_pushlstring(L, clipped.lines[i].data(), clipped.lines[i].size());
+    lua_createtable(L, static_cast<int>(std::min<size_t>(clipped.count(), INT_MAX)), 0);
+    for (size_t i = 0; i < clipped.count(); ++i) {
+        lua_pushlstring(L, clipped.lineData(i), clipped.lineSize(i));
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
     const lua::LuaTable lines(getState(), -1);

@@ -137,7 +137,7 @@ TEST(ClipTextBreakTest, LinesMatchTheReferenceBreakerWithNoMoreMeasurements) {
                         newFont(f.units, f.factor, f.kerning, f.additive, f.asciiTable);
                     const ClippedLines expected = ReferenceBreaker(oldFont, text, maxWidth, scale).run();
                     const ClippedLines actual = gamelua::detail::clipLines(newFont, text, maxWidth, scale);
-                    ASSERT_EQ(actual.lines, expected.lines);
+                    ASSERT_EQ(actual.lines(), expected.lines());
                     ASSERT_EQ(actual.widestLine, expected.widestLine);
                     ASSERT_LE(newFont.measurements, oldFont.measurements);
                 }
@@ -162,9 +162,9 @@ TEST(ClipTextBreakTest, CutsAndEmptyLinesMeasureLess) {
         CountingFont oldFont(CountingFont::CHARACTERS, 1, true), newFont(CountingFont::CHARACTERS, 1, true);
         const ClippedLines expected = ReferenceBreaker(oldFont, c.text, c.maxWidth, 1).run();
         const ClippedLines actual = gamelua::detail::clipLines(newFont, c.text, c.maxWidth, 1);
-        ASSERT_EQ(actual.lines, expected.lines);
-        ASSERT_GT(expected.lines.size(), 1u);
-        EXPECT_LE(newFont.measurements + static_cast<int>(expected.lines.size()) - 1, oldFont.measurements);
+        ASSERT_EQ(actual.lines(), expected.lines());
+        ASSERT_GT(expected.count(), 1u);
+        EXPECT_LE(newFont.measurements + static_cast<int>(expected.count()) - 1, oldFont.measurements);
     }
 }
 

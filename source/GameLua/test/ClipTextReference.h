@@ -109,7 +109,7 @@ private:
     }
     void emit(std::string& line, size_t& lineChars, float lineWidth) {
         result_.widestLine = std::max(result_.widestLine, std::ceil(lineWidth));
-        result_.lines.push_back(font_.getAvailableCharacters(line));
+        result_.add(font_.getAvailableCharacters(line));
         line.clear();
         lineChars = 0;
     }

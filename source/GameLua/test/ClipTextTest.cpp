@@ -124,7 +124,7 @@ TEST_F(ClipTextTest, TheToolkitsFontsBreakAsWhenEveryLineIsMeasured) {
                         cliptext::ReferenceBreaker(*font.second, text, maxWidth, scale).run();
                     const gamelua::detail::ClippedLines actual =
                         gamelua::detail::clipLines(*font.second, text, maxWidth, scale);
-                    ASSERT_EQ(actual.lines, expected.lines);
+                    ASSERT_EQ(actual.lines(), expected.lines());
                     ASSERT_EQ(actual.widestLine, expected.widestLine);
                 }
             }
