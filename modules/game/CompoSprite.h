@@ -100,6 +100,11 @@ private:
     void append(const lang::Ptr<Entry>& entry);
 
     std::vector<lang::Ptr<Entry>> parts_;
+    // The first parts again, inside the composite itself: drawing a composite of
+    // few parts then finds them without first missing the cache on parts_'s own
+    // buffer. Held by parts_, which only grows.
+    static constexpr size_t NEAR_PARTS = 8;
+    Entry* nearParts_[NEAR_PARTS] = {};
     std::map<std::string, lang::Ptr<Entry>> partIndex_;
     int32_t width_ = 0;
     int32_t height_ = 0;
