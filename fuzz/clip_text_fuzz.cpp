@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float scale = size > 1 ? SCALES[data[1] % 8] : 1;
     const std::string text = size > 2 ? std::string(reinterpret_cast<const char*>(data) + 2, size - 2) : "";
     const gamelua::detail::ClippedLines clipped = gamelua::detail::clipLines(setup.resources, text, width, scale);
-    for (const std::string& line : clipped.lines)
+    for (const std::string& line : clipped.lines())
         if (!validUtf8(line)) std::abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <game/ChunkReader.h>
+#include <game/detail/CodePoints.h>
 #include <game/detail/Numeric.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
@@ -168,17 +169,6 @@ std::wstring BitmapFont::range(const std::string& text, int start, int count) {
     return codes.substr(static_cast<size_t>(start), static_cast<size_t>(count));
 }
 
-int BitmapFont::width(const std::wstring& codes) const {
-    if (codes.empty()) return 0;
-    int64_t sum = 0;
-    for (wchar_t c : codes) {
-        const Sprite* glyph = getGlyph(static_cast<int>(c));
-        sum += glyph ? glyph->getWidth() : (leading_ > 0 ? leading_ / 3 : 10);
-    }
-    sum += static_cast<int64_t>(tracking_) * static_cast<int64_t>(codes.size() - 1);
-    return clampToInt32(sum);
-}
-
 IFont::WidthSum BitmapFont::pieceSum(const std::string& text, size_t begin, size_t end) {
     // The terms of width(), without the tracking.
     WidthSum sum;
@@ -188,6 +178,13 @@ IFont::WidthSum BitmapFont::pieceSum(const std::string& text, size_t begin, size
         ++sum.characters;
     }
     return sum;
+}
+
+const int64_t* BitmapFont::asciiAdvances() {
+    // pieceSum's terms; a missing glyph takes the same stand-in width.
+    for (int c = 0; c < ASCII; ++c)
+        asciiAdvances_[c] = ascii_[c] ? ascii_[c]->getWidth() : (leading_ > 0 ? leading_ / 3 : 10);
+    return asciiAdvances_.data();
 }
 
 int BitmapFont::lineWidth(int64_t advance, int64_t characters) {
@@ -208,7 +205,7 @@ void BitmapFont::verticalExtent(const std::wstring& codes, int& above, int& belo
 }
 
 int BitmapFont::getStringWidth(const std::string& text, int start, int count) {
-    return width(range(text, start, count));
+    return width(text, start, count);
 }
 
 int BitmapFont::getStringHeight(const std::string& text, int start, int count) {
@@ -221,10 +218,35 @@ int BitmapFont::getStringHeight(const std::string& text, int start, int count) {
 
 int BitmapFont::getHeight() { return clampToInt32(static_cast<int64_t>(maxAscending_) + maxDescending_); }
 
+template <class Visit>
+void BitmapFont::forEachInRange(const std::string& text, int start, int count, Visit visit) {
+    // range()'s code points, decoded in place: [start, start + count) with negative
+    // values counting as 0 and the end clamped to the text.
+    const int64_t first = std::max(start, 0);
+    const int64_t end = first + std::max(count, 0);
+    int64_t index = 0;
+    detail::forEachCodePoint(text, [&](uint32_t c) {
+        if (index >= end) return false;
+        if (index++ >= first) visit(static_cast<int>(static_cast<wchar_t>(c)));
+        return true;
+    });
+}
+
+int BitmapFont::width(const std::string& text, int start, int count) const {
+    int64_t sum = 0, characters = 0;
+    forEachInRange(text, start, count, [&](int c) {
+        const Sprite* glyph = getGlyph(c);
+        sum += glyph ? glyph->getWidth() : (leading_ > 0 ? leading_ / 3 : 10);
+        ++characters;
+    });
+    if (characters == 0) return 0;
+    return clampToInt32(sum + static_cast<int64_t>(tracking_) * (characters - 1));
+}
+
 void BitmapFont::drawString(gr::Context* context, const std::string& text, int start, int count, float x, float y,
                             Anchor anchor, float scaleX, float scaleY) {
-    const std::wstring codes = range(text, start, count);
-    if (codes.empty()) return;
+    if (text.empty()) return;
+    // An empty range draws nothing and leaves the pivot as it was.
     gr::Context::DrawState& state = context->getDrawState();
     const PivotRestore restore(state);
     const math::float2 origin = restore.saved();
@@ -239,16 +261,17 @@ void BitmapFont::drawString(gr::Context* context, const std::string& text, int s
     default: break;
     }
     float penX = x;
-    if (anchor.horizontal() == Anchor::RIGHT) penX = x - static_cast<float>(width(codes)) * scaleX;
-    else if (anchor.horizontal() == Anchor::HCENTER) penX = x - static_cast<float>(width(codes) >> 1) * scaleX;
-    for (wchar_t c : codes) {
-        const Sprite* glyph = getGlyph(static_cast<int>(c));
-        if (!glyph) continue;
+    if (anchor.horizontal() == Anchor::RIGHT) penX = x - static_cast<float>(width(text, start, count)) * scaleX;
+    else if (anchor.horizontal() == Anchor::HCENTER)
+        penX = x - static_cast<float>(width(text, start, count) >> 1) * scaleX;
+    forEachInRange(text, start, count, [&](int c) {
+        const Sprite* glyph = getGlyph(c);
+        if (!glyph) return;
         state.pivot = math::float2((origin.x + x) - penX + static_cast<float>(glyph->getPivotX()),
                                    (origin.y + y) - baseline + static_cast<float>(glyph->getPivotY()));
         glyph->drawScaled(context, Anchor(Anchor::VPIVOT, Anchor::HPIVOT), penX, baseline, scaleX, scaleY);
         penX += static_cast<float>(clampToInt32(static_cast<int64_t>(glyph->getWidth()) + tracking_)) * scaleX;
-    }
+    });
 }
 
 gr::Rect BitmapFont::getAnchorOffset(const std::string& text, Anchor anchor, int start, int count) {

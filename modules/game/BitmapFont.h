@@ -53,6 +53,8 @@ public:
     bool hasAdditiveWidths() override { return true; }
     WidthSum pieceSum(const std::string& text, size_t begin, size_t end) override;
     int lineWidth(int64_t advance, int64_t characters) override;
+    // Made again on each call from the glyphs loaded so far.
+    const int64_t* asciiAdvances() override;
     int getLeading() override { return leading_; }
     int getTracking() override { return tracking_; }
     gr::Rect getAnchorOffset(const std::string& text, Anchor anchor, int start, int count) override;
@@ -70,12 +72,17 @@ private:
     // The largest baseline and part below it over the glyphs of the range, blanks
     // and line breaks left out.
     void verticalExtent(const std::wstring& codes, int& above, int& below) const;
-    int width(const std::wstring& codes) const;
+    // Calls visit(codePoint) for the code points of range(text, start, count) in
+    // order, without building them.
+    template <class Visit>
+    static void forEachInRange(const std::string& text, int start, int count, Visit visit);
+    int width(const std::string& text, int start, int count) const;
 
     std::map<int, Sprite*> glyphs_;
     // The glyphs of code points below ASCII again, looked up without a search.
     static constexpr int ASCII = 128;
     std::array<Sprite*, ASCII> ascii_{};
+    std::array<int64_t, ASCII> asciiAdvances_{};
     std::vector<lang::Ptr<SpriteSheet>> sheets_;
     int tracking_ = 0;
     int maxAscending_ = 0;

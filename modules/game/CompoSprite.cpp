@@ -27,7 +27,7 @@ Transform rotationScale(float angle, float kx, float ky, float tx, float ty) {
 
 CompoSprite::Entry::~Entry() = default;
 
-void CompoSprite::Entry::affine(float out[6]) const {
+void CompoSprite::Entry::refreshLinear() const {
     const float kx = scaleX * flipX, ky = scaleY * flipY;
     // Equal inputs give the same L (up to the sign of a zero, which changes no
     // position); a NaN input never compares equal and is recomputed each time.
@@ -41,6 +41,10 @@ void CompoSprite::Entry::affine(float out[6]) const {
         cachedKx_ = kx;
         cachedKy_ = ky;
     }
+}
+
+void CompoSprite::Entry::affine(float out[6]) const {
+    refreshLinear();
     const float px = sprite ? static_cast<float>(sprite->getPivotX()) : 0.f;
     const float py = sprite ? static_cast<float>(sprite->getPivotY()) : 0.f;
     out[0] = linear_[0];
@@ -64,6 +68,7 @@ CompoSprite::~CompoSprite() = default;
 
 void CompoSprite::append(const lang::Ptr<Entry>& entry) {
     parts_.push_back(entry);
+    if (parts_.size() <= NEAR_PARTS) nearParts_[parts_.size() - 1] = entry.ptr();
     partIndex_[entry->name] = entry;
     updateBounds();
 }
@@ -172,14 +177,29 @@ void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) co
     y += static_cast<float>(dy);
 
     gr::Context::DrawState& state = context->getDrawState();
-    // Written back whole on the way out, also when a draw throws (a context that
-    // is gone).
+    // The fields set below, written back on the way out, also when a draw throws
+    // (a context that is gone); the parts' quads leave the rest of the state as
+    // it is.
+    struct Transform2D {
+        math::float2 translation, scale;
+        float rotation;
+        float matrix[4];
+    };
     const struct Restore {
         gr::Context::DrawState& state;
-        const gr::Context::DrawState saved;
-        ~Restore() { state = saved; }
-    } restore{state, state};
-    const gr::Context::DrawState& saved = restore.saved;
+        const Transform2D saved;
+        ~Restore() {
+            state.translation = saved.translation;
+            state.scale = saved.scale;
+            state.rotation = saved.rotation;
+            std::copy(saved.matrix, saved.matrix + 4, state.matrix);
+        }
+    } restore{state,
+              {state.translation,
+               state.scale,
+               state.rotation,
+               {state.matrix[0], state.matrix[1], state.matrix[2], state.matrix[3]}}};
+    const Transform2D& saved = restore.saved;
     Transform s = rotationScale(saved.rotation, saved.scale.x, saved.scale.y, saved.translation.x,
                                 saved.translation.y);
     state.translation = math::float2(0.f, 0.f);
@@ -191,17 +211,34 @@ void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) co
     state.matrix[3] = 1.f;
 
     if (!parts_.empty()) {
+        // Each part is a heap object of its own, usually cold in a frame's first
+        // pass over the composites: touching them all here lets their cache misses
+        // overlap instead of stalling one after the other behind each part's quad.
+        const size_t count = parts_.size();
+        const Entry* const* const near = count <= NEAR_PARTS ? nearParts_ : nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            const char* bytes = reinterpret_cast<const char*>(near ? near[i] : parts_[i].ptr());
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + sizeof(Entry) - 1);
+        }
         auto& m = s.matrix.m;
         const float lx = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0]);
         const float ly = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
         const float s00 = m[0][0], s01 = m[0][1], s10 = m[1][0], s11 = m[1][1];
         const float s03 = (saved.translation.x + x) * lx, s13 = (saved.translation.y + y) * ly;
-        for (const lang::Ptr<Entry>& e : parts_) {
+        for (size_t i = 0; i < count; ++i) {
+            const Entry* const e = near ? near[i] : parts_[i].ptr();
             if (!e->visible || !e->sprite) continue;
             gr::Image* image = e->sprite->getImage();
             if (!image) continue;
-            float a[6];
-            e->affine(a);
+            // The part's affine() in registers: L, then L x translation(-pivot)
+            // plus (x, y).
+            e->refreshLinear();
+            const float* const l = e->linear_;
+            const float px = static_cast<float>(e->sprite->getPivotX());
+            const float py = static_cast<float>(e->sprite->getPivotY());
+            const float a[6] = {l[0], l[1], l[2], l[3], (l[0] * -px + l[2] * -py) + e->x,
+                                (l[1] * -px + l[3] * -py) + e->y};
             // M = S x part (the products of Transform's operator*), then the 2D quad
             // of the sprite's corners (0, 0), (w, 0), (0, h), (w, h) through M, as
             // Sprite::drawTransformed makes it.

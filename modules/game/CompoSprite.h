@@ -51,6 +51,9 @@ public:
         friend class CompoSprite;
         // The part transform's six values: L column by column, then the translation.
         void affine(float out[6]) const;
+        // Brings linear_ up to date with angle and the scale factors; writes only
+        // when one of them changed, so a draw reads L back without waiting on stores.
+        void refreshLinear() const;
 
         // L for the angle and factors it was last made from: composites are drawn
         // every frame and their parts rarely change, so the sine and cosine are
@@ -97,6 +100,11 @@ private:
     void append(const lang::Ptr<Entry>& entry);
 
     std::vector<lang::Ptr<Entry>> parts_;
+    // The first parts again, inside the composite itself: drawing a composite of
+    // few parts then finds them without first missing the cache on parts_'s own
+    // buffer. Held by parts_, which only grows.
+    static constexpr size_t NEAR_PARTS = 8;
+    Entry* nearParts_[NEAR_PARTS] = {};
     std::map<std::string, lang::Ptr<Entry>> partIndex_;
     int32_t width_ = 0;
     int32_t height_ = 0;

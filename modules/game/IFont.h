@@ -65,6 +65,12 @@ public:
     virtual WidthSum pieceSum(const std::string& text, size_t begin, size_t end);
     // Takes the fields of the line's WidthSum (passed in registers: it is called per candidate line).
     virtual int lineWidth(int64_t advance, int64_t characters);
+    // A font of additive widths may also give the advance pieceSum adds for each
+    // code point below 128 (each counting one character) as a table of 128, so
+    // that a breaker sums ASCII words in its own scan; null (the default) leaves
+    // every piece to pieceSum. The table stays valid until the font is changed or
+    // destroyed.
+    virtual const int64_t* asciiAdvances() { return nullptr; }
 
     // Clamps a range to a text of length units (characters or bytes, as the
     // implementation counts): start becomes min(start, length), count is cut so the

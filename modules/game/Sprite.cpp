@@ -27,6 +27,8 @@ Sprite::Sprite(SpriteSheet* sheet, const std::string& name, int x, int y, int wi
       height_(static_cast<int16_t>(height)),
       pivotX_(pivotX),
       pivotY_(pivotY),
+      pivotXi_(detail::truncToInt32(static_cast<double>(pivotX) + 0.5)),
+      pivotYi_(detail::truncToInt32(static_cast<double>(pivotY) + 0.5)),
       uv_{} {
     gr::Image* image = sheet ? sheet->getTexture() : nullptr;
     gr::Texture* texture = image ? image->getTexture() : nullptr;
@@ -67,30 +69,7 @@ Sprite::Sprite(SpriteSheet* sheet, const std::string& name, int x, int y, int wi
 
 Sprite::~Sprite() = default;
 
-int Sprite::getPivotX() const { return detail::truncToInt32(static_cast<double>(pivotX_) + 0.5); }
-
-int Sprite::getPivotY() const { return detail::truncToInt32(static_cast<double>(pivotY_) + 0.5); }
-
 gr::Image* Sprite::getImage() const { return sheet_ ? sheet_->getTexture() : nullptr; }
-
-int Sprite::anchorOffsetX(Anchor anchor) const {
-    switch (anchor.horizontal()) {
-    case Anchor::HCENTER: return width_ >> 1;
-    case Anchor::RIGHT: return width_;
-    case Anchor::HPIVOT: return getPivotX();
-    default: return 0;
-    }
-}
-
-int Sprite::anchorOffsetY(Anchor anchor) const {
-    switch (anchor.vertical()) {
-    case Anchor::VCENTER: return height_ >> 1;
-    case Anchor::BOTTOM: return height_;
-    case Anchor::BASELINE:
-    case Anchor::VPIVOT: return getPivotY();
-    default: return 0;
-    }
-}
 
 void Sprite::draw(gr::Context*, Anchor anchor, float x, float y, gr::Shader* shader, const float* colors) const {
     gr::Image* image = getImage();

@@ -48,8 +48,8 @@ public:
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
     // pivot + 0.5 truncated toward zero.
-    int getPivotX() const;
-    int getPivotY() const;
+    int getPivotX() const { return pivotXi_; }
+    int getPivotY() const { return pivotYi_; }
     float getPivotXf() const { return pivotX_; }
     float getPivotYf() const { return pivotY_; }
     // Four (u, v) pairs in corner order.
@@ -84,7 +84,29 @@ private:
     std::string name_;
     int16_t x_, y_, width_, height_;
     float pivotX_, pivotY_;
+    // getPivotX and getPivotY, made once: glyphs and parts ask for them per draw.
+    int pivotXi_, pivotYi_;
     float uv_[8];
 };
+
+// Inline: every sprite and glyph draw asks for them.
+inline int Sprite::anchorOffsetX(Anchor anchor) const {
+    switch (anchor.horizontal()) {
+    case Anchor::HCENTER: return width_ >> 1;
+    case Anchor::RIGHT: return width_;
+    case Anchor::HPIVOT: return getPivotX();
+    default: return 0;
+    }
+}
+
+inline int Sprite::anchorOffsetY(Anchor anchor) const {
+    switch (anchor.vertical()) {
+    case Anchor::VCENTER: return height_ >> 1;
+    case Anchor::BOTTOM: return height_;
+    case Anchor::BASELINE:
+    case Anchor::VPIVOT: return getPivotY();
+    default: return 0;
+    }
+}
 
 }  // namespace game

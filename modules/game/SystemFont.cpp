@@ -34,6 +34,9 @@ public:
     int descender = 0;
     int leading = 0;
     std::unique_ptr<detail::FreeTypeFace> face;
+    // The 26.6 advances of the code points below 128, filled whole on first use.
+    bool asciiLoaded = false;
+    int64_t asciiAdvances[128] = {};
 };
 
 namespace {
@@ -127,6 +130,14 @@ IFont::WidthSum SystemFont::pieceSum(const std::string& text, size_t begin, size
         return true;
     });
     return sum;
+}
+
+const int64_t* SystemFont::asciiAdvances() {
+    if (!impl_->asciiLoaded) {
+        for (uint32_t c = 0; c < 128; ++c) impl_->asciiAdvances[c] = impl_->face->advance(c);
+        impl_->asciiLoaded = true;
+    }
+    return impl_->asciiAdvances;
 }
 
 int SystemFont::lineWidth(int64_t advance, int64_t characters) {

@@ -41,6 +41,8 @@ public:
     bool hasAdditiveWidths() override { return true; }
     WidthSum pieceSum(const std::string& text, size_t begin, size_t end) override;
     int lineWidth(int64_t advance, int64_t characters) override;
+    // Loads the advances of all 128 code points on the first call.
+    const int64_t* asciiAdvances() override;
     int getStringHeight(const std::string& text, int start, int count) override {
         return measureHeight(text, start, count);
     }

@@ -21,6 +21,86 @@ namespace {
 
 constexpr uint32_t SPACE = 32, LINE_FEED = 10, HYPHEN = 45, ZERO_WIDTH_SPACE = 0x200B;
 
+const int64_t NO_ADVANCES[128] = {};
+
+// The bytes that may continue an ASCII word: all below 0x80 but NUL, space,
+// line feed and hyphen.
+struct WordBytes {
+    bool is[256] = {};
+    constexpr WordBytes() {
+        for (int b = 1; b < 0x80; ++b) is[b] = b != SPACE && b != LINE_FEED && b != HYPHEN;
+    }
+};
+constexpr WordBytes WORD_BYTES;
+
+// Plain ASCII word characters in a row from pos, read without decoding: their
+// count and advances are added to chars and advance; returns where they end. The
+// text's terminating NUL ends the run at its end. In locals of its own, so that
+// the sums stay in registers through the loop.
+inline size_t scanAscii(const char* text, size_t pos, const int64_t* advances, size_t& chars, int64_t& advance) {
+    const size_t start = pos;
+    int64_t sum = 0;
+    for (uint8_t b; WORD_BYTES.is[b = static_cast<uint8_t>(text[pos])]; ++pos) sum += advances[b];
+    chars += pos - start;
+    advance += sum;
+    return pos;
+}
+
+// A line being built from pieces of the text: while each piece follows the last
+// in the text (a space between them is the text's own), the line is only its byte
+// range; the first piece that does not (after a dropped zero-width space) copies
+// it into a string of its own.
+class LineText {
+public:
+    explicit LineText(const std::string& text) : text_(text) {}
+
+    size_t size() const { return copied_ ? copy_.size() : end_ - begin_; }
+    bool empty() const { return size() == 0; }
+    // A space (when space), then text [start, start + bytes).
+    void append(bool space, size_t start, size_t bytes) {
+        if (!copied_) {
+            if (begin_ == end_ && !space) {
+                begin_ = end_ = start;
+            } else if (begin_ == end_ && start > 0 && text_[start - 1] == ' ') {
+                begin_ = end_ = start - 1;
+            }
+            const size_t from = space ? end_ + 1 : end_;
+            if (from == start && (!space || text_[end_] == ' ')) {
+                end_ = start + bytes;
+                return;
+            }
+            copy_.assign(text_, begin_, end_ - begin_);
+            copied_ = true;
+        }
+        if (space) copy_ += ' ';
+        copy_.append(text_, start, bytes);
+    }
+    // Back to its first bytes.
+    void resize(size_t bytes) {
+        if (copied_) copy_.resize(bytes);
+        else end_ = begin_ + bytes;
+    }
+    void clear() {
+        begin_ = end_ = 0;
+        copy_.clear();
+        copied_ = false;
+    }
+    // The line's bytes; from here on the line is kept as a string.
+    const std::string& str() {
+        if (!copied_) {
+            copy_.assign(text_, begin_, end_ - begin_);
+            copied_ = true;
+        }
+        return copy_;
+    }
+
+private:
+    const std::string& text_;
+    size_t begin_ = 0, end_ = 0;
+    bool copied_ = false;
+    std::string copy_;
+};
+
 class Breaker {
 public:
     // Widths come from font; without one (font null) the first width asked of
@@ -28,25 +108,40 @@ public:
     Breaker(game::IFont* font, game::Resources* resources, const std::string& text, float maxWidth, float scale)
         : font_(font), resources_(resources), text_(text), maxWidth_(maxWidth), scale_(scale),
           utf8_(lang::UTFConverter::UTF8), additive_(font && font->hasAdditiveWidths()) {
-        if (additive_) spaceSum_ = font_->pieceSum(" ", 0, 1);
+        if (additive_) {
+            spaceSum_ = font_->pieceSum(" ", 0, 1);
+            ascii_ = font_->asciiAdvances();
+        }
     }
 
     ClippedLines run() {
         // The word being read is text_[wordStart, pos) (and the hyphen at pos);
         // character counts are kept alongside so that no string is counted again.
         size_t pos = 0, wordStart = 0, wordChars = 0, lineChars = 0;
+        // With the font's ASCII advances, the sum of the word's advances so far,
+        // valid while wordAscii holds (no other character read into the word).
+        int64_t wordAdvance = 0;
+        bool wordAscii = true;
+        const int64_t* const advances = ascii_ ? ascii_ : NO_ADVANCES;
+        // Copies in locals: they stay in registers across the font's calls.
+        const int64_t hyphenAdvance = advances[HYPHEN];
+        const game::IFont::WidthSum spaceSum = spaceSum_;
+        const float maxWidth = maxWidth_, scale = scale_;
+        const bool additive = additive_, asciiTable = ascii_ != nullptr;
+        game::IFont* const font = font_;
+        const char* const data = text_.data();
+        // Of line, with a font of additive widths.
+        game::IFont::WidthSum lineSum;
         // Also the candidate: the word is appended to it for the fit test and cut
         // off again when it does not fit, so no line is copied.
-        std::string line;
+        LineText line(text_);
         bool space = false;   // a space separates line and word
         float lineWidth = 0;  // width of line, kept from its fit test
         const size_t size = text_.size();
+        // Lines are pieces of the text with at most its own spaces between them.
+        result_.bytes.reserve(size);
         for (;;) {
-            // Plain ASCII word characters in a row, read without decoding.
-            for (uint8_t b; pos < size && (b = static_cast<uint8_t>(text_[pos])) < 0x80 && b != 0 && b != SPACE &&
-                            b != LINE_FEED && b != HYPHEN;
-                 ++pos)
-                ++wordChars;
+            pos = scanAscii(data, pos, advances, wordChars, wordAdvance);
             uint32_t c = 0;
             size_t length = 0;
             bool end = pos >= size;
@@ -57,6 +152,7 @@ public:
             if (end && wordChars == 0 && line.empty()) break;
             if (!end && c != SPACE && c != ZERO_WIDTH_SPACE && c != LINE_FEED && c != HYPHEN) {
                 ++wordChars;
+                wordAscii = wordAscii && c < 0x80;
                 pos += length;
                 continue;
             }
@@ -65,47 +161,50 @@ public:
 
             const size_t lineBytes = line.size();
             const bool spaced = space;
-            if (space) line += ' ';
-            line.append(text_, wordStart, wordBytes);
+            line.append(space, wordStart, wordBytes);
             const size_t candidateChars = lineChars + (space ? 1 : 0) + chars;
             space = false;
             game::IFont::WidthSum candidateSum;
             float candidateWidth;
-            if (additive_) {
-                candidateSum = lineSum_;
-                if (spaced) candidateSum += spaceSum_;
-                candidateSum += wordSum(wordStart, wordBytes);
-                candidateWidth = static_cast<float>(font_->lineWidth(candidateSum.advance, candidateSum.characters)) * scale_;
+            if (additive) {
+                candidateSum = lineSum;
+                if (spaced) candidateSum += spaceSum;
+                if (asciiTable && wordAscii) {
+                    candidateSum.advance += wordAdvance + (c == HYPHEN ? hyphenAdvance : 0);
+                    candidateSum.characters += static_cast<int64_t>(chars);
+                } else {
+                    candidateSum += wordSum(wordStart, wordBytes);
+                }
+                candidateWidth = static_cast<float>(font->lineWidth(candidateSum.advance, candidateSum.characters)) * scale;
             } else {
-                candidateWidth = width(line, candidateChars);
+                candidateWidth = width(line.str(), candidateChars);
             }
-            if (candidateWidth < maxWidth_) {
-                lineSum_ = candidateSum;
+            if (candidateWidth < maxWidth) {
+                lineSum = candidateSum;
                 lineChars = candidateChars;
                 lineWidth = candidateWidth;
                 wordChars = 0;
+                wordAdvance = 0;
+                wordAscii = true;
                 if (!end) pos += length;
                 wordStart = pos;
-                if (end || c == LINE_FEED) emit(line, lineChars, lineWidth);
+                if (end || c == LINE_FEED) emit(line, lineChars, lineSum, lineWidth);
                 else if (c == SPACE) space = true;
             } else if (lineBytes > 0) {
                 // The word starts the next line. pos and wordChars still describe
                 // it, so the next round measures it alone without reading it again.
                 line.resize(lineBytes);
-                emit(line, lineChars, lineWidth);
+                emit(line, lineChars, lineSum, lineWidth);
             } else {
                 // The word alone is too wide: its longest prefix that fits, at
                 // least one character, makes a line; the rest is read again.
                 // Unless a space led it, line is the word and was measured whole.
-                if (spaced) {
-                    line.assign(text_, wordStart, wordBytes);
-                    prefixWidths_.clear();
-                } else {
-                    prefixWidths_.assign(1, Prefix{chars, candidateWidth});
-                }
+                const std::string word = text_.substr(wordStart, wordBytes);
+                if (spaced) prefixWidths_.clear();
+                else prefixWidths_.assign(1, Prefix{chars, candidateWidth});
                 size_t k = 1;
                 while (k < chars) {
-                    const float w = width(line, k);
+                    const float w = width(word, k);
                     prefixWidths_.push_back(Prefix{k, w});
                     if (std::trunc(w) > maxWidth_) {
                         --k;
@@ -115,10 +214,13 @@ public:
                 }
                 k = std::max<size_t>(k, 1);
                 const size_t cut = advance(wordStart, k);
-                line.assign(text_, wordStart, cut - wordStart);
+                line.clear();
+                line.append(false, wordStart, cut - wordStart);
                 lineChars = k;
-                emit(line, lineChars, prefixWidth(line, k));
+                emit(line, lineChars, lineSum, prefixWidth(line.str(), k));
                 wordChars = 0;
+                wordAdvance = 0;
+                wordAscii = true;
                 pos = wordStart = cut;
             }
         }
@@ -170,12 +272,12 @@ private:
             if (p.characters == k) return p.width;
         return width(prefix, k);
     }
-    void emit(std::string& line, size_t& lineChars, float lineWidth) {
+    void emit(LineText& line, size_t& lineChars, game::IFont::WidthSum& lineSum, float lineWidth) {
         result_.widestLine = std::max(result_.widestLine, std::ceil(lineWidth));
-        result_.lines.push_back(font_->getAvailableCharacters(line));
+        result_.add(font_->getAvailableCharacters(line.str()));
         line.clear();
         lineChars = 0;
-        lineSum_ = game::IFont::WidthSum();
+        lineSum = game::IFont::WidthSum();
     }
     // The sum of the word text_[start, start + bytes); a word that starts the
     // next line is measured once for both fit tests.
@@ -194,9 +296,11 @@ private:
     const float maxWidth_, scale_;
     const lang::UTFConverter utf8_;
     // With a font of additive widths, each word is measured once and a candidate
-    // line's width comes from lineSum_ (of line), the space and the word.
+    // line's width comes from the sum of the line, the space and the word.
     const bool additive_;
-    game::IFont::WidthSum spaceSum_, lineSum_, lastWordSum_;
+    // The font's advances of ASCII code points, or null.
+    const int64_t* ascii_ = nullptr;
+    game::IFont::WidthSum spaceSum_, lastWordSum_;
     size_t lastWordStart_ = SIZE_MAX, lastWordBytes_ = 0;
     std::vector<Prefix> prefixWidths_;
     bool emptyMeasured_ = false;
@@ -218,16 +322,17 @@ ClippedLines clipLines(game::IFont& font, const std::string& text, float maxWidt
 }  // namespace gamelua
 
 void GameLua::clipText(const std::string& textGroupSetName, const std::string& key, float maxWidth) {
-    const std::string text = resources->getString(textGroupSetName, key);
+    // Read in place: breaking asks only the font, which changes no text group.
+    const std::string& text = resources->getString(textGroupSetName, key);
     const float scale = isNumber("g_ui_scale") ? get<float>("g_ui_scale") : 1.0f;
     const gamelua::detail::ClippedLines clipped = gamelua::detail::clipLines(*resources, text, maxWidth, scale);
     // Built on the stack at its final size: no growing and no table push per line.
     lua_State* L = getState()->getLuaState();
     const lua::LuaStackGuard guard(L);
     lua_checkstack(L, 2);
-    lua_createtable(L, static_cast<int>(std::min<size_t>(clipped.lines.size(), INT_MAX)), 0);
-    for (size_t i = 0; i < clipped.lines.size(); ++i) {
-        lua_pushlstring(L, clipped.lines[i].data(), clipped.lines[i].size());
+    lua_createtable(L, static_cast<int>(std::min<size_t>(clipped.count(), INT_MAX)), 0);
+    for (size_t i = 0; i < clipped.count(); ++i) {
+        lua_pushlstring(L, clipped.lineData(i), clipped.lineSize(i));
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
     const lua::LuaTable lines(getState(), -1);

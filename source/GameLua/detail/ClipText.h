@@ -15,10 +15,27 @@ namespace gamelua {
 namespace detail {
 
 struct ClippedLines {
-    // Only the characters the font can draw, in text order.
-    std::vector<std::string> lines;
+    // The lines' bytes one after another (one buffer, not a string per line): line
+    // i is [ends[i - 1], ends[i]), the first from 0. Only the characters the font
+    // can draw, in text order.
+    std::string bytes;
+    std::vector<size_t> ends;
     // The widest line's width x scale, each line's width rounded up to whole pixels.
     float widestLine = 0;
+
+    size_t count() const { return ends.size(); }
+    const char* lineData(size_t i) const { return bytes.data() + (i ? ends[i - 1] : 0); }
+    size_t lineSize(size_t i) const { return ends[i] - (i ? ends[i - 1] : 0); }
+    void add(const std::string& line) {
+        bytes += line;
+        ends.push_back(bytes.size());
+    }
+    // Each line as a string of its own.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> all;
+        for (size_t i = 0; i < count(); ++i) all.emplace_back(lineData(i), lineSize(i));
+        return all;
+    }
 };
 
 // Widths are the font's at scale 1 multiplied by scale; a line fits when that is

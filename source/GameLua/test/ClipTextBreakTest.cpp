@@ -28,9 +28,12 @@ using cliptext::texts;
 class CountingFont : public game::IFont {
 public:
     enum Units { CHARACTERS, BYTES };
-    // An additive font (no kerning) also gives its widths as sums of advances.
-    CountingFont(Units units, double factor, bool kerning, bool additive = false)
-        : units_(units), factor_(factor), kerning_(kerning), additive_(additive) {}
+    // An additive font (no kerning) also gives its widths as sums of advances, and
+    // with asciiTable its ASCII advances as a table.
+    CountingFont(Units units, double factor, bool kerning, bool additive = false, bool asciiTable = false)
+        : units_(units), factor_(factor), kerning_(kerning), additive_(additive), asciiTable_(asciiTable) {
+        for (uint32_t c = 0; c < 128; ++c) ascii_[c] = static_cast<int64_t>(advance(c));
+    }
 
     int measurements = 0;
 
@@ -71,6 +74,7 @@ public:
         }
         return sum;
     }
+    const int64_t* asciiAdvances() override { return asciiTable_ ? ascii_ : nullptr; }
     int lineWidth(int64_t advance, int64_t) override {
         ++measurements;
         return static_cast<int>(std::ceil(static_cast<double>(advance) * factor_));
@@ -100,7 +104,8 @@ private:
 
     const Units units_;
     const double factor_;
-    const bool kerning_, additive_;
+    const bool kerning_, additive_, asciiTable_;
+    int64_t ascii_[128];
 };
 
 struct FontCase {
@@ -109,14 +114,16 @@ struct FontCase {
     double factor;
     bool kerning;
     bool additive;
+    bool asciiTable;
 };
 
 TEST(ClipTextBreakTest, LinesMatchTheReferenceBreakerWithNoMoreMeasurements) {
     const FontCase fonts[] = {
-        {"characters, whole advances", CountingFont::CHARACTERS, 1.0, false, false},
-        {"characters, kerned, fractional", CountingFont::CHARACTERS, 0.7, true, false},
-        {"bytes, kerned", CountingFont::BYTES, 1.3, true, false},
-        {"characters, additive, fractional", CountingFont::CHARACTERS, 0.7, false, true},
+        {"characters, whole advances", CountingFont::CHARACTERS, 1.0, false, false, false},
+        {"characters, kerned, fractional", CountingFont::CHARACTERS, 0.7, true, false, false},
+        {"bytes, kerned", CountingFont::BYTES, 1.3, true, false, false},
+        {"characters, additive, fractional", CountingFont::CHARACTERS, 0.7, false, true, false},
+        {"characters, additive, ASCII table", CountingFont::CHARACTERS, 0.7, false, true, true},
     };
     const float widths[] = {-1, 0, 1, 3, 7, 12, 20, 33, 60, 101, 250, 1e6f};
     const float scales[] = {1, 0.5f, 1.75f};
@@ -127,10 +134,10 @@ TEST(ClipTextBreakTest, LinesMatchTheReferenceBreakerWithNoMoreMeasurements) {
                     SCOPED_TRACE(std::string(f.what) + ", width " + std::to_string(maxWidth) + ", scale " +
                                  std::to_string(scale) + ", text \"" + text + "\"");
                     CountingFont oldFont(f.units, f.factor, f.kerning),
-                        newFont(f.units, f.factor, f.kerning, f.additive);
+                        newFont(f.units, f.factor, f.kerning, f.additive, f.asciiTable);
                     const ClippedLines expected = ReferenceBreaker(oldFont, text, maxWidth, scale).run();
                     const ClippedLines actual = gamelua::detail::clipLines(newFont, text, maxWidth, scale);
-                    ASSERT_EQ(actual.lines, expected.lines);
+                    ASSERT_EQ(actual.lines(), expected.lines());
                     ASSERT_EQ(actual.widestLine, expected.widestLine);
                     ASSERT_LE(newFont.measurements, oldFont.measurements);
                 }
@@ -155,9 +162,9 @@ TEST(ClipTextBreakTest, CutsAndEmptyLinesMeasureLess) {
         CountingFont oldFont(CountingFont::CHARACTERS, 1, true), newFont(CountingFont::CHARACTERS, 1, true);
         const ClippedLines expected = ReferenceBreaker(oldFont, c.text, c.maxWidth, 1).run();
         const ClippedLines actual = gamelua::detail::clipLines(newFont, c.text, c.maxWidth, 1);
-        ASSERT_EQ(actual.lines, expected.lines);
-        ASSERT_GT(expected.lines.size(), 1u);
-        EXPECT_LE(newFont.measurements + static_cast<int>(expected.lines.size()) - 1, oldFont.measurements);
+        ASSERT_EQ(actual.lines(), expected.lines());
+        ASSERT_GT(expected.count(), 1u);
+        EXPECT_LE(newFont.measurements + static_cast<int>(expected.count()) - 1, oldFont.measurements);
     }
 }
 

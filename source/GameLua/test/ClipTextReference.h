@@ -109,7 +109,7 @@ private:
     }
     void emit(std::string& line, size_t& lineChars, float lineWidth) {
         result_.widestLine = std::max(result_.widestLine, std::ceil(lineWidth));
-        result_.lines.push_back(font_.getAvailableCharacters(line));
+        result_.add(font_.getAvailableCharacters(line));
         line.clear();
         lineChars = 0;
     }
@@ -150,6 +150,8 @@ inline const std::vector<std::string>& texts() {
         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
         "well-known far-off up-to-date --- a-",
         "-leading and trailing hyphen-",
+        "-",
+        "x-y-z",
         "zero" + ZWSP + "width" + ZWSP + "spaces" + ZWSP + ZWSP + "here",
         ZWSP + "starts" + ZWSP,
         "caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC" "100 na\xC3\xAFve",

@@ -113,6 +113,8 @@ TEST_F(ClipTextTest, TheToolkitsFontsBreakAsWhenEveryLineIsMeasured) {
     const float scales[] = {1, 0.5f, 1.75f};
     for (const auto& font : fonts) {
         ASSERT_TRUE(font.second->hasAdditiveWidths()) << font.first;
+        // ASCII words are then summed from the font's table in the breaker's scan.
+        ASSERT_NE(font.second->asciiAdvances(), nullptr) << font.first;
         for (const std::string& text : cliptext::texts()) {
             for (float maxWidth : widths) {
                 for (float scale : scales) {
@@ -122,7 +124,7 @@ TEST_F(ClipTextTest, TheToolkitsFontsBreakAsWhenEveryLineIsMeasured) {
                         cliptext::ReferenceBreaker(*font.second, text, maxWidth, scale).run();
                     const gamelua::detail::ClippedLines actual =
                         gamelua::detail::clipLines(*font.second, text, maxWidth, scale);
-                    ASSERT_EQ(actual.lines, expected.lines);
+                    ASSERT_EQ(actual.lines(), expected.lines());
                     ASSERT_EQ(actual.widestLine, expected.widestLine);
                 }
             }
