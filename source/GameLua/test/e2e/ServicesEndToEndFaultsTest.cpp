@@ -98,9 +98,12 @@ struct ServicesEndToEndFaults : AdsEndToEnd, ::testing::WithParamInterface<cloud
         }
     }
     // Frames in steps of a second of clock time until done, at most clockSeconds
-    // of clock time and 60 s of wall time: retries wait on the clock.
-    bool playUntil(const std::function<bool()>& done, int clockSeconds = 120) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // of clock time and wallSeconds of wall time: retries wait on the clock.
+    // Frames run far faster than the clock they show, so a short clock bound is a
+    // short wall bound too: what must come (answers over the network) is waited
+    // for with the default hour, which only the wall bound cuts on a slow machine.
+    bool playUntil(const std::function<bool()>& done, int clockSeconds = 3600, int wallSeconds = 60) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds);
         for (int second = 0; second < clockSeconds; ++second) {
             if (done()) return true;
             if (std::chrono::steady_clock::now() > end) return false;
@@ -185,7 +188,7 @@ TEST_P(ServicesEndToEndFaults, EveryEndpointFailingOnceLeavesTheRoadWhole) {
     // game's next start-up call asks again.
     for (int call = 0; call < 3 && alerts().size() < 2; ++call) {
         run("showGdprStartupDialogs()");
-        playUntil([&] { return alerts().size() == 2; });
+        playUntil([&] { return alerts().size() == 2; }, 120);  // may not come: a failed read shows nothing
     }
     ASSERT_EQ(alerts().size(), 2u) << story();
     ASSERT_TRUE(alerts().press(static_cast<size_t>(alertStarting("Your purchases")), 0));
@@ -211,9 +214,11 @@ TEST_P(ServicesEndToEndFaults, EveryEndpointFailingOnceLeavesTheRoadWhole) {
     };
     run("_G.native_WexelAds.addPlacementNative('Native.f', function() end)");
     for (size_t i = 1; i < placements.size(); ++i) run("_G.native_WexelAds.addPlacement('" + placements[i] + "')");
-    // A failed ad stays failed until then; each endpoint fails only once, so
-    // the first visits back bring every ad.
-    for (int visit = 0; visit < 3 && !playUntil(allReady, 10); ++visit) comeBackLater();
+    // A failed ad stays failed, and says nothing, until the player's next visit;
+    // each endpoint fails only once, so the first visits back bring every ad.
+    // Each visit gives the answers a few seconds of real time, however fast the
+    // frames run.
+    for (int visit = 0; visit < 6 && !playUntil(allReady, 3600, 3); ++visit) comeBackLater();
     ASSERT_TRUE(playUntil(allReady)) << story();
 
     run("_G.native_WexelAds.trackImpression('Native.f')");
