@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <lang/SharedLibrary.h>
+
 #ifndef PLUMORA_LIBCRYPTO_SONAME
 #define PLUMORA_LIBCRYPTO_SONAME "libcrypto.so.3"
 #endif
@@ -24,22 +26,17 @@ struct Api {
     int (*digest)(const void*, size_t, unsigned char*, unsigned int*, const EVP_MD*, ENGINE*);
 };
 
-template <class F>
-bool bind(void* library, const char* name, F& slot) {
-    void* symbol = dlsym(library, name);
-    slot = reinterpret_cast<F>(symbol);
-    return symbol != nullptr;
-}
+using lang::bindSymbol;
 
 Api loadApi() {
     Api api{};
     void* library = dlopen(PLUMORA_LIBCRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (!library) return api;
-    api.open = bind(library, "EVP_md5", api.md5) && bind(library, "EVP_sha256", api.sha256) &&
-               bind(library, "EVP_MD_CTX_new", api.newContext) && bind(library, "EVP_MD_CTX_free", api.freeContext) &&
-               bind(library, "EVP_DigestInit_ex", api.digestInit) &&
-               bind(library, "EVP_DigestUpdate", api.digestUpdate) &&
-               bind(library, "EVP_DigestFinal_ex", api.digestFinal) && bind(library, "EVP_Digest", api.digest);
+    api.open = bindSymbol(library, "EVP_md5", api.md5) && bindSymbol(library, "EVP_sha256", api.sha256) &&
+               bindSymbol(library, "EVP_MD_CTX_new", api.newContext) && bindSymbol(library, "EVP_MD_CTX_free", api.freeContext) &&
+               bindSymbol(library, "EVP_DigestInit_ex", api.digestInit) &&
+               bindSymbol(library, "EVP_DigestUpdate", api.digestUpdate) &&
+               bindSymbol(library, "EVP_DigestFinal_ex", api.digestFinal) && bindSymbol(library, "EVP_Digest", api.digest);
     return api;
 }
 

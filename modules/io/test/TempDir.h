@@ -1,5 +1,6 @@
 // Test helpers: a fresh temporary folder removed afterwards, small file helpers,
-// a log listener that keeps the records, and a guard for the application folders.
+// a log listener that keeps the records, and guards for the application folders
+// and for environment variables.
 #pragma once
 
 #include <dirent.h>
@@ -140,6 +141,31 @@ struct FolderGuard {
         io::setCachePath(cache);
     }
     std::string bundle, data, cache;
+};
+
+// Sets an environment variable (unsets it for a null value) for the guard's life
+// and puts the old value back.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    EnvGuard(const char* name, const std::string& value) : EnvGuard(name, value.c_str()) {}
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+    ~EnvGuard() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
 };
 
 }  // namespace iotest

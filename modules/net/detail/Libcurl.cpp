@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <mutex>
 
+#include <lang/SharedLibrary.h>
+
 #ifndef PLUMORA_LIBCURL_SONAME
 #define PLUMORA_LIBCURL_SONAME "libcurl.so.4"
 #endif
@@ -49,12 +51,7 @@ struct Api {
     void (*free)(void*);
 };
 
-template <class F>
-bool bind(void* library, const char* name, F& slot) {
-    void* symbol = dlsym(library, name);
-    slot = reinterpret_cast<F>(symbol);
-    return symbol != nullptr;
-}
+using lang::bindSymbol;
 
 Api loadApi() {
     Api api{};
@@ -63,28 +60,28 @@ Api loadApi() {
         api.reason = PLUMORA_LIBCURL_SONAME " could not be loaded";
         return api;
     }
-    const bool all = bind(library, "curl_global_init", api.global_init) &&
-                     bind(library, "curl_easy_init", api.easy_init) &&
-                     bind(library, "curl_easy_setopt", api.easy_setopt) &&
-                     bind(library, "curl_easy_getinfo", api.easy_getinfo) &&
-                     bind(library, "curl_easy_cleanup", api.easy_cleanup) &&
-                     bind(library, "curl_easy_strerror", api.easy_strerror) &&
-                     bind(library, "curl_multi_init", api.multi_init) &&
-                     bind(library, "curl_multi_setopt", api.multi_setopt) &&
-                     bind(library, "curl_multi_add_handle", api.multi_add_handle) &&
-                     bind(library, "curl_multi_remove_handle", api.multi_remove_handle) &&
-                     bind(library, "curl_multi_socket_action", api.multi_socket_action) &&
-                     bind(library, "curl_multi_info_read", api.multi_info_read) &&
-                     bind(library, "curl_multi_cleanup", api.multi_cleanup) &&
-                     bind(library, "curl_multi_strerror", api.multi_strerror) &&
-                     bind(library, "curl_share_init", api.share_init) &&
-                     bind(library, "curl_share_setopt", api.share_setopt) &&
-                     bind(library, "curl_share_cleanup", api.share_cleanup) &&
-                     bind(library, "curl_slist_append", api.slist_append) &&
-                     bind(library, "curl_slist_free_all", api.slist_free_all) &&
-                     bind(library, "curl_url", api.url) && bind(library, "curl_url_set", api.url_set) &&
-                     bind(library, "curl_url_get", api.url_get) &&
-                     bind(library, "curl_url_cleanup", api.url_cleanup) && bind(library, "curl_free", api.free);
+    const bool all = bindSymbol(library, "curl_global_init", api.global_init) &&
+                     bindSymbol(library, "curl_easy_init", api.easy_init) &&
+                     bindSymbol(library, "curl_easy_setopt", api.easy_setopt) &&
+                     bindSymbol(library, "curl_easy_getinfo", api.easy_getinfo) &&
+                     bindSymbol(library, "curl_easy_cleanup", api.easy_cleanup) &&
+                     bindSymbol(library, "curl_easy_strerror", api.easy_strerror) &&
+                     bindSymbol(library, "curl_multi_init", api.multi_init) &&
+                     bindSymbol(library, "curl_multi_setopt", api.multi_setopt) &&
+                     bindSymbol(library, "curl_multi_add_handle", api.multi_add_handle) &&
+                     bindSymbol(library, "curl_multi_remove_handle", api.multi_remove_handle) &&
+                     bindSymbol(library, "curl_multi_socket_action", api.multi_socket_action) &&
+                     bindSymbol(library, "curl_multi_info_read", api.multi_info_read) &&
+                     bindSymbol(library, "curl_multi_cleanup", api.multi_cleanup) &&
+                     bindSymbol(library, "curl_multi_strerror", api.multi_strerror) &&
+                     bindSymbol(library, "curl_share_init", api.share_init) &&
+                     bindSymbol(library, "curl_share_setopt", api.share_setopt) &&
+                     bindSymbol(library, "curl_share_cleanup", api.share_cleanup) &&
+                     bindSymbol(library, "curl_slist_append", api.slist_append) &&
+                     bindSymbol(library, "curl_slist_free_all", api.slist_free_all) &&
+                     bindSymbol(library, "curl_url", api.url) && bindSymbol(library, "curl_url_set", api.url_set) &&
+                     bindSymbol(library, "curl_url_get", api.url_get) &&
+                     bindSymbol(library, "curl_url_cleanup", api.url_cleanup) && bindSymbol(library, "curl_free", api.free);
     if (!all) {
         // An unusable library stays mapped: dlclose of a half-bound one gains nothing.
         api.reason = PLUMORA_LIBCURL_SONAME " lacks a function the transport needs";

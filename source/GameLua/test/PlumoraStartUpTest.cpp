@@ -8,30 +8,12 @@
 #include <GameLua/Plumora.h>
 #include <TextFixtures.h>
 #include <game/LuaResources.h>
+#include <io/test/TempDir.h>
 
 namespace gameluatest {
 namespace {
 
-// Sets or unsets an environment variable for the life of the guard.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using iotest::EnvGuard;
 
 // The logic creates the text group set in its start-up assets, as a game does.
 const char TEXT_LOGIC[] =
