@@ -148,10 +148,21 @@ int Methods::drawSprite(lua::LuaState* s) {
     return 0;
 }
 
+namespace {
+
+// A script's clip edge, truncated and held below 2^30 pixels either way (far beyond any
+// screen), so that the rectangle's width and height, and the scissor box a
+// context makes of it, are ints that do not overflow; NaN gives 0.
+int32_t clipEdge(double v) {
+    constexpr int32_t LIMIT = (1 << 30) - 1;
+    return v > LIMIT ? LIMIT : v < -LIMIT ? -LIMIT : detail::truncToInt32(v);
+}
+
+}  // namespace
+
 void Methods::setClipRect(float x, float y, float width, float height) {
-    using detail::truncToInt32;
-    res.setClipRect(gr::Rect(truncToInt32(x), truncToInt32(y), truncToInt32(static_cast<double>(x) + width),
-                             truncToInt32(static_cast<double>(y) + height)));
+    res.setClipRect(gr::Rect(clipEdge(x), clipEdge(y), clipEdge(static_cast<double>(x) + width),
+                             clipEdge(static_cast<double>(y) + height)));
 }
 
 int Methods::getClipRect(lua::LuaState* s) {

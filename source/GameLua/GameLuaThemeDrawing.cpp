@@ -6,7 +6,7 @@
 // Nothing that is not finite reaches the draw state or a vertex: a layer whose
 // tile width is 0 (an unknown sprite) or whose scale is 0 draws no tiles, a tile
 // run longer than MAX_TILES draws none, and a sprite whose placement is not
-// finite (a scale of 0, NaN from Lua) is skipped.
+// finite (a scale of 0, NaN from Lua) or whose corners are not is skipped.
 #include <GameLua/GameLua.h>
 
 #include <algorithm>
@@ -109,6 +109,10 @@ void drawScreenAnchored(GameLua& game, const ThemeLayer& layer) {
     const float sw = static_cast<float>(sprite->getWidth()), sh = static_cast<float>(sprite->getHeight());
     const math::float2 corners[4] = {math::float2(0, 0), math::float2(sw, 0), math::float2(0, sh),
                                      math::float2(sw, sh)};
+    // A finite scale near the float limit still overflows at the sprite's corners.
+    const auto& m = transform.matrix.m;
+    for (const math::float2& p : corners)
+        if (!finite(m[0][0] * p.x + m[0][1] * p.y + m[0][3], m[1][0] * p.x + m[1][1] * p.y + m[1][3])) return;
     sprite->drawTransformed(context, transform, corners);
 }
 

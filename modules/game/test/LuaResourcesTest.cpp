@@ -90,6 +90,12 @@ TEST_F(LuaResourcesTest, SpriteMetricsClipAndComposites) {
         assert(x == -10000 and y == -10000 and cw == 20000 and ch == 20000)
         res.setClipRect(1, 2, 3, 4)
         x, y, cw, ch = res.getClipRect() assert(x == 1 and y == 2 and cw == 3 and ch == 4)
+        -- Edges beyond the int range: the whole plane, with a width and height that fit.
+        res.setClipRect(-1e30, -1e30, 2e30, 1/0)
+        x, y, cw, ch = res.getClipRect() assert(x < -1e9 and y < -1e9 and cw > 2e9 and ch > 2e9)
+        res.setClipRect(0/0, 0, 0/0, 5)
+        x, y, cw, ch = res.getClipRect() assert(x == 0 and cw == 0 and ch == 5)
+        res.setClipRect(1, 2, 3, 4)
         local e = res.getCompoSpriteEntry('hero', 0)
         assert(e.name == 'star' and e.x == 10 and e.y == 0 and e.flipX == false and e.visible == true)
         assert(res.getCompoSpriteEntry('hero', 'nope') == nil)

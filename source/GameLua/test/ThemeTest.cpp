@@ -325,6 +325,8 @@ TEST_F(ThemeTest, OddLayersDrawNothingOrStayFinite) {
         {"{'n', 'hill', 0/0, 1/0, 0/0, true, 0/0}", 1, 0, false},
         {"{'c', 'hill'}", 1, std::nanf(""), false},       // camera NaN
         {"{'e', {}, 1, 1, 1, true, 0, 0, 5, 0}", 1, 0, false},  // no frame names, five frames
+        // Screen-anchored: the scale is finite, the sprite's corners at it are not.
+        {"{'a', 'corner', 0, 1e38, 0, true, 0, 0, 0, 0, true}", 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layer);
