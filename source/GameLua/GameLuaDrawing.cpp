@@ -71,9 +71,9 @@ void GameLua::drawGameNative() {
         for (const std::string& name : layer.second) {
             s.translation = math::float2(-topLeft[0], -topLeft[1]);
             s.scale = math::float2(w, w);
-            const auto found = objectsByName.find(name);
-            if (found == objectsByName.end()) continue;
-            GameObject& o = *found->second;
+            GameObject* const found = objectsByName.lookup(name);
+            if (!found) continue;
+            GameObject& o = *found;
             if (!o.visible) continue;
             if (!trailsDrawn && (o.controllable || o.isCharacter)) {
                 turnState(s, 0.f);
