@@ -470,7 +470,7 @@ public:
     std::vector<JointRecord> destroyLinks;
     std::vector<std::function<void()>> postStepQueue;  // world changes asked for inside a step
     std::exception_ptr pendingContactError;            // the first Lua error of the running step
-    gamelua::box2dport::RunawayGuard runaways;         // poses of the moving bodies across a step
+    gamelua::box2dport::RunawayGuard runaways;         // the pose of every body across a step
     lua::LuaTable objectsTable, clippedTextTable, blockTable;
     lua::LuaTable deadBlocks;
     float physicsSimulationScale = 1.0f;

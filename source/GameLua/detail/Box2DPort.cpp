@@ -235,7 +235,7 @@ const std::vector<b2Body*>& RunawayGuard::after() {
         b2Body& b = *pose.body;
         const b2Vec2 v = b.GetLinearVelocity();
         const float w = b.GetAngularVelocity();
-        if (isWorldPoint(b.GetPosition().x, b.GetPosition().y) && isAngle(b.GetAngle()) && std::isfinite(v.x) &&
+        if (isWorldPoint(b.GetPosition().x, b.GetPosition().y) && std::isfinite(b.GetAngle()) && std::isfinite(v.x) &&
             std::isfinite(v.y) && std::isfinite(w)) {
             continue;
         }

@@ -105,7 +105,8 @@ float maxTranslationSquared();
 // levers) and, some steps later, to infinity and NaN; an infinite impulse makes
 // even a static body of the joint NaN (its zero inverse mass times infinity).
 // before() notes the pose of every body; after() takes each one that ended the
-// step beyond MAX_COORDINATE or MAX_ANGLE, or with a non-finite pose or velocity,
+// step beyond MAX_COORDINATE, or with a non-finite pose or velocity (the angle is
+// only checked for being finite: a spinning body's angle grows without bound),
 // back to its pose from before the step, stops it and takes it out of the
 // simulation (setEnabled false: its joints and contacts stop acting, so their
 // impulses cannot grow on), and returns those bodies. Bodies cannot be made or

@@ -202,9 +202,12 @@ void GameLua::setCollisionEnabled(const std::string& name, bool enabled) {
     if (deferWhileLocked([=] { setCollisionEnabled(name, enabled); })) return;
     GameObject* o = findObject(name);
     if (!o) return;
-    // Off and on again drops the body's contacts, so the filter sees every pair anew.
-    gamelua::box2dport::setEnabled(*o->body, false);
-    gamelua::box2dport::setEnabled(*o->body, true);
+    // Off and on again drops the body's contacts, so the filter sees every pair
+    // anew; a body out of the simulation (stopped by the step) stays out.
+    if (o->body->IsEnabled()) {
+        gamelua::box2dport::setEnabled(*o->body, false);
+        gamelua::box2dport::setEnabled(*o->body, true);
+    }
     o->collisionEnabled = enabled;
 }
 

@@ -172,11 +172,30 @@ TEST_F(PhysicsInputs, BodiesThrownOutOfTheWorldAreStopped) {
         int outOfSimulation = 0;
         for (const b2Body* b = game->world->GetBodyList(); b; b = b->GetNext()) {
             EXPECT_TRUE(gamelua::box2dport::isWorldPoint(b->GetPosition().x, b->GetPosition().y));
-            EXPECT_TRUE(gamelua::box2dport::isAngle(b->GetAngle()));
+            EXPECT_TRUE(std::isfinite(b->GetAngle()));
             outOfSimulation += b->IsEnabled() ? 0 : 1;
         }
         EXPECT_GE(outOfSimulation, 1);
     }
+}
+
+// A spinning body's angle grows without bound (the library never wraps it): a
+// wheel turning for minutes passes any angle limit and must stay in the world.
+TEST_F(PhysicsInputs, ASpinningBodyStaysInTheSimulation) {
+    run("objects.world = {} objects.joints = {} removeObject('w')\n"
+        "createCircle('w', '', 0, 0, 0.5, 1, 0.5, 0.2, true, false, 1)");
+    GameObject* o = game->findObject("w");
+    ASSERT_NE(o, nullptr);
+    b2Body& wheel = *o->body;
+    wheel.SetGravityScale(0);
+    wheel.SetAngularDamping(0);
+    for (int i = 0; i < 8000; ++i) {
+        wheel.SetAngularVelocity(45);  // 1.5 rad a step at 30 Hz
+        game->stepWorld(1.0f / 30);
+    }
+    EXPECT_GT(wheel.GetAngle(), gamelua::box2dport::MAX_ANGLE);
+    EXPECT_TRUE(wheel.IsEnabled());
+    EXPECT_NEAR(wheel.GetPosition().x, 0, 1e-3);
 }
 
 }  // namespace
