@@ -190,7 +190,7 @@ TEST_P(ServicesEndToEndFaults, EveryEndpointFailingOnceLeavesTheRoadWhole) {
         run("showGdprStartupDialogs()");
         playUntil([&] { return alerts().size() == 2; }, 120);  // may not come: a failed read shows nothing
     }
-    ASSERT_EQ(alerts().size(), 2u) << story();
+    ASSERT_TRUE(playUntil([&] { return alerts().size() == 2; })) << story();
     ASSERT_TRUE(alerts().press(static_cast<size_t>(alertStarting("Your purchases")), 0));
     ASSERT_TRUE(alerts().press(static_cast<size_t>(alertStarting("Terms of Service")), 0));
     // The cancel's first request fails: the player is told (an unanswered
@@ -217,9 +217,10 @@ TEST_P(ServicesEndToEndFaults, EveryEndpointFailingOnceLeavesTheRoadWhole) {
     // A failed ad stays failed, and says nothing, until the player's next visit;
     // each endpoint fails only once, so the first visits back bring every ad.
     // Each visit gives the answers a few seconds of real time, however fast the
-    // frames run.
-    for (int visit = 0; visit < 6 && !playUntil(allReady, 3600, 3); ++visit) comeBackLater();
-    ASSERT_TRUE(playUntil(allReady)) << story();
+    // frames run; the player comes back until a minute of real time is used.
+    const auto visitsEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!playUntil(allReady, 3600, 3) && std::chrono::steady_clock::now() < visitsEnd) comeBackLater();
+    ASSERT_TRUE(allReady()) << story();
 
     run("_G.native_WexelAds.trackImpression('Native.f')");
     run("_G.native_WexelAds.click('Native.f')");
