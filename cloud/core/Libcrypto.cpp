@@ -3,6 +3,10 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
+#include <lang/Exception.h>
+#include <lang/Format.h>
 #include <lang/SharedLibrary.h>
 
 #ifndef PLUMORA_LIBCRYPTO_SONAME
@@ -16,6 +20,7 @@ namespace {
 
 struct Api {
     bool open = false;
+    std::string reason;  // why the library is not open
     const EVP_MD* (*md5)();
     const EVP_MD* (*sha256)();
     EVP_MD_CTX* (*newContext)();
@@ -31,48 +36,61 @@ using lang::bindSymbol;
 Api loadApi() {
     Api api{};
     void* library = dlopen(PLUMORA_LIBCRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return api;
+    if (!library) {
+        const char* why = dlerror();
+        api.reason = why ? why : "not found";
+        return api;
+    }
     api.open = bindSymbol(library, "EVP_md5", api.md5) && bindSymbol(library, "EVP_sha256", api.sha256) &&
                bindSymbol(library, "EVP_MD_CTX_new", api.newContext) && bindSymbol(library, "EVP_MD_CTX_free", api.freeContext) &&
                bindSymbol(library, "EVP_DigestInit_ex", api.digestInit) &&
                bindSymbol(library, "EVP_DigestUpdate", api.digestUpdate) &&
                bindSymbol(library, "EVP_DigestFinal_ex", api.digestFinal) && bindSymbol(library, "EVP_Digest", api.digest);
+    if (!api.open) api.reason = "a digest function is missing";
     return api;
 }
 
 // Opened once, by whichever thread calls first; never unloaded.
+const Api& loaded() {
+    static const Api api = loadApi();
+    return api;
+}
+
+// The opened library; a digest without it would be a wrong answer, so it throws.
 const Api& api() {
-    static const Api loaded = loadApi();
-    return loaded;
+    const Api& a = loaded();
+    if (!a.open) {
+        throw lang::Exception(lang::Format("{0} could not be loaded ({1}): no digest can be computed",
+                                           PLUMORA_LIBCRYPTO_SONAME, a.reason));
+    }
+    return a;
 }
 
 }  // namespace
 
-const EVP_MD* md5() { return api().open ? api().md5() : nullptr; }
-const EVP_MD* sha256() { return api().open ? api().sha256() : nullptr; }
+const EVP_MD* md5() { return api().md5(); }
+const EVP_MD* sha256() { return api().sha256(); }
 
-EVP_MD_CTX* newContext() { return api().open ? api().newContext() : nullptr; }
+EVP_MD_CTX* newContext() { return api().newContext(); }
 
 void freeContext(EVP_MD_CTX* ctx) {
-    if (api().open) api().freeContext(ctx);
+    if (ctx && loaded().open) loaded().freeContext(ctx);
 }
 
-int digestInit(EVP_MD_CTX* ctx, const EVP_MD* type) {
-    return api().open && ctx && type ? api().digestInit(ctx, type, nullptr) : 0;
-}
+int digestInit(EVP_MD_CTX* ctx, const EVP_MD* type) { return ctx && type ? api().digestInit(ctx, type, nullptr) : 0; }
 
 int digestUpdate(EVP_MD_CTX* ctx, const void* data, size_t size) {
-    return api().open && ctx ? api().digestUpdate(ctx, data, size) : 0;
+    return ctx ? api().digestUpdate(ctx, data, size) : 0;
 }
 
 int digestFinal(EVP_MD_CTX* ctx, unsigned char* digest, unsigned int* size) {
     if (size) *size = 0;
-    return api().open && ctx ? api().digestFinal(ctx, digest, size) : 0;
+    return ctx ? api().digestFinal(ctx, digest, size) : 0;
 }
 
 int digest(const void* data, size_t count, unsigned char* digest, unsigned int* size, const EVP_MD* type) {
     if (size) *size = 0;
-    return api().open && type ? api().digest(data, count, digest, size, type, nullptr) : 0;
+    return type ? api().digest(data, count, digest, size, type, nullptr) : 0;
 }
 
 }  // namespace libcrypto

@@ -10,12 +10,13 @@
 namespace qvs {
 namespace libcrypto {
 
-// Null when libcrypto cannot be opened.
+// Every call but freeContext throws lang::Exception, naming the library and the
+// loader's reason, when libcrypto cannot be opened: a digest never silently
+// comes out empty.
 const EVP_MD* md5();
 const EVP_MD* sha256();
 
-// The EVP calls of the same names; without libcrypto a new context is null and
-// the others return 0 (failure).
+// The EVP calls of the same names.
 EVP_MD_CTX* newContext();
 void freeContext(EVP_MD_CTX* ctx);
 int digestInit(EVP_MD_CTX* ctx, const EVP_MD* type);

@@ -14,7 +14,7 @@ struct Md5::Context {
 };
 
 Md5::Md5() : ctx_(new Context) {
-    if (!ctx_->ctx) throw std::bad_alloc();
+    if (!ctx_->ctx) throw std::bad_alloc();  // libcrypto is open (newContext throws otherwise)
     init();
 }
 

@@ -2,6 +2,7 @@
 
 #include <core/Libcrypto.h>
 #include <lang/Clock.h>
+#include <lang/Exception.h>
 #include <lang/EventProcessor.h>
 #include <statefile/StateFile.h>
 #include <util/RandomUuid.h>
@@ -56,7 +57,9 @@ TransactionQueue::~TransactionQueue() { store().removeObserver(this); }
 std::string TransactionQueue::sha256Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    libcrypto::digest(text.data(), text.size(), digest, &length, libcrypto::sha256());
+    if (!libcrypto::digest(text.data(), text.size(), digest, &length, libcrypto::sha256()) || length == 0) {
+        throw lang::Exception("SHA-256 digest failed");
+    }
     static const char* const HEX = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < length; ++i) {

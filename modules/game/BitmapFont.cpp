@@ -90,6 +90,7 @@ void BitmapFont::addGlyph(SpriteSheet* sheet, int codePoint, int x, int y, int w
                                      static_cast<float>(baseline));
     glyphs_[codePoint] = glyph;
     if (codePoint >= 0 && codePoint < ASCII) ascii_[codePoint] = glyph;
+    asciiAdvancesMade_ = false;
 }
 
 void BitmapFont::loadJSON(gr::Context* context, io::InputStream* in, const std::string& path) {
@@ -107,6 +108,7 @@ void BitmapFont::loadJSON(gr::Context* context, io::InputStream* in, const std::
         for (const util::JSON& entry : list->asArray()) appendSheet(context, path, entry.asString());
     }
     leading_ = root.getInt("leading");
+    asciiAdvancesMade_ = false;
     tracking_ = root.getInt("tracking");
     for (const util::JSON& c : root.getArray("chars")) {
         const int x = c.getInt("x"), y = c.getInt("y"), width = c.getInt("width"), height = c.getInt("height");
@@ -141,6 +143,7 @@ void BitmapFont::loadChunkFile(gr::Context* context, io::InputStream* in, const 
         // Each chunk's glyphs are cut from the image that chunk names.
         SpriteSheet* sheet = appendSheet(context, path, reader.readString());
         leading_ = data.readShort();
+        asciiAdvancesMade_ = false;
         tracking_ = data.readShort();
         const int count = data.readShort();
         for (int i = 0; i < count; ++i) {
@@ -181,9 +184,13 @@ IFont::WidthSum BitmapFont::pieceSum(const std::string& text, size_t begin, size
 }
 
 const int64_t* BitmapFont::asciiAdvances() {
-    // pieceSum's terms; a missing glyph takes the same stand-in width.
-    for (int c = 0; c < ASCII; ++c)
-        asciiAdvances_[c] = ascii_[c] ? ascii_[c]->getWidth() : (leading_ > 0 ? leading_ / 3 : 10);
+    // pieceSum's terms; a missing glyph takes the same stand-in width. Made once
+    // after the glyphs are in (a new glyph makes it again).
+    if (!asciiAdvancesMade_) {
+        for (int c = 0; c < ASCII; ++c)
+            asciiAdvances_[c] = ascii_[c] ? ascii_[c]->getWidth() : (leading_ > 0 ? leading_ / 3 : 10);
+        asciiAdvancesMade_ = true;
+    }
     return asciiAdvances_.data();
 }
 

@@ -83,6 +83,7 @@ private:
     static constexpr int ASCII = 128;
     std::array<Sprite*, ASCII> ascii_{};
     std::array<int64_t, ASCII> asciiAdvances_{};
+    bool asciiAdvancesMade_ = false;  // asciiAdvances_ holds the current glyphs' widths
     std::vector<lang::Ptr<SpriteSheet>> sheets_;
     int tracking_ = 0;
     int maxAscending_ = 0;

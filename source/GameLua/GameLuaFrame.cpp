@@ -226,7 +226,6 @@ void GameLua::warmRecords() const {
     // A frame's drawing and presenting push the records and bodies out of the
     // cache; the walks that follow read a few lines of each. Asking for all of
     // them in one tight loop lets their misses overlap.
-    objectsByName.warm();
     for (const GameObject* o : objectsByName.inOrder()) {
         __builtin_prefetch(o);
         __builtin_prefetch(&o->table);

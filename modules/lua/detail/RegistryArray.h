@@ -8,8 +8,9 @@ namespace lua {
 namespace detail {
 
 // Pushes the table {registry[refs[0]], ..., registry[refs[n - 1]]} with its n
-// entries in the array part; a reference that holds nothing (LUA_REFNIL, a freed
-// slot) gives a nil entry. n >= 0; one more stack slot must be free.
+// entries in the array part; LUA_REFNIL gives a nil entry, a freed slot whatever
+// the registry's free list left there (a number). n >= 0; one more stack slot must
+// be free.
 void pushRegistryArray(lua_State* L, const int* refs, int n);
 
 }  // namespace detail

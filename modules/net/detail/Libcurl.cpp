@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <mutex>
+#include <string>
 
 #include <lang/SharedLibrary.h>
 
@@ -57,7 +58,11 @@ Api loadApi() {
     Api api{};
     void* library = dlopen(PLUMORA_LIBCURL_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        api.reason = PLUMORA_LIBCURL_SONAME " could not be loaded";
+        // The loader's own message names the file and the cause; kept for good.
+        static std::string loaderMessage;
+        const char* why = dlerror();
+        loaderMessage = std::string(PLUMORA_LIBCURL_SONAME " could not be loaded: ") + (why ? why : "not found");
+        api.reason = loaderMessage.c_str();
         return api;
     }
     const bool all = bindSymbol(library, "curl_global_init", api.global_init) &&

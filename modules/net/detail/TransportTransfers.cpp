@@ -68,6 +68,10 @@ void Transport::Loop::collectDone(Session& s) {
 void Transport::Loop::startTransfer(const std::shared_ptr<Session>& s, const std::shared_ptr<HttpTaskImpl>& task) {
     if (!s->owner) return;  // closed or detached before the transfer could start
     if (!ensureMulti(*s)) {
+        const char* why = nullptr;
+        libcurl::available(&why);
+        lang::log::log(TAG, SOURCE, "startTransfer", __LINE__, lang::log::ERROR, "Transfer not started: %s",
+                       why ? why : "curl_multi_init failed");
         endTask(*s, task, toError(errorForCode(ERROR_UNKNOWN)));
         return;
     }

@@ -46,14 +46,6 @@ public:
     // put, erase or clear: a walk that may run a script copies it first.
     const std::vector<GameObject*>& inOrder() const;
 
-    // A cache hint for the index, ahead of a run of lookups (a frame's natives):
-    // it is small and read in one sweep.
-    void warm() const {
-        const char* at = reinterpret_cast<const char*>(slots_.data());
-        const char* end = at + slots_.size() * sizeof(Slot);
-        for (; at < end; at += 64) __builtin_prefetch(at);
-    }
-
 private:
     // One slot of the open-addressed index (linear probing, power-of-two
     // size, at most half full); a null object marks a free slot. The record's
