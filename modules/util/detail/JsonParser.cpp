@@ -180,17 +180,26 @@ inline uint64_t keyWord(const std::string& key, size_t offset) {
     return word;
 }
 
-// The keys of a small unordered object, in document order, with the order they
-// sort in. Documents often repeat a few object shapes (records of one kind); an
-// object whose keys come exactly as a kept shape's is free of duplicates and takes
-// the shape's order without any checks or sorting.
+// The keys of a small object, in document order, with the order they sort in,
+// and the key of the member the object was the value of. Documents often repeat
+// a few object shapes (records of one kind, each kind under its own key); an
+// object whose first key is a kept shape's (one kept under the same parent key if
+// any) gets its storage at the shape's size when that key comes, and each member
+// that repeats the shape's key at its place is built straight at its sorted
+// position there, without any checks or sorting. A member that departs from the
+// shape puts the ones placed so far back in document order and the object goes
+// the general way; when the shape was taken for its first key alone, the object's
+// own shape is kept beside it under its parent key.
 struct Shape {
     std::vector<std::string> keys;
-    std::vector<size_t> order;
+    std::vector<size_t> order;  // order[k]: document index of the member sorted k-th
+    std::vector<size_t> slot;   // slot[i]: sorted position of document member i
+    std::string parentKey;
+    bool hasParent = false;
 };
 
 // Shapes kept per depth (replaced in turn), and the largest one kept.
-constexpr size_t SHAPES_PER_LEVEL = 4;
+constexpr size_t SHAPES_PER_LEVEL = 8;
 constexpr size_t SHAPE_MAX_KEYS = 16;
 constexpr size_t SHAPE_MAX_BYTES = 256;
 
@@ -205,15 +214,25 @@ constexpr size_t SHAPE_MAX_BYTES = 256;
 // be quadratic for large unordered objects), and that sort brings equal keys
 // together. A failure met before the close still reports a deferred duplicate
 // first when it comes earlier in the text (see pendingDuplicate). An object whose
-// keys repeat a kept shape skips the checks and the sort.
+// keys repeat a kept shape skips members, the checks and the sort.
 struct Level {
     JSON::Array elements;
     JSON::Object members;
     // Unless a shape is followed: whether the keys so far ascend.
     bool sorted = true;
     bool deferred = false;
-    // The kept shape whose keys the members so far repeat, or -1.
+    // The kept shape whose keys the members so far repeat, or -1. While one is
+    // followed, members is empty and the first placed members sit in object at
+    // the shape's slots (the others are empty keys with Null values).
     int shape = -1;
+    size_t placed = 0;
+    // Whether the object left a shape kept under another parent key.
+    bool leftOther = false;
+    // The open object's own storage (valid while it is open) and the key of the
+    // member it is the value of (null in an array or at the root; the parent adds
+    // nothing while this object is open, so the key stays where it is).
+    JSON::Object* object = nullptr;
+    const std::string* parentKey = nullptr;
     std::vector<Shape> shapes;
     size_t nextShape = 0;
     // While deferred: members before checkedUpTo hold no duplicate among
@@ -579,10 +598,12 @@ private:
                     const bool object = c == '{';
                     const JSON::Type type = object ? JSON::Type::Object : JSON::Type::Array;
                     JSON* added;
+                    const std::string* parentKey = nullptr;
                     if (w_.stack.empty()) {
                         root = JSON(type);
                         added = &root;
                     } else {
+                        if (inObject_ && hasKey_) parentKey = pendingKey_;
                         added = add(token, type);
                     }
                     if (w_.levels.size() <= w_.stack.size()) w_.levels.resize(w_.stack.size() + 1);
@@ -591,6 +612,10 @@ private:
                         level.sorted = true;
                         level.deferred = false;
                         level.shape = -1;
+                        level.placed = 0;
+                        level.leftOther = false;
+                        level.object = &added->asObject();
+                        level.parentKey = parentKey;
                     }
                     w_.stack.push_back(Open{added, object});
                     enterTop();
@@ -617,19 +642,9 @@ private:
                 }
                 case '"': {
                     if (inObject_ && !hasKey_) {
-                        // The key goes straight into a new member, whose value
-                        // add() fills in.
-                        JSON::Object& members = level_->members;
-                        const char* first;
-                        const char* last;
-                        std::string decoded;
-                        if (readString(first, last, decoded))
-                            members.emplace_back(std::piecewise_construct,
-                                                 std::forward_as_tuple(first, static_cast<size_t>(last - first)),
-                                                 std::forward_as_tuple());
-                        else
-                            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(decoded)),
-                                                 std::forward_as_tuple());
+                        // The key goes straight into a new member (or the slot of
+                        // a followed shape), whose value add() fills in.
+                        readKey();
                         if (state == AFTER_VALUE) fail("Expected ','", token);
                         hasKey_ = true;
                         skipBlanks();
@@ -683,6 +698,71 @@ private:
         return root;
     }
 
+    // The key at p_ of a member of the innermost open object: placed at its slot
+    // while the object follows a shape, else appended to the level's members.
+    // Sets pendingKey_ and pendingValue_ to the member's parts.
+    void readKey() {
+        Level& level = *level_;
+        const char* first;
+        const char* last;
+        std::string decoded;
+        const bool plain = readString(first, last, decoded);
+        const char* data = plain ? first : decoded.data();
+        const size_t size = plain ? static_cast<size_t>(last - first) : decoded.size();
+        if (level.shape < 0 && level.members.empty() && !level.shapes.empty()) {
+            bool sameParent = false;
+            level.shape = findShape(level, data, size, level.parentKey, sameParent);
+            level.leftOther = !sameParent;
+            if (level.shape >= 0) level.object->resize(level.shapes[static_cast<size_t>(level.shape)].keys.size());
+        }
+        if (level.shape >= 0) {
+            const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
+            if (level.placed < shape.keys.size() && bytesEqual(shape.keys[level.placed], data, size)) {
+                JSON::Member& member = (*level.object)[shape.slot[level.placed]];
+                // The slot's key is empty and owns nothing: built anew in place
+                // rather than assigned through the library's general path (and
+                // made empty again should the allocation fail).
+                member.first.~basic_string();
+                if (!plain) {
+                    new (&member.first) std::string(std::move(decoded));
+                } else {
+                    try {
+                        new (&member.first) std::string(data, size);
+                    } catch (...) {
+                        new (&member.first) std::string();
+                        throw;
+                    }
+                }
+                ++level.placed;
+                pendingKey_ = &member.first;
+                pendingValue_ = &member.second;
+                return;
+            }
+            leaveShape(level);
+        }
+        JSON::Object& members = level.members;
+        if (plain)
+            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(data, size), std::forward_as_tuple());
+        else
+            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(decoded)),
+                                 std::forward_as_tuple());
+        pendingKey_ = &members.back().first;
+        pendingValue_ = &members.back().second;
+    }
+
+    // Stops following the level's shape: the members placed so far move to the
+    // level's members in document order (they hold no duplicate among them) and
+    // the object's storage is released.
+    static void leaveShape(Level& level) {
+        const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
+        JSON::Object& object = *level.object;
+        for (size_t i = 0; i < level.placed; ++i) level.members.emplace_back(std::move(object[shape.slot[i]]));
+        JSON::Object().swap(object);
+        level.shape = -1;
+        level.placed = 0;
+        level.sorted = ascending(level.members, level.members.size());
+    }
+
     // The scalar at p_ (not at the end) as the value of the pending key; false,
     // reading nothing, when p_ holds no scalar.
     bool readMemberScalar() {
@@ -719,22 +799,15 @@ private:
             return &a.back();
         }
         if (!hasKey_) fail("Value missing key", at);
-        // The last member holds the pending key and a Null value.
+        // The pending member holds its key and a Null value; one at a followed
+        // shape's slot needs no checks.
+        if (level.shape >= 0) {
+            hasKey_ = false;
+            return new (pendingValue_) JSON(std::forward<Args>(args)...);
+        }
         JSON::Object& m = level.members;
         const std::string& key = m.back().first;
         const size_t before = m.size() - 1;
-        if (level.shape >= 0) {
-            const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
-            if (before < shape.keys.size() && keyEqual(key, shape.keys[before])) {
-                hasKey_ = false;
-                return new (&m.back().second) JSON(std::forward<Args>(args)...);
-            }
-            // The members before this one repeat part of a shape: no duplicates among them.
-            level.shape = -1;
-            level.sorted = ascending(m, before);
-        } else if (before == 0 && !level.shapes.empty()) {
-            level.shape = findShape(level, key);
-        }
         if (level.sorted) {
             if (before > 0 && !keyLess(m[before - 1].first, key)) {
                 const auto end = m.begin() + static_cast<ptrdiff_t>(before);
@@ -775,16 +848,12 @@ private:
     void closeObject(Level& level, JSON::Object& object) const {
         JSON::Object& m = level.members;
         if (level.shape >= 0) {
-            const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
-            if (m.size() == shape.keys.size()) {
-                object.reserve(m.size());
-                for (size_t i : shape.order) object.emplace_back(std::move(m[i]));
-                m.clear();
-                return;
-            }
-            level.sorted = ascending(m, m.size());
+            // Every slot filled: the object is complete where it is.
+            if (level.placed == level.shapes[static_cast<size_t>(level.shape)].keys.size()) return;
+            leaveShape(level);
         }
         if (level.sorted) {
+            keepShape(level);
             object.reserve(m.size());
             for (JSON::Member& e : m) object.emplace_back(std::move(e));
         } else {
@@ -808,20 +877,53 @@ private:
         return true;
     }
 
-    // The kept shape whose first key is key, or -1.
-    static int findShape(const Level& level, const std::string& key) {
-        for (size_t i = 0; i < level.shapes.size(); ++i) {
-            if (keyEqual(level.shapes[i].keys.front(), key)) return static_cast<int>(i);
+    // Inline, eight bytes at a time: keys are mostly short, where the library's
+    // call costs more than the comparison.
+    static bool bytesEqual(const std::string& key, const char* data, size_t size) {
+        if (key.size() != size) return false;
+        const char* k = key.data();
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, k + i, 8);
+            std::memcpy(&y, data + i, 8);
+            if (x != y) return false;
         }
-        return -1;
+        for (; i < size; ++i) {
+            if (k[i] != data[i]) return false;
+        }
+        return true;
     }
 
-    // Keeps the shape of the unordered object about to close (its members checked
-    // and level.order sorted), unless it is too large or its first key already
-    // starts a kept shape.
+    // The kept shape whose first key is the given one, preferably one kept under
+    // the same parent key (null: none; sameParent tells), or -1.
+    static int findShape(const Level& level, const char* data, size_t size, const std::string* parentKey,
+                         bool& sameParent) {
+        int found = -1;
+        for (size_t i = 0; i < level.shapes.size(); ++i) {
+            const Shape& shape = level.shapes[i];
+            if (!bytesEqual(shape.keys.front(), data, size)) continue;
+            if (shape.hasParent == (parentKey != nullptr) && (!parentKey || keyEqual(shape.parentKey, *parentKey))) {
+                sameParent = true;
+                return static_cast<int>(i);
+            }
+            if (found < 0) found = static_cast<int>(i);
+        }
+        sameParent = false;
+        return found;
+    }
+
+    // Keeps the shape of the object about to close, its members checked and,
+    // unless their keys ascend, level.order sorted; unless it is empty or too
+    // large or its first key already starts a kept shape (one under the same
+    // parent key, if the object left one kept under another).
     static void keepShape(Level& level) {
         const JSON::Object& m = level.members;
-        if (m.size() > SHAPE_MAX_KEYS || findShape(level, m.front().first) >= 0) return;
+        if (m.empty() || m.size() > SHAPE_MAX_KEYS) return;
+        bool sameParent = false;
+        if (findShape(level, m.front().first.data(), m.front().first.size(), level.parentKey, sameParent) >= 0 &&
+            (sameParent || !level.leftOther))
+            return;
         size_t bytes = 0;
         for (const JSON::Member& e : m) bytes += e.first.size();
         if (bytes > SHAPE_MAX_BYTES) return;
@@ -830,10 +932,15 @@ private:
         level.nextShape = (level.nextShape + 1) % SHAPES_PER_LEVEL;
         shape.keys.resize(m.size());
         shape.order.resize(m.size());
+        shape.slot.resize(m.size());
         for (size_t i = 0; i < m.size(); ++i) {
             shape.keys[i] = m[i].first;
-            shape.order[i] = level.order[i].index;
+            shape.order[i] = level.sorted ? i : level.order[i].index;
         }
+        for (size_t k = 0; k < m.size(); ++k) shape.slot[shape.order[k]] = k;
+        shape.hasParent = level.parentKey != nullptr;
+        if (level.parentKey) shape.parentKey = *level.parentKey;
+        else shape.parentKey.clear();
     }
 
     // Puts the first count members' keys in order in level.order. The keys' bytes
@@ -944,6 +1051,9 @@ private:
     Level* level_ = nullptr;
     bool inObject_ = false;
     bool hasKey_ = false;
+    // While hasKey_: the pending member's key and its Null value.
+    const std::string* pendingKey_ = nullptr;
+    JSON* pendingValue_ = nullptr;
     // Where the last failure was reported.
     mutable const char* failedAt_ = nullptr;
 };

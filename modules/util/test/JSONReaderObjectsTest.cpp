@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,19 +104,21 @@ TEST(JSONReaderObjects, FirstErrorInTheTextWinsInLargeUnorderedObjects) {
 TEST(JSONReaderObjects, ObjectsRepeatingEarlierKeysAreCheckedAndSorted) {
     // Arrays of objects whose keys come from a few permutations of a small set,
     // often the same ones as a sibling's (or as in an earlier parse), sometimes
-    // with a key fewer or more or one repeated, and as objects nested at two
-    // depths; compared with std::map and with where the first repeated key's value
-    // starts.
+    // with a key fewer or more or one repeated, bare or as the values of one or
+    // two keys of a wrapping object (so that shapes sharing a first key come under
+    // different keys, and one key holds several shapes); compared with std::map
+    // and with where the first repeated key's value starts.
     const std::string pool[] = {"b", "a", "c", "x", "spriteSourceSize", "sourceSize", "w", ""};
-    const std::vector<std::vector<int>> shapes = {{0, 1, 2}, {3, 6, 0}, {4, 5, 1, 0}, {7, 2, 1}, {1, 2}};
+    const std::vector<std::vector<int>> shapes = {{0, 1, 2}, {3, 6, 0}, {4, 5, 1, 0}, {7, 2, 1},
+                                                  {1, 2},    {3, 6},    {3, 6, 0, 1}, {0, 2}};
+    const std::string wrapperKeys[] = {"in", "frame", "pivot", ""};
     std::mt19937 random(7);
     int value = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
         std::string text = "[";
         int firstDuplicate = -1;
-        std::vector<std::map<std::string, int>> expected;
-        const int objects = 1 + static_cast<int>(random() % 6);
-        for (int o = 0; o < objects; ++o) {
+        // An object's text, its expected members noted.
+        const auto makeObject = [&](std::map<std::string, int>& members) {
             std::vector<int> keys = shapes[random() % shapes.size()];
             switch (random() % 8) {
                 case 0: keys.pop_back(); break;
@@ -123,8 +126,6 @@ TEST(JSONReaderObjects, ObjectsRepeatingEarlierKeysAreCheckedAndSorted) {
                 case 2: std::swap(keys[0], keys[1]); break;
                 default: break;
             }
-            const bool nested = random() % 4 == 0;
-            std::map<std::string, int> members;
             std::string object = "{";
             for (size_t k = 0; k < keys.size(); ++k) {
                 const std::string& key = pool[keys[k]];
@@ -133,9 +134,33 @@ TEST(JSONReaderObjects, ObjectsRepeatingEarlierKeysAreCheckedAndSorted) {
                 members.emplace(key, value);
                 object += (k ? ",\"" : "\"") + key + "\":" + std::to_string(value);
             }
-            object += "}";
-            text += (o ? "," : "") + (nested ? "{\"in\":" + object + "}" : object);
-            expected.push_back(members);
+            return object + "}";
+        };
+        // Per element of the array: its objects, each with the wrapper's key it
+        // is the value of (none for a bare object).
+        struct Placed {
+            std::optional<std::string> wrapperKey;
+            std::map<std::string, int> members;
+        };
+        std::vector<std::vector<Placed>> expected;
+        const int elements = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < elements; ++e) {
+            text += e ? "," : "";
+            expected.emplace_back();
+            const unsigned form = random() % 3;
+            if (form == 0) {
+                expected.back().push_back(Placed{std::nullopt, {}});
+                text += makeObject(expected.back().back().members);
+                continue;
+            }
+            const size_t first = random() % 4, second = (first + 1 + random() % 3) % 4;
+            text += "{";
+            for (size_t w = 0; w < form; ++w) {
+                const std::string& k = wrapperKeys[w == 0 ? first : second];
+                expected.back().push_back(Placed{k, {}});
+                text += (w ? ",\"" : "\"") + k + "\":" + makeObject(expected.back().back().members);
+            }
+            text += "}";
         }
         text += "]";
         SCOPED_TRACE(text);
@@ -152,14 +177,17 @@ TEST(JSONReaderObjects, ObjectsRepeatingEarlierKeysAreCheckedAndSorted) {
         }
         const JSON doc = JSON::parse(text);
         ASSERT_EQ(doc.size(), expected.size());
-        for (size_t o = 0; o < expected.size(); ++o) {
-            const JSON& object = doc[o].has("in") ? doc[o]["in"] : doc[o];
-            ASSERT_EQ(object.size(), expected[o].size());
-            size_t i = 0;
-            for (const auto& member : expected[o]) {
-                EXPECT_EQ(object.asObject()[i].first, member.first);
-                EXPECT_EQ(object.asObject()[i].second.asNumber().intValue, member.second);
-                ++i;
+        for (size_t e = 0; e < expected.size(); ++e) {
+            for (const Placed& placed : expected[e]) {
+                const JSON& object = placed.wrapperKey ? doc[e][*placed.wrapperKey] : doc[e];
+                ASSERT_EQ(object.size(), placed.members.size());
+                EXPECT_EQ(object.asObject().capacity(), placed.members.size());
+                size_t i = 0;
+                for (const auto& member : placed.members) {
+                    EXPECT_EQ(object.asObject()[i].first, member.first);
+                    EXPECT_EQ(object.asObject()[i].second.asNumber().intValue, member.second);
+                    ++i;
+                }
             }
         }
     }
