@@ -145,20 +145,26 @@ double strtodC(const char* text, char** end) {
 // close, where the members are sorted anyway and equal keys end up side by side.
 constexpr size_t SCAN_LIMIT = 24;
 
-// A member's key while its object's members are put in order. head holds the
-// key's 16 bytes from the object's common prefix on, big-endian and zero-padded,
-// so that most comparisons are two integer ones; where the heads tie (the keys
-// agree there, or one ends with NULs the other lacks) the whole keys decide.
+// A member's key while its object's members are put in order: index is the
+// member's, head holds the key's 16 bytes from the object's common prefix on,
+// big-endian and zero-padded, so that most comparisons are two integer ones and
+// the sort moves small entries; where the heads tie (the keys agree there, or one
+// ends with NULs the other lacks) the whole keys decide (see SortLess).
 struct SortKey {
     uint64_t head[2];
-    const char* data;
-    size_t size;
     size_t index;
+};
 
-    bool operator<(const SortKey& other) const {
-        if (head[0] != other.head[0]) return head[0] < other.head[0];
-        if (head[1] != other.head[1]) return head[1] < other.head[1];
-        return jsonKeyLess(data, size, other.data, other.size);
+// The order of SortKeys of the given members.
+struct SortLess {
+    const JSON::Object* members;
+
+    bool operator()(const SortKey& a, const SortKey& b) const {
+        if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+        const std::string& x = (*members)[a.index].first;
+        const std::string& y = (*members)[b.index].first;
+        return jsonKeyLess(x.data(), x.size(), y.data(), y.size());
     }
 };
 
@@ -949,6 +955,7 @@ private:
     static void sortMembers(Level& level, size_t count) {
         const JSON::Object& m = level.members;
         std::vector<SortKey>& order = level.order;
+        const SortLess less{&m};
         order.resize(count);
         // Large objects often share a long prefix (a folder name): the heads start
         // after it.
@@ -966,7 +973,7 @@ private:
         }
         for (size_t i = 0; i < count; ++i) {
             const std::string& key = m[i].first;
-            order[i] = SortKey{{keyWord(key, common), keyWord(key, common + 8)}, key.data(), key.size(), i};
+            order[i] = SortKey{{keyWord(key, common), keyWord(key, common + 8)}, i};
         }
         if (count <= SMALL_SORT) {
             // Most unordered objects are small: a plain insertion sort beats the
@@ -974,11 +981,11 @@ private:
             for (size_t i = 1; i < order.size(); ++i) {
                 const SortKey held = order[i];
                 size_t j = i;
-                for (; j > 0 && held < order[j - 1]; --j) order[j] = order[j - 1];
+                for (; j > 0 && less(held, order[j - 1]); --j) order[j] = order[j - 1];
                 order[j] = held;
             }
         } else {
-            std::sort(order.begin(), order.end());
+            std::sort(order.begin(), order.end(), less);
         }
     }
 
@@ -986,17 +993,18 @@ private:
     // member already has starts, or null; level.order holds the members sorted.
     static const char* firstDuplicate(const Level& level) {
         const std::vector<SortKey>& order = level.order;
+        const SortLess less{&level.members};
         size_t first = SIZE_MAX;
         for (size_t i = 0; i + 1 < order.size();) {
             size_t j = i + 1;
-            if (order[i] < order[j]) {
+            if (less(order[i], order[j])) {
                 i = j;
                 continue;
             }
             // A run of equal keys; sorting kept no document order within it, and
             // its second member in document order is the one reported.
             size_t lowest = order[i].index, second = SIZE_MAX;
-            for (; j < order.size() && !(order[i] < order[j]); ++j) {
+            for (; j < order.size() && !less(order[i], order[j]); ++j) {
                 const size_t k = order[j].index;
                 if (k < lowest) {
                     second = lowest;
