@@ -883,22 +883,38 @@ private:
         return true;
     }
 
-    // Inline, eight bytes at a time: keys are mostly short, where the library's
-    // call costs more than the comparison.
+    // Inline, in words: keys are mostly short, where the library's call costs
+    // more than the comparison. The last word of a key overlaps the one before
+    // it rather than being read byte by byte.
     static bool bytesEqual(const std::string& key, const char* data, size_t size) {
         if (key.size() != size) return false;
         const char* k = key.data();
-        size_t i = 0;
-        for (; i + 8 <= size; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, k + i, 8);
-            std::memcpy(&y, data + i, 8);
-            if (x != y) return false;
+        if (size >= 8) {
+            size_t i = 0;
+            for (; i + 8 < size; i += 8) {
+                if (load64(k + i) != load64(data + i)) return false;
+            }
+            return load64(k + size - 8) == load64(data + size - 8);
         }
-        for (; i < size; ++i) {
-            if (k[i] != data[i]) return false;
-        }
-        return true;
+        if (size >= 4) return load32(k) == load32(data) && load32(k + size - 4) == load32(data + size - 4);
+        if (size >= 2) return load16(k) == load16(data) && load16(k + size - 2) == load16(data + size - 2);
+        return size == 0 || k[0] == data[0];
+    }
+
+    static uint64_t load64(const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static uint32_t load32(const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static uint16_t load16(const char* p) {
+        uint16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
 
     // The kept shape whose first key is the given one, preferably one kept under
@@ -967,6 +983,17 @@ private:
                 const std::string& key = m[i].first;
                 const size_t n = std::min(common, key.size());
                 size_t k = 0;
+                // A word at a time; the first differing byte is the lowest set
+                // one of the words' difference (little-endian).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                for (; k + 8 <= n; k += 8) {
+                    const uint64_t diff = load64(key.data() + k) ^ load64(first.data() + k);
+                    if (diff) {
+                        k += static_cast<size_t>(__builtin_ctzll(diff)) / 8;
+                        break;
+                    }
+                }
+#endif
                 while (k < n && key[k] == first[k]) ++k;
                 common = k;
             }

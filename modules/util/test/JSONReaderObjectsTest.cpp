@@ -193,6 +193,31 @@ TEST(JSONReaderObjects, ObjectsRepeatingEarlierKeysAreCheckedAndSorted) {
     }
 }
 
+TEST(JSONReaderObjects, KeysOneByteAwayFromAnEarlierObjectsAreNotTakenForThem) {
+    // After {A, B}, an object {A', B} where A' differs from A in one byte, at the
+    // start, the middle or the end, for keys of every length up to a few words:
+    // A < B < A', so A' taken for A would come out first. Each case has keys of
+    // its own, so that no earlier case's object can stand in for A.
+    for (size_t size = 1; size <= 20; ++size) {
+        const size_t places[] = {0, size / 2, size - 1};
+        for (size_t c = 0; c < 3; ++c) {
+            const size_t at = places[c];
+            std::string a(size, static_cast<char>('c' + 3 * c)), b = a, other = a;
+            b[at] = static_cast<char>(a[at] + 1);
+            other[at] = 'z';
+            const std::string text =
+                "[{\"" + a + "\":1,\"" + b + "\":2},{\"" + other + "\":3,\"" + b + "\":4}]";
+            SCOPED_TRACE(text);
+            const JSON doc = JSON::parse(text);
+            const JSON::Object& second = doc[size_t(1)].asObject();
+            ASSERT_EQ(second.size(), 2u);
+            EXPECT_EQ(second[0].first, b);
+            EXPECT_EQ(second[1].first, other);
+            EXPECT_EQ(second[1].second.asNumber().intValue, 3);
+        }
+    }
+}
+
 TEST(JSONReaderObjects, KeysComparedAsUnsignedBytes) {
     // Keys sharing a first byte, an empty key and a byte above 127 sort as
     // std::string orders them.
