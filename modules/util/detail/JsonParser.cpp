@@ -925,7 +925,8 @@ private:
         for (size_t i = 0; i < level.shapes.size(); ++i) {
             const Shape& shape = level.shapes[i];
             if (!bytesEqual(shape.keys.front(), data, size)) continue;
-            if (shape.hasParent == (parentKey != nullptr) && (!parentKey || keyEqual(shape.parentKey, *parentKey))) {
+            if (shape.hasParent == (parentKey != nullptr) &&
+                (!parentKey || bytesEqual(shape.parentKey, parentKey->data(), parentKey->size()))) {
                 sameParent = true;
                 return static_cast<int>(i);
             }
