@@ -190,9 +190,10 @@ inline uint64_t keyWord(const std::string& key, size_t offset) {
 // and the key of the member the object was the value of. Documents often repeat
 // a few object shapes (records of one kind, each kind under its own key); an
 // object whose first key is a kept shape's (one kept under the same parent key if
-// any) gets its storage at the shape's size when that key comes, and each member
-// that repeats the shape's key at its place is built straight at its sorted
-// position there, without any checks or sorting. A member that departs from the
+// any) gets its storage when that key comes, as a copy of the shape's members
+// (its keys in sorted order with Null values), and each member that repeats the
+// shape's key at its place gets its value straight at its sorted position there,
+// without any checks or sorting. A member that departs from the
 // shape puts the ones placed so far back in document order and the object goes
 // the general way; when the shape was taken for its first key alone, the object's
 // own shape is kept beside it under its parent key.
@@ -200,6 +201,7 @@ struct Shape {
     std::vector<std::string> keys;
     std::vector<size_t> order;  // order[k]: document index of the member sorted k-th
     std::vector<size_t> slot;   // slot[i]: sorted position of document member i
+    JSON::Object members;       // sorted, Null values
     std::string parentKey;
     bool hasParent = false;
 };
@@ -229,7 +231,7 @@ struct Level {
     bool deferred = false;
     // The kept shape whose keys the members so far repeat, or -1. While one is
     // followed, members is empty and the first placed members sit in object at
-    // the shape's slots (the others are empty keys with Null values).
+    // the shape's slots (the others hold their keys with Null values).
     int shape = -1;
     size_t placed = 0;
     // Whether the object left a shape kept under another parent key.
@@ -719,26 +721,13 @@ private:
             bool sameParent = false;
             level.shape = findShape(level, data, size, level.parentKey, sameParent);
             level.leftOther = !sameParent;
-            if (level.shape >= 0) level.object->resize(level.shapes[static_cast<size_t>(level.shape)].keys.size());
+            if (level.shape >= 0) *level.object = level.shapes[static_cast<size_t>(level.shape)].members;
         }
         if (level.shape >= 0) {
             const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
             if (level.placed < shape.keys.size() && bytesEqual(shape.keys[level.placed], data, size)) {
+                // The slot holds this very key already.
                 JSON::Member& member = (*level.object)[shape.slot[level.placed]];
-                // The slot's key is empty and owns nothing: built anew in place
-                // rather than assigned through the library's general path (and
-                // made empty again should the allocation fail).
-                member.first.~basic_string();
-                if (!plain) {
-                    new (&member.first) std::string(std::move(decoded));
-                } else {
-                    try {
-                        new (&member.first) std::string(data, size);
-                    } catch (...) {
-                        new (&member.first) std::string();
-                        throw;
-                    }
-                }
                 ++level.placed;
                 pendingKey_ = &member.first;
                 pendingValue_ = &member.second;
@@ -961,6 +950,11 @@ private:
             shape.order[i] = level.sorted ? i : level.order[i].index;
         }
         for (size_t k = 0; k < m.size(); ++k) shape.slot[shape.order[k]] = k;
+        shape.members.clear();
+        shape.members.reserve(m.size());
+        for (size_t k = 0; k < m.size(); ++k)
+            shape.members.emplace_back(std::piecewise_construct, std::forward_as_tuple(m[shape.order[k]].first),
+                                       std::forward_as_tuple());
         shape.hasParent = level.parentKey != nullptr;
         if (level.parentKey) shape.parentKey = *level.parentKey;
         else shape.parentKey.clear();
