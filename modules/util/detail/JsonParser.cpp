@@ -190,8 +190,8 @@ inline uint64_t keyWord(const std::string& key, size_t offset) {
 // and the key of the member the object was the value of. Documents often repeat
 // a few object shapes (records of one kind, each kind under its own key); an
 // object whose first key is a kept shape's (one kept under the same parent key if
-// any) gets its storage when that key comes, as a copy of the shape's members
-// (its keys in sorted order with Null values), and each member that repeats the
+// any) gets its storage when that key comes, filled with the shape's keys in
+// sorted order and Null values, and each member that repeats the
 // shape's key at its place gets its value straight at its sorted position there,
 // without any checks or sorting. A member that departs from the
 // shape puts the ones placed so far back in document order and the object goes
@@ -201,7 +201,7 @@ struct Shape {
     std::vector<std::string> keys;
     std::vector<size_t> order;  // order[k]: document index of the member sorted k-th
     std::vector<size_t> slot;   // slot[i]: sorted position of document member i
-    JSON::Object members;       // sorted, Null values
+    std::vector<std::string> sorted;  // the keys in sorted order
     std::string parentKey;
     bool hasParent = false;
 };
@@ -721,7 +721,13 @@ private:
             bool sameParent = false;
             level.shape = findShape(level, data, size, level.parentKey, sameParent);
             level.leftOther = !sameParent;
-            if (level.shape >= 0) *level.object = level.shapes[static_cast<size_t>(level.shape)].members;
+            if (level.shape >= 0) {
+                const std::vector<std::string>& sorted = level.shapes[static_cast<size_t>(level.shape)].sorted;
+                JSON::Object& object = *level.object;
+                object.reserve(sorted.size());
+                for (const std::string& key : sorted)
+                    object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+            }
         }
         if (level.shape >= 0) {
             const Shape& shape = level.shapes[static_cast<size_t>(level.shape)];
@@ -950,11 +956,8 @@ private:
             shape.order[i] = level.sorted ? i : level.order[i].index;
         }
         for (size_t k = 0; k < m.size(); ++k) shape.slot[shape.order[k]] = k;
-        shape.members.clear();
-        shape.members.reserve(m.size());
-        for (size_t k = 0; k < m.size(); ++k)
-            shape.members.emplace_back(std::piecewise_construct, std::forward_as_tuple(m[shape.order[k]].first),
-                                       std::forward_as_tuple());
+        shape.sorted.resize(m.size());
+        for (size_t k = 0; k < m.size(); ++k) shape.sorted[k] = m[shape.order[k]].first;
         shape.hasParent = level.parentKey != nullptr;
         if (level.parentKey) shape.parentKey = *level.parentKey;
         else shape.parentKey.clear();
