@@ -1,6 +1,8 @@
 // Batch-break rules, vertex lists and the flush through a shared primitive.
 #include <gr/RenderBatcher.h>
 
+#include <algorithm>
+
 #include <gr/GraphicsException.h>
 #include <gr/Image.h>
 #include <gr/Primitive.h>
@@ -20,14 +22,17 @@ constexpr const char* PLAIN_TECHNIQUE = "Plain";
 
 template <class T>
 void appendCorners(std::vector<T>& list, const T* corners, int type) {
+    const size_t room = type == RenderBatcher::TYPE_LINE ? 2 : 6;
+    // Grown geometrically here so that the element stores below go straight into
+    // the list: a copy through a stack array of the six reloads them in wider
+    // pieces than they were stored, which stalls on store forwarding.
+    if (list.capacity() - list.size() < room) list.reserve(std::max(list.capacity() * 2, list.size() + room));
     if (type == RenderBatcher::TYPE_LINE) {
-        list.insert(list.end(), corners, corners + 2);
+        list.push_back(corners[0]);
+        list.push_back(corners[1]);
         return;
     }
-    // One insertion of the six: a single capacity check per quad.
-    const T six[6] = {corners[QUAD_ORDER[0]], corners[QUAD_ORDER[1]], corners[QUAD_ORDER[2]],
-                      corners[QUAD_ORDER[3]], corners[QUAD_ORDER[4]], corners[QUAD_ORDER[5]]};
-    list.insert(list.end(), six, six + 6);
+    for (int k : QUAD_ORDER) list.push_back(corners[k]);
 }
 
 }  // namespace
