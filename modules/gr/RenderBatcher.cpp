@@ -19,6 +19,9 @@ constexpr int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
 // The technique of a material that gives the same pixels as "Default" at alpha
 // factor 1 and colour saturation 1, with less work per fragment.
 constexpr const char* PLAIN_TECHNIQUE = "Plain";
+// The same for geometry without colours (drawn in opaque white): it gives the
+// pixels of "Plain" without passing a colour from vertex to fragment.
+constexpr const char* UNTINTED_TECHNIQUE = "PlainUntinted";
 
 template <class T>
 void appendCorners(std::vector<T>& list, const T* corners, int type) {
@@ -119,10 +122,15 @@ void RenderBatcher::draw() {
     material->setFloat("COLOR_SATURATION", state_.colorSaturation);
     if (image_) material->setTexture("BASEMAP", image_->getTexture());
     // A material with a "Plain" technique (the built-in sprite effects) draws with
-    // it while the batch neither fades nor desaturates, and with "Default" else.
-    if (material->hasTechnique(PLAIN_TECHNIQUE))
-        material->setTechnique(state_.alphaFactor == 1.f && state_.colorSaturation == 1.f ? PLAIN_TECHNIQUE
-                                                                                          : nullptr);
+    // it while the batch neither fades nor desaturates, and with "Default" else;
+    // with "PlainUntinted" instead, where it has one, while the batch has no colours.
+    if (material->hasTechnique(PLAIN_TECHNIQUE)) {
+        const char* technique = nullptr;
+        if (state_.alphaFactor == 1.f && state_.colorSaturation == 1.f)
+            technique = colours_.empty() && material->hasTechnique(UNTINTED_TECHNIQUE) ? UNTINTED_TECHNIQUE
+                                                                                        : PLAIN_TECHNIQUE;
+        material->setTechnique(technique);
+    }
     primitive->setShader(material);
 
     const int passes = material->begin();
