@@ -29,3 +29,20 @@ technique Plain
         BlendFuncDst = ONE_MINUS_SRC_ALPHA;
     }
 }
+technique PlainUntinted
+{
+    #define PLAIN
+    #define UNTINTED
+    pass P0
+    {
+        VertexShader = 2d-sprite.vsh;
+        PixelShader = 2d-sprite.fsh;
+        EnableCulling = FALSE;
+        EnableDepthTest = FALSE;
+        EnableDepthMask = FALSE;
+        EnableBlending = TRUE;
+        BlendEquation = FUNC_ADD;
+        BlendFuncSrc = SRC_ALPHA;
+        BlendFuncDst = ONE_MINUS_SRC_ALPHA;
+    }
+}

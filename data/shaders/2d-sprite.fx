@@ -23,3 +23,17 @@ technique Plain
         EnableBlending = FALSE;
     }
 }
+technique PlainUntinted
+{
+    #define PLAIN
+    #define UNTINTED
+    pass P0
+    {
+        VertexShader = 2d-sprite.vsh;
+        PixelShader = 2d-sprite.fsh;
+        EnableCulling = FALSE;
+        EnableDepthTest = FALSE;
+        EnableDepthMask = FALSE;
+        EnableBlending = FALSE;
+    }
+}

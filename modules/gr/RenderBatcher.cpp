@@ -1,6 +1,8 @@
 // Batch-break rules, vertex lists and the flush through a shared primitive.
 #include <gr/RenderBatcher.h>
 
+#include <algorithm>
+
 #include <gr/GraphicsException.h>
 #include <gr/Image.h>
 #include <gr/Primitive.h>
@@ -17,17 +19,23 @@ constexpr int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
 // The technique of a material that gives the same pixels as "Default" at alpha
 // factor 1 and colour saturation 1, with less work per fragment.
 constexpr const char* PLAIN_TECHNIQUE = "Plain";
+// The same for geometry without colours (drawn in opaque white): it gives the
+// pixels of "Plain" without passing a colour from vertex to fragment.
+constexpr const char* UNTINTED_TECHNIQUE = "PlainUntinted";
 
 template <class T>
 void appendCorners(std::vector<T>& list, const T* corners, int type) {
+    const size_t room = type == RenderBatcher::TYPE_LINE ? 2 : 6;
+    // Grown geometrically here so that the element stores below go straight into
+    // the list: a copy through a stack array of the six reloads them in wider
+    // pieces than they were stored, which stalls on store forwarding.
+    if (list.capacity() - list.size() < room) list.reserve(std::max(list.capacity() * 2, list.size() + room));
     if (type == RenderBatcher::TYPE_LINE) {
-        list.insert(list.end(), corners, corners + 2);
+        list.push_back(corners[0]);
+        list.push_back(corners[1]);
         return;
     }
-    // One insertion of the six: a single capacity check per quad.
-    const T six[6] = {corners[QUAD_ORDER[0]], corners[QUAD_ORDER[1]], corners[QUAD_ORDER[2]],
-                      corners[QUAD_ORDER[3]], corners[QUAD_ORDER[4]], corners[QUAD_ORDER[5]]};
-    list.insert(list.end(), six, six + 6);
+    for (int k : QUAD_ORDER) list.push_back(corners[k]);
 }
 
 }  // namespace
@@ -114,10 +122,15 @@ void RenderBatcher::draw() {
     material->setFloat("COLOR_SATURATION", state_.colorSaturation);
     if (image_) material->setTexture("BASEMAP", image_->getTexture());
     // A material with a "Plain" technique (the built-in sprite effects) draws with
-    // it while the batch neither fades nor desaturates, and with "Default" else.
-    if (material->hasTechnique(PLAIN_TECHNIQUE))
-        material->setTechnique(state_.alphaFactor == 1.f && state_.colorSaturation == 1.f ? PLAIN_TECHNIQUE
-                                                                                          : nullptr);
+    // it while the batch neither fades nor desaturates, and with "Default" else;
+    // with "PlainUntinted" instead, where it has one, while the batch has no colours.
+    if (material->hasTechnique(PLAIN_TECHNIQUE)) {
+        const char* technique = nullptr;
+        if (state_.alphaFactor == 1.f && state_.colorSaturation == 1.f)
+            technique = colours_.empty() && material->hasTechnique(UNTINTED_TECHNIQUE) ? UNTINTED_TECHNIQUE
+                                                                                        : PLAIN_TECHNIQUE;
+        material->setTechnique(technique);
+    }
     primitive->setShader(material);
 
     const int passes = material->begin();

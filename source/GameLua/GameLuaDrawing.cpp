@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <GameLua/MaskedImage.h>
 #include <GameLua/Particles.h>
@@ -65,15 +66,27 @@ void GameLua::drawGameNative() {
     const game::SpriteSheet* lastSheet = nullptr;
     const std::string* lastTexture = nullptr;
     MaskedImage* lastMasked = nullptr;
+    // A layer's records are found first, each fetched into the cache as it is
+    // found: scattered over the heap, they would otherwise be waited for one
+    // after another as each is drawn. Nothing in the drawing adds or removes one.
+    std::vector<GameObject*> found;
     for (const auto& layer : zOrderLayers) {
         if (!cameraValid) break;
         bool maskedAdded = false;
+        found.clear();
         for (const std::string& name : layer.second) {
+            GameObject* const o = objectsByName.lookup(name);
+            if (o) {
+                __builtin_prefetch(&o->visible);
+                __builtin_prefetch(&o->renderX);
+            }
+            found.push_back(o);
+        }
+        for (GameObject* const record : found) {
             s.translation = math::float2(-topLeft[0], -topLeft[1]);
             s.scale = math::float2(w, w);
-            GameObject* const found = objectsByName.lookup(name);
-            if (!found) continue;
-            GameObject& o = *found;
+            if (!record) continue;
+            GameObject& o = *record;
             if (!o.visible) continue;
             if (!trailsDrawn && (o.controllable || o.isCharacter)) {
                 turnState(s, 0.f);

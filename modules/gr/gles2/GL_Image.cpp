@@ -92,11 +92,15 @@ void GL_Image::drawTransformed(float x, float y, float width, float height, cons
         const float px = s.pivot.x, py = s.pivot.y;
         const float Px = s.translation.x + x + px;
         const float Py = s.translation.y + y + py;
-        const float2 local[4] = {float2(0.f, 0.f), float2(width, 0.f), float2(0.f, height), float2(width, height)};
-        for (int i = 0; i < 4; ++i) {
-            const float dx = local[i].x - px, dy = local[i].y - py;
-            c[i] = device(Px + a * dx + cm * dy, Py + b * dx + d * dy);
-        }
+        // The corners' offsets from the pivot, as scalars: an array of the four
+        // local corners built on the stack and reloaded in vector pieces stalls on
+        // store forwarding.
+        const float left = 0.f - px, right = width - px, top = 0.f - py, bottom = height - py;
+        const auto turned = [&](float dx, float dy) { return device(Px + a * dx + cm * dy, Py + b * dx + d * dy); };
+        c[0] = turned(left, top);
+        c[1] = turned(right, top);
+        c[2] = turned(left, bottom);
+        c[3] = turned(right, bottom);
         if (!boxVisible(c, 4)) return;
     }
     if (!shader)

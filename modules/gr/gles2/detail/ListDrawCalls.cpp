@@ -56,6 +56,45 @@ void flagTriangles(const uint8_t* vertex, size_t stride, const math::float4x4& m
 #endif
 }
 
+// The same for the identity, the matrix of positions already in clip
+// coordinates with w = 1 (D is 2 or 3): |x|, |y|, |z| <= 1, false for NaN, with
+// no product, as the general form's x + 0 y + 0 z + 0 gives.
+template <int D>
+void flagTrianglesUnitVolume(const uint8_t* vertex, size_t stride, size_t triangles, uint8_t* flags) {
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 one = _mm_set1_ps(1.f);
+    for (size_t t = 0; t < triangles; ++t) {
+        int inside = 7;
+        for (int k = 0; k < 3; ++k, vertex += stride) {
+            // Loaded one float at a time: a vector load of a copy made on the
+            // stack in other widths would wait for the copy's stores.
+            float x, y, z = 0.f;
+            std::memcpy(&x, vertex, sizeof x);
+            std::memcpy(&y, vertex + sizeof x, sizeof y);
+            if (D > 2) std::memcpy(&z, vertex + 2 * sizeof x, sizeof z);
+            const __m128 c = _mm_setr_ps(x, y, z, 0.f);
+            inside &= _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(c, magnitude), one));
+        }
+        flags[t] = (inside & 7) == 7 ? 1 : 0;
+    }
+#else
+    const math::float4x4 identity(1.f);
+    for (size_t t = 0; t < triangles; ++t) {
+        bool inside = true;
+        for (int k = 0; k < 3; ++k, vertex += stride) inside = insideClipVolume(vertex, D, identity) && inside;
+        flags[t] = inside ? 1 : 0;
+    }
+#endif
+}
+
+bool isIdentity(const math::float4x4& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (m.m[r][c] != (r == c ? 1.f : 0.f)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool insideClipVolume(const void* position, int dims, const math::float4x4& clip) {
@@ -78,10 +117,19 @@ void planTriangleCalls(const PositionArray& positions, const math::float4x4& cli
     const size_t triangles = count / 3;
     scratch.resize(triangles);
     const uint8_t* vertex = positions.data + first * positions.stride;
+    const size_t stride = positions.stride;
+    uint8_t* flags = scratch.data();
+    const bool unit = isIdentity(clip);
     switch (positions.dims) {
-        case 2: flagTriangles<2>(vertex, positions.stride, clip, triangles, scratch.data()); break;
-        case 3: flagTriangles<3>(vertex, positions.stride, clip, triangles, scratch.data()); break;
-        case 4: flagTriangles<4>(vertex, positions.stride, clip, triangles, scratch.data()); break;
+        case 2:
+            if (unit) flagTrianglesUnitVolume<2>(vertex, stride, triangles, flags);
+            else flagTriangles<2>(vertex, stride, clip, triangles, flags);
+            break;
+        case 3:
+            if (unit) flagTrianglesUnitVolume<3>(vertex, stride, triangles, flags);
+            else flagTriangles<3>(vertex, stride, clip, triangles, flags);
+            break;
+        case 4: flagTriangles<4>(vertex, stride, clip, triangles, flags); break;
         default: std::fill(scratch.begin(), scratch.end(), uint8_t{0}); break;
     }
     // [start, t) collects clipped triangles and the short inside runs among them.

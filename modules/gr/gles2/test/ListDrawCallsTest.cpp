@@ -167,3 +167,39 @@ TEST(ListDrawCallsTest, PlainListsAreCutAtTheLimit) {
         EXPECT_EQ(text(calls), c.calls) << c.first << " " << c.count;
     }
 }
+
+TEST(ListDrawCallsTest, PositionsInClipCoordinatesAreTestedAsThroughTheMatrix) {
+    // The identity's volume is tested without the product; a matrix with the same
+    // volume (all four rows doubled) goes through it. Both flag the same triangles,
+    // non-finite and boundary coordinates included, in two and three dimensions.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.f, 1.f, -1.f, 1.0001f, -1.0001f, 0.999f, inf, -inf, nan, -0.f, 3e38f};
+    for (int dims : {2, 3}) {
+        std::vector<float> data;
+        // A run of inside triangles before and after each odd vertex, so that every
+        // flag shows in where the calls are cut.
+        const auto addTriangles = [&](size_t count, const float* odd) {
+            for (size_t t = 0; t < count; ++t)
+                for (int k = 0; k < 3; ++k)
+                    for (int d = 0; d < dims; ++d) data.push_back(odd && k == 1 ? odd[d] : 0.25f * d);
+        };
+        addTriangles(MIN_INSIDE_TRIANGLES, nullptr);
+        for (float x : values)
+            for (float y : values)
+                for (float z : dims == 3 ? std::vector<float>(std::begin(values), std::end(values))
+                                         : std::vector<float>{0.f}) {
+                    const float odd[3] = {x, y, z};
+                    addTriangles(1, odd);
+                    addTriangles(MIN_INSIDE_TRIANGLES, nullptr);
+                }
+        const PositionArray positions{reinterpret_cast<const uint8_t*>(data.data()), dims * sizeof(float), dims};
+        const size_t vertices = data.size() / static_cast<size_t>(dims);
+        std::vector<uint8_t> scratch;
+        std::vector<VertexRange> unit, doubled;
+        gr::gles2::detail::planTriangleCalls(positions, math::float4x4(1.f), 0, vertices, scratch, unit);
+        gr::gles2::detail::planTriangleCalls(positions, math::float4x4(2.f), 0, vertices, scratch, doubled);
+        EXPECT_EQ(text(unit), text(doubled)) << "dims " << dims;
+        expectWellFormed(unit, 0, vertices);
+    }
+}

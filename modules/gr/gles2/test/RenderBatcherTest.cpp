@@ -6,7 +6,9 @@
 #include <gr/Shader.h>
 #include <gr/gles2/GL_Shader.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ContextTestSupport.h"
 
@@ -245,26 +247,31 @@ TEST_F(RenderBatcherTest, ALongBatchDrawsTheSamePixelsAsQuadsDrawnOneByOne) {
     EXPECT_NE(batched[(static_cast<size_t>(height_ / 2) * width_ + width_ / 2) * 4], 0);
 }
 
-TEST_F(RenderBatcherTest, SpriteBatchesAtFullSaturationAndAlphaDrawWithThePlainTechnique) {
+TEST_F(RenderBatcherTest, SpriteBatchesAtFullSaturationAndAlphaDrawWithThePlainTechniques) {
     auto* sprite = static_cast<gr::gles2::GL_Shader*>(material_);
     ASSERT_TRUE(sprite->hasTechnique("Plain"));
+    ASSERT_TRUE(sprite->hasTechnique("PlainUntinted"));
     gr::Context::DrawState& state = context_->getDrawState();
+    const float4 tint[4] = {float4(255, 128, 0, 255), float4(255, 128, 0, 255), float4(255, 128, 0, 255),
+                            float4(255, 128, 0, 255)};
     const struct {
         float alphaFactor;
         float saturation;
+        bool coloured;
         const char* technique;
     } cases[] = {
-        {1.f, 1.f, "Plain"}, {0.5f, 1.f, "Default"}, {1.f, 0.25f, "Default"}, {1.f, 1.f, "Plain"},
-        {0.999f, 1.f, "Default"},
+        {1.f, 1.f, false, "PlainUntinted"}, {1.f, 1.f, true, "Plain"},       {0.5f, 1.f, false, "Default"},
+        {1.f, 0.25f, false, "Default"},     {0.5f, 1.f, true, "Default"},    {1.f, 1.f, false, "PlainUntinted"},
+        {0.999f, 1.f, false, "Default"},    {1.f, 1.f, true, "Plain"},
     };
     for (const auto& c : cases) {
         state.alphaFactor = c.alphaFactor;
         state.colorSaturation = c.saturation;
-        addImageQuad(a_.ptr());
+        addImageQuad(a_.ptr(), c.coloured ? tint : nullptr);
         batcher().flush();
         ASSERT_GE(sprite->getCurrentTechnique(), 0);
         EXPECT_EQ(sprite->getTechnique(static_cast<size_t>(sprite->getCurrentTechnique()))->getName(), c.technique)
-            << c.alphaFactor << " " << c.saturation;
+            << c.alphaFactor << " " << c.saturation << " " << c.coloured;
         // The parameters still reach the material either way.
         EXPECT_EQ(sprite->getFloat("ALPHA_FACTOR"), c.alphaFactor);
         EXPECT_EQ(sprite->getFloat("COLOR_SATURATION"), c.saturation);
@@ -277,4 +284,43 @@ TEST_F(RenderBatcherTest, SpriteBatchesAtFullSaturationAndAlphaDrawWithThePlainT
     batcher().add(gr::RenderBatcher::TYPE_SHAPE, shape, QUAD, nullptr, colours, nullptr);
     batcher().flush();
     EXPECT_TRUE(shape->isValid());
+}
+
+TEST_F(RenderBatcherTest, SpritesWithoutColoursDrawThePixelsOfSpritesTintedOpaqueWhite) {
+    // Turned, scaled, overlapping sprites of translucent texels of odd values, some
+    // across the edge of the view: the untinted program must not change a bit.
+    lang::Ptr<gr::Image> image = context_->createImage(16, 16, 0, SF::A8B8G8R8, 0);
+    std::vector<uint8_t> texels(16 * 16 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 97 % 251 + (i % 4 == 3 ? 3 : 0));
+    image->upload(0, 0, texels.data(), 16 * 4, 0, 16, 16, SF::A8B8G8R8);
+    const float white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    gr::Context::DrawState& state = context_->getDrawState();
+    const auto drawAll = [&](const float* colours) {
+        context_->clear(0xFF203040u, true, true, true);
+        for (int i = 0; i < 60; ++i) {
+            state = gr::Context::DrawState();
+            const float angle = 0.37f * static_cast<float>(i);
+            state.rotation = angle;
+            state.matrix[0] = std::cos(angle), state.matrix[1] = std::sin(angle);
+            state.matrix[2] = -state.matrix[1], state.matrix[3] = state.matrix[0];
+            const float size = 5.f + static_cast<float>(i % 7) * 3.3f;
+            state.pivot = float2(size / 2, size / 2);
+            const float x = static_cast<float>(i * 13 % (width_ + 20)) - 10.f;
+            const float y = static_cast<float>(i * 29 % (height_ + 20)) - 10.f;
+            image->draw(x, y, size, size, i % 4, i % 3, 12, 13, nullptr, colours);
+        }
+        batcher().flush();
+        state = gr::Context::DrawState();
+        return pixels(0, 0, width_, height_);
+    };
+    const std::vector<uint8_t> untinted = drawAll(nullptr);
+    auto* sprite = static_cast<gr::gles2::GL_Shader*>(context_->getSpriteShader(true));
+    EXPECT_EQ(sprite->getTechnique(static_cast<size_t>(sprite->getCurrentTechnique()))->getName(), "PlainUntinted");
+    const std::vector<uint8_t> tinted = drawAll(white);
+    EXPECT_EQ(sprite->getTechnique(static_cast<size_t>(sprite->getCurrentTechnique()))->getName(), "Plain");
+    ASSERT_EQ(untinted.size(), tinted.size());
+    EXPECT_TRUE(untinted == tinted);
+    // Sprites were drawn: the picture is not the cleared screen.
+    context_->clear(0xFF203040u, true, true, true);
+    EXPECT_NE(untinted, pixels(0, 0, width_, height_));
 }
