@@ -257,12 +257,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < frames; ++frame) {
         if (themeCalls[frame]) bare.runDirect(steps[next++]);
         if (particleCalls[frame]) bare.runDirect(steps[next++]);
-        bare.call(game, "__fuzzMenuParticles");
+        static const std::string FRAMES[] = {"__fuzzFrame(1/30, false)", "__fuzzFrame(1/30, true)",
+                                             "__fuzzFrame(0.5, false)", "__fuzzFrame(0.5, true)"};
+        bare.runDirect("__fuzzMenuParticles()");
         particleFrame(game, bare.context.ptr());
-        try {
-            static_cast<lua::LuaTable&>(game).call("__fuzzFrame", frame % 7 ? 1.0f / 30 : 0.5f, frame % 3 == 0);
-        } catch (const lang::Exception&) {
-        }
+        bare.runDirect(FRAMES[(frame % 7 ? 0 : 2) + (frame % 3 == 0 ? 1 : 0)]);
         checkFinite(*bare.context);
     }
     return 0;
