@@ -246,7 +246,7 @@ private:
         return n;
     }
 
-    // Buffers kept across runs, so that a run allocates nothing of its own.
+    // Buffers kept across runs: once grown, a run allocates nothing of its own.
     std::string name_, last_, literal_;
     std::unordered_map<std::string, lua_Number> numbers_;
     int runner_ = LUA_NOREF;

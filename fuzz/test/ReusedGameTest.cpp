@@ -165,6 +165,9 @@ TEST_F(ReusedGame, AnInputFreesWhatItAllocates) {
                 "local garbage = {} for i = 1, 200 do garbage[i] = {i, 'text ' .. i} end\n"
                 "createBox('a', '', 10, 10, 20, 20, 1, 0.5, 0.1, false, true, 2)\n"
                 "createBox('b', '', 10, 40, 20, 20, 1, 0.5, 0.1, false, true, 2)");
+            // The calls a target runs without compiling them, one stopped by an error.
+            kept.bare.runDirect("createBox('c', '', 40, 10, 20, 20, 1, 0.5, 0.1, false, true, 2) t = {x = 0/0, l = {{y = 1}}}");
+            kept.bare.runDirect("createBox(nil, '', 1, 1, 1, 1, 1, 0.5, 0.1, false, true, 2) createBox('d')");
             for (int step = 0; step < 10; ++step) input.game().stepWorld(1.0f / 30);
         }
         counting = false;
