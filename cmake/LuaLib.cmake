@@ -43,4 +43,22 @@ if(PLUMORA_FUZZ)
   foreach(f lapi ldo lfunc lgc lmem lstate lstring ltable ltm lvm)
     set_source_files_properties("${lua_out}/${f}.cpp" PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   endforeach()
+  # The same interpreter without coverage, for the game targets that build their
+  # programs from the input's choices and test the engine's natives, not Lua: the
+  # interpreter's edges would be most of an input's edges and of the fuzzer's work
+  # per input, and guide it nowhere. The sanitizers stay. Linked whole ahead of
+  # lua51 (plumora_use_uncounted_lua), so no member of lua51 is pulled in.
+  add_library(lua51_uncounted STATIC ${lua_sources})
+  target_include_directories(lua51_uncounted SYSTEM PUBLIC "${lua_out}")
+  target_compile_definitions(lua51_uncounted PUBLIC LUA_USE_POSIX)
+  target_compile_options(lua51_uncounted PRIVATE -w -fno-sanitize=fuzzer-no-link)
+  target_link_libraries(lua51_uncounted PUBLIC m ${CMAKE_DL_LIBS})
 endif()
+
+# plumora_use_uncounted_lua(<target>): <target> runs Lua without coverage counters
+# (fuzz builds only; elsewhere there is one Lua library).
+function(plumora_use_uncounted_lua target)
+  if(TARGET lua51_uncounted)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,lua51_uncounted>")
+  endif()
+endfunction()

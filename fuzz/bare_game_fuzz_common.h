@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <lauxlib.h>
 #include <lua.h>
@@ -28,6 +29,8 @@
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 #include <math/Random.h>
+
+#include "direct_calls.h"
 
 namespace gamefuzz {
 
@@ -98,6 +101,11 @@ public:
         }
     }
 
+    // Runs a program of calls and assignments with literal values (see
+    // DirectCalls) on the game as run would, without compiling it; an error
+    // stops it, and is swallowed.
+    void runDirect(const std::string& code) { direct.run(state->getLuaState(), *game, code); }
+
     // Calls the function under name in table; an engine exception is swallowed
     // as run does.
     void call(const lua::LuaTable& table, const std::string& name) {
@@ -113,6 +121,7 @@ public:
     game::Resources resources{context.ptr()};
     lang::Ptr<lua::LuaState> state;
     lang::Ptr<GameLua> game;
+    DirectCalls direct;
 };
 
 // A game kept for the whole process, put back after each input (and once after
@@ -179,6 +188,15 @@ public:
         bare.run(program);
         if (!bare.game->isTable("__fuzz")) std::abort();  // the programs are made to compile
         return bare.game->get<lua::LuaTable>("__fuzz");
+    }
+
+    // The input's calls, up to maxCalls made by call(in), each a program for
+    // BareGame::runDirect.
+    template <class Reader, class MakeCall>
+    std::vector<std::string> readCalls(Reader& in, int maxCalls, MakeCall call) {
+        std::vector<std::string> calls;
+        while (static_cast<int>(calls.size()) < maxCalls && !in.done()) calls.push_back(call(in));
+        return calls;
     }
 
     lang::clock::ManualWallClock wallClock;  // before bare: the game may read it from the start

@@ -157,13 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     const gamefuzz::ReusedGame::Input input = kept.next();
     GameLua& game = input.game();
-    // The input's program is compiled once: each call becomes a function of
-    // __fuzz, called in order, each followed by the damage set-up.
+    // The input's calls are all read first; each then runs on its own, followed
+    // by the damage set-up.
     Bytes in(data, size);
-    int calls = 0;
-    const lua::LuaTable functions = kept.compileCalls(in, 40, call, calls);
-    for (int i = 0; i < calls; ++i) {
-        kept.bare.call(functions, "c" + std::to_string(i));
+    for (const std::string& c : kept.readCalls(in, 40, call)) {
+        kept.bare.runDirect(c);
         kept.bare.call(game, "__fuzzDamageKinds");
     }
     for (int step = 0; step < 30; ++step) {

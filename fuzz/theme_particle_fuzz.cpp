@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bare.resources.addSpriteSheet("fuzz", sheet.ptr());
         bare.start();
         // The frame's menu particles, scrolling and theme drawing, in functions
-        // so that an input compiles only its own calls.
+        // compiled once for all inputs.
         bare.run(
             "function __fuzzMenuParticles() updateMenuParticlesNative(1/30) drawMenuParticlesNative() end\n"
             "function __fuzzFrame(dt, force)\n"
@@ -222,15 +222,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const gamefuzz::ReusedGame::Input input = kept.next();
     GameLua& game = input.game();
     gamefuzz::BareGame& bare = kept.bare;
-    // The input's program is compiled once: its steps become functions of __fuzz,
-    // called in order between the frames' native parts.
+    // The input is read first into its steps, programs run in order between the
+    // frames' native parts.
     Bytes in(data, size);
-    std::string program = "__fuzz = {}\n";
     std::vector<std::string> steps;
-    auto step = [&](const std::string& code) {
-        steps.push_back("s" + std::to_string(steps.size()));
-        program += "function __fuzz." + steps.back() + "() " + code + "\nend\n";
-    };
+    auto step = [&](const std::string& code) { steps.push_back(code); };
     step("blockTable.themes = {t = " + in.theme() + "}");
     step(particleTable(in));
     step("setTheme('t')");
@@ -254,22 +250,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         particleCalls.push_back(!particles.empty());
         if (particleCalls.back()) step(particles);
     }
-    bare.run(program);
-    if (!game.isTable("__fuzz")) std::abort();  // the programs are made to compile
-    const lua::LuaTable functions = game.get<lua::LuaTable>("__fuzz");
     size_t next = 0;
-    for (; next < setUpSteps; ++next) bare.call(functions, steps[next]);
+    for (; next < setUpSteps; ++next) bare.runDirect(steps[next]);
     game.app->minWorldScale = minWorldScale;
     game.app->maxWorldScale = maxWorldScale;
     for (int frame = 0; frame < frames; ++frame) {
-        if (themeCalls[frame]) bare.call(functions, steps[next++]);
-        if (particleCalls[frame]) bare.call(functions, steps[next++]);
-        bare.call(game, "__fuzzMenuParticles");
+        if (themeCalls[frame]) bare.runDirect(steps[next++]);
+        if (particleCalls[frame]) bare.runDirect(steps[next++]);
+        static const std::string FRAMES[] = {"__fuzzFrame(1/30, false)", "__fuzzFrame(1/30, true)",
+                                             "__fuzzFrame(0.5, false)", "__fuzzFrame(0.5, true)"};
+        bare.runDirect("__fuzzMenuParticles()");
         particleFrame(game, bare.context.ptr());
-        try {
-            static_cast<lua::LuaTable&>(game).call("__fuzzFrame", frame % 7 ? 1.0f / 30 : 0.5f, frame % 3 == 0);
-        } catch (const lang::Exception&) {
-        }
+        bare.runDirect(FRAMES[(frame % 7 ? 0 : 2) + (frame % 3 == 0 ? 1 : 0)]);
         checkFinite(*bare.context);
     }
     return 0;

@@ -80,6 +80,60 @@ TEST_F(ReusedGame, EveryInputStartsFromTheKeptState) {
     }
 }
 
+// A program run without compiling it does what the same text does compiled as a
+// chunk of the game: the values it builds (numbers rounded and folded alike, a
+// table's fields walked in the same order), the calls it makes with their
+// arguments, where an error stops it.
+TEST_F(ReusedGame, DirectCallsDoWhatTheCompiledProgramDoes) {
+    gamefuzz::ReusedGame kept([](gamefuzz::BareGame& bare) {
+        bare.start();
+        bare.run(
+            "function describe(v)\n"
+            "  if _G.type(v) ~= 'table' then return _G.type(v) .. ':' .. _G.tostring(v) end\n"
+            "  local out = {}\n"
+            "  for k, x in _G.next, v do out[#out + 1] = _G.tostring(k) .. '=' .. describe(x) end\n"
+            "  return '{' .. _G.table.concat(out, ',') .. '}'\n"
+            "end\n"
+            "log = {}\n"
+            "function record(...) log[#log + 1] = {n = _G.select('#', ...), ...} end\n"
+            "function fail() _G.error('stop') end\n"
+            "holder = {inner = {call = record}}");
+    });
+    std::string wide = "t = {";
+    for (int i = 0; i < 30; ++i) wide += "k" + std::to_string(i) + " = " + std::to_string(i) + ", ";
+    for (int i = 0; i < 21; ++i) wide += "'v" + std::to_string(i) + "', ";
+    wide += "}";
+    const std::string programs[] = {
+        "t = {x = 1, y = 0/0, z = -1/0, w = 1e-7, v = 1e38, u = -0.02, s = 'a', e = '', n = nil, b = true, f = false}",
+        "t = {{x = 1, y = 2}, {x = 3, y = 4},}",
+        "t = {a = {b = {c = 3.3}}, l = {'layer', 'dot', 3.3, true, nil, {}}}",
+        wide,
+        "record(1, nil, 'x', {k = 2}) record() record(nil)",
+        "record(1) fail() record(2)",
+        "record(1) undefinedFunction() record(2)",
+        "holder.inner.value = 1e30 holder.inner.call(-7, false)",
+        "createBox('a', '', 10, 10, 20, 20, 1, 0.5, 0.1, false, true, 2) record(1)",
+    };
+    const std::string probe =
+        "probe = describe(t) .. ' log ' .. describe(log) .. ' holder ' .. describe(holder.inner.value)\n"
+        "  .. ' world ' .. _G.tostring(_G.next(objects.world))";
+    for (const std::string& program : programs) {
+        std::string compiled;
+        {
+            const gamefuzz::ReusedGame::Input input = kept.next();
+            kept.bare.run("objects.world = {}");
+            kept.bare.run(program);
+            kept.bare.run(probe);
+            compiled = input.game().get<std::string>("probe");
+        }
+        const gamefuzz::ReusedGame::Input input = kept.next();
+        kept.bare.run("objects.world = {}");
+        kept.bare.runDirect(program);
+        kept.bare.run(probe);
+        EXPECT_EQ(input.game().get<std::string>("probe"), compiled) << program;
+    }
+}
+
 #ifdef PLUMORA_MALLOC_HOOKS
 std::atomic<bool> counting{false};
 std::atomic<size_t> mallocs{0}, frees{0};
@@ -111,6 +165,9 @@ TEST_F(ReusedGame, AnInputFreesWhatItAllocates) {
                 "local garbage = {} for i = 1, 200 do garbage[i] = {i, 'text ' .. i} end\n"
                 "createBox('a', '', 10, 10, 20, 20, 1, 0.5, 0.1, false, true, 2)\n"
                 "createBox('b', '', 10, 40, 20, 20, 1, 0.5, 0.1, false, true, 2)");
+            // The calls a target runs without compiling them, one stopped by an error.
+            kept.bare.runDirect("createBox('c', '', 40, 10, 20, 20, 1, 0.5, 0.1, false, true, 2) t = {x = 0/0, l = {{y = 1}}}");
+            kept.bare.runDirect("createBox(nil, '', 1, 1, 1, 1, 1, 0.5, 0.1, false, true, 2) createBox('d')");
             for (int step = 0; step < 10; ++step) input.game().stepWorld(1.0f / 30);
         }
         counting = false;
