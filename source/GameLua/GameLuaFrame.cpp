@@ -98,11 +98,13 @@ void GameLua::publishFrameValues(bool releaseBuild, audio::AudioOutput* output) 
         set("zoomLevel", get<float>("zoomLevel") + (app->zoom - app->previousZoom) * 0.5f);
     }
 
+    // Made at their final sizes: a table grown key by key reallocates its hash
+    // part at each power of two. Their keys come out of pairs in the same order.
     if (!releaseBuild) {
-        lua_createtable(L, 0, 0);
+        lua_createtable(L, 0, TRACKS);
         const int debug = lua_gettop(L);
         for (int i = 0; i < TRACKS; ++i) {
-            lua_createtable(L, 0, 0);
+            lua_createtable(L, 0, 2);
             const int track = lua_gettop(L);
             keys.setNumber(track, TRACK_NUMBER, static_cast<float>(i));
             keys.setNumber(track, CLIP_COUNT, static_cast<float>(output ? output->getPlayingCount(i) : -1));
@@ -119,7 +121,7 @@ void GameLua::publishFrameValues(bool releaseBuild, audio::AudioOutput* output) 
         char key[16];
         std::snprintf(key, sizeof key, "%d", static_cast<int>(reinterpret_cast<uintptr_t>(touch.identity)));
         lua_pushstring(L, key);
-        lua_createtable(L, 0, 0);
+        lua_createtable(L, 0, 2);
         const int t = lua_gettop(L);
         keys.setNumber(t, X, static_cast<float>(touch.x));
         keys.setNumber(t, Y, static_cast<float>(touch.y));

@@ -396,6 +396,31 @@ TEST_F(Frame, TouchesAndScreenSizeArePublished) {
     EXPECT_FALSE(game->isTable("audioDebugData"));
 }
 
+// The frame's tables list their keys in the order of tables a script fills
+// key by key in the same order.
+TEST_F(Frame, PublishedTablesListTheirKeysAsTablesFilledKeyByKey) {
+    int finger = 0;
+    app->addTouch(framework::TouchEvent{10, 20, &finger});
+    game->update(0.01f);
+    run("local function keys(t)\n"
+        "  local list = {}\n"
+        "  for k in _G.pairs(t) do list[#list + 1] = k end\n"
+        "  return _G.table.concat(list, ' ')\n"
+        "end\n"
+        "local debug, track, touch = {}, {}, {}\n"
+        "for i = 0, 7 do debug['trackDebugData' .. i] = i end\n"
+        "track.trackNumber = 0 track.clipCount = 0\n"
+        "touch.x = 0 touch.y = 0\n"
+        "expected = {keys(debug), keys(track), keys(touch)}\n"
+        "local _, anyTouch = _G.next(touches)\n"
+        "published = {keys(audioDebugData), keys(audioDebugData.trackDebugData3), keys(anyTouch)}");
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(game->get<lua::LuaTable>("published").get<std::string>(i),
+                  game->get<lua::LuaTable>("expected").get<std::string>(i))
+            << i;
+    }
+}
+
 TEST_F(Frame, ZoomLevelFollowsTheApplicationsZoom) {
     run("zoomLevel = 1");
     app->previousZoom = 1.0f;
