@@ -35,8 +35,21 @@ GameObject* ObjectRegistry::lookup(const char* name, size_t length) const {
     return i < slots_.size() ? slots_[i].object : nullptr;
 }
 
+size_t ObjectRegistry::predictedSlot(const char* name, size_t length) const {
+    if (lastHit_ >= slots_.size() || !slots_[lastHit_].nextObject) return slots_.size();
+    const size_t i = slots_[lastHit_].nextSlot & (slots_.size() - 1);
+    const GameObject* o = slots_[i].object;
+    // A name has one slot: a record of this name in the slot is the answer,
+    // whatever moved since the hint was taken.
+    if (o && o->name.size() == length && (length == 0 || std::memcmp(o->name.data(), name, length) == 0)) return i;
+    return slots_.size();
+}
+
 GameObject* ObjectRegistry::lookupInRun(const char* name, size_t length) const {
-    const size_t i = findSlot(hashOf(name, length), name, length);
+    // The slot the run went to next last time, checked by name, before the
+    // name is hashed and probed for.
+    size_t i = predictedSlot(name, length);
+    if (i >= slots_.size()) i = findSlot(hashOf(name, length), name, length);
     if (i >= slots_.size()) return nullptr;
     Slot& hit = slots_[i];
     if (lastHit_ < slots_.size() && lastHit_ != i) {

@@ -32,7 +32,8 @@ public:
     // The same for a lookup in a run that repeats from frame to frame (a
     // script asking for its objects in its own order): each hit remembers the
     // hit that followed it last time and asks the cache for that one's slot,
-    // record and body, so that the next lookup of the run finds them loaded.
+    // record and body, so that the next lookup of the run finds them loaded
+    // and, when the name is that one's, needs no hashing or probing.
     GameObject* lookupInRun(const char* name, size_t length) const;
     GameObject* lookup(const std::string& name) const { return lookup(name.data(), name.size()); }
 
@@ -64,6 +65,9 @@ private:
 
     static uint64_t hashOf(const char* name, size_t length);
     size_t findSlot(uint64_t hash, const char* name, size_t length) const;  // the slot or slots_.size()
+    // The slot of name if it is the one lookupInRun's last hit says comes
+    // next; slots_.size() otherwise.
+    size_t predictedSlot(const char* name, size_t length) const;
     void insertSlot(uint64_t hash, GameObject* object);
     void grow();
 
