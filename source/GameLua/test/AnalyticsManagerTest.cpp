@@ -9,7 +9,9 @@
 
 #include <GameLua/services/CloudAnalyticsManager.h>
 #include <analyticssdk/AnalyticsSdk.h>
+#include <io/AppFolders.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/test/TempDir.h>
 #include <lang/Analytics.h>
 #include <lang/Log.h>
 #include <lua/LuaException.h>
@@ -47,14 +49,22 @@ public:
 class AnalyticsManagerObject : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The recorder appends its log to the data folder: keep it out of the
+        // folder the tests run in.
+        io::setAppDataPath(data.path + "/");
         platform::AnalyticsSdk::reset();
         unsetenv(CloudAnalyticsManager::API_KEY_SETTING);
     }
-    void TearDown() override { unsetenv(CloudAnalyticsManager::API_KEY_SETTING); }
+    void TearDown() override {
+        platform::AnalyticsSdk::reset();
+        unsetenv(CloudAnalyticsManager::API_KEY_SETTING);
+    }
     void run(const std::string& code) {
         io::ByteArrayInputStream in(code.data(), code.size());
         lua.execute(&in, "=test", nullptr);
     }
+    iotest::FolderGuard folders;
+    iotest::TempDir data;
     lua::LuaState lua;
     Recorder recorder;
 };
