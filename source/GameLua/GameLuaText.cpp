@@ -7,6 +7,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <memory>
 
 #include <game/IFont.h>
 #include <game/Resources.h>
@@ -22,6 +23,9 @@ namespace {
 constexpr uint32_t SPACE = 32, LINE_FEED = 10, HYPHEN = 45, ZERO_WIDTH_SPACE = 0x200B;
 
 const int64_t NO_ADVANCES[128] = {};
+
+// The longest text (bytes) broken by Breaker::runAscii.
+constexpr size_t MAX_ASCII_PASS = size_t(1) << 16;
 
 // The bytes that may continue an ASCII word: all below 0x80 but NUL, space,
 // line feed and hyphen.
@@ -132,7 +136,10 @@ public:
     ClippedLines run() {
         size_t pos = 0;
         bool space = false;
-        if (additive_ && ascii_ && !runAscii(pos, space)) return std::move(result_);
+        // The ASCII pass keeps 16 bytes per byte of text: longer texts take the
+        // general breaking, which keeps none.
+        if (additive_ && ascii_ && text_.size() <= MAX_ASCII_PASS && !runAscii(pos, space))
+            return std::move(result_);
         return runFrom(pos, space);
     }
 
@@ -148,10 +155,14 @@ private:
         const size_t size = text_.size();
         const uint8_t* const data = reinterpret_cast<const uint8_t*>(text_.data());
         const int64_t* const advances = ascii_;
-        // breakAt[n] / sumAt[n]: the n-th break and the sum of text [0, it); one
-        // more entry stands for the text's end.
-        std::vector<size_t> breakAt(size + 1);
-        std::vector<int64_t> sumAt(size + 1);
+        // breakAt[n]: the n-th break and the sum of text [0, it); one more entry
+        // stands for the text's end. Left unset: every entry read is written first.
+        struct Break {
+            size_t at;
+            int64_t sum;
+        };
+        const std::unique_ptr<Break[]> breakList(new Break[size + 1]);
+        Break* const breakAt = breakList.get();
         size_t breaks = 0;
         unsigned other = 0;
         int64_t sum = 0;
@@ -160,15 +171,13 @@ private:
         for (size_t i = 0; i < size; ++i) {
             const uint8_t b = data[i];
             const uint8_t kind = ASCII_KINDS.kind[b];
-            breakAt[breaks] = i;
-            sumAt[breaks] = sum;
+            breakAt[breaks] = Break{i, sum};
             breaks += kind & 1;
             other |= kind;
             sum += advances[b & 0x7F];
         }
         if (other & 2) return true;
-        breakAt[breaks] = size;
-        sumAt[breaks] = sum;
+        breakAt[breaks] = Break{size, sum};
 
         const int64_t spaceAdvance = advances[SPACE];
         const float maxWidth = maxWidth_, scale = scale_;
@@ -181,14 +190,14 @@ private:
         bool spaced = false;
         result_.bytes.reserve(size);
         for (size_t next = 0;;) {
-            const size_t at = breakAt[next];
+            const size_t at = breakAt[next].at;
             const bool end = next == breaks;
             const bool lineEmpty = lineBegin == lineEnd;
             if (end && wordStart == size && lineEmpty) return false;
             const uint8_t c = end ? 0 : data[at];
             const bool hyphen = c == HYPHEN;
             const size_t wordEnd = at + hyphen;
-            const int64_t wordEndSum = sumAt[next] + (hyphen ? advances[HYPHEN] : 0);
+            const int64_t wordEndSum = breakAt[next].sum + (hyphen ? advances[HYPHEN] : 0);
             // The candidate: the line, its space and the word, all the text's own.
             size_t begin = lineBegin;
             int64_t beginSum = lineBeginSum;
@@ -211,7 +220,7 @@ private:
                 }
                 ++next;
                 wordStart = at + 1;
-                wordStartSum = sumAt[next - 1] + advances[c];
+                wordStartSum = breakAt[next - 1].sum + advances[c];
                 if (c == LINE_FEED) {
                     emitRange(lineBegin, lineEnd, width);
                     lineBegin = lineEnd = wordStart;
