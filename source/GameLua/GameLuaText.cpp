@@ -182,10 +182,10 @@ private:
         const int64_t spaceAdvance = advances[SPACE];
         const float maxWidth = maxWidth_, scale = scale_;
         game::IFont* const font = font_;
-        // The line is text [lineBegin, lineEnd) with sum lineEndSum - lineBeginSum;
-        // the word starts at wordStart, after a space when spaced.
+        // The line is text [lineBegin, lineEnd), the sum of [0, lineBegin) is
+        // lineBeginSum; the word starts at wordStart, after a space when spaced.
         size_t lineBegin = 0, lineEnd = 0, wordStart = 0;
-        int64_t lineBeginSum = 0, lineEndSum = 0, wordStartSum = 0;
+        int64_t lineBeginSum = 0, wordStartSum = 0;
         float lineWidth = 0;
         bool spaced = false;
         result_.bytes.reserve(size);
@@ -211,7 +211,6 @@ private:
                 lineBegin = begin;
                 lineBeginSum = beginSum;
                 lineEnd = wordEnd;
-                lineEndSum = wordEndSum;
                 lineWidth = width;
                 spaced = c == SPACE;
                 if (end) {
@@ -224,13 +223,13 @@ private:
                 if (c == LINE_FEED) {
                     emitRange(lineBegin, lineEnd, width);
                     lineBegin = lineEnd = wordStart;
-                    lineBeginSum = lineEndSum = wordStartSum;
+                    lineBeginSum = wordStartSum;
                 }
             } else if (!lineEmpty) {
                 // The word starts the next line and is tested again alone.
                 emitRange(lineBegin, lineEnd, lineWidth);
                 lineBegin = lineEnd = wordStart;
-                lineBeginSum = lineEndSum = wordStartSum;
+                lineBeginSum = wordStartSum;
                 spaced = false;
             } else {
                 resumeAt = wordStart;
