@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <game/SpriteSheet.h>
 #include <game/detail/Numeric.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
@@ -160,6 +161,17 @@ void CompoSprite::updateBounds() {
 }
 
 void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) const {
+    // Each part is a heap object of its own, usually cold in a frame's first pass
+    // over the composites: touching them all first lets their cache misses overlap
+    // with each other and with the placement below instead of stalling one after
+    // the other behind each part's quad.
+    const size_t count = parts_.size();
+    const Entry* const* const near = count <= NEAR_PARTS ? nearParts_ : nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        const char* bytes = reinterpret_cast<const char*>(near ? near[i] : parts_[i].ptr());
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + sizeof(Entry) - 1);
+    }
     int64_t dx = 0, dy = 0;
     switch (anchor.vertical()) {
     case Anchor::TOP: dy = pivotY_; break;
@@ -210,26 +222,31 @@ void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) co
     state.matrix[2] = 0.f;
     state.matrix[3] = 1.f;
 
-    if (!parts_.empty()) {
-        // Each part is a heap object of its own, usually cold in a frame's first
-        // pass over the composites: touching them all here lets their cache misses
-        // overlap instead of stalling one after the other behind each part's quad.
-        const size_t count = parts_.size();
-        const Entry* const* const near = count <= NEAR_PARTS ? nearParts_ : nullptr;
-        for (size_t i = 0; i < count; ++i) {
-            const char* bytes = reinterpret_cast<const char*>(near ? near[i] : parts_[i].ptr());
-            __builtin_prefetch(bytes);
-            __builtin_prefetch(bytes + sizeof(Entry) - 1);
-        }
-        auto& m = s.matrix.m;
-        const float lx = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0]);
-        const float ly = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
-        const float s00 = m[0][0], s01 = m[0][1], s10 = m[1][0], s11 = m[1][1];
-        const float s03 = (saved.translation.x + x) * lx, s13 = (saved.translation.y + y) * ly;
-        for (size_t i = 0; i < count; ++i) {
+    if (count == 0) return;
+    auto& m = s.matrix.m;
+    const float lx = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0]);
+    const float ly = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
+    const float s00 = m[0][0], s01 = m[0][1], s10 = m[1][0], s11 = m[1][1];
+    const float s03 = (saved.translation.x + x) * lx, s13 = (saved.translation.y + y) * ly;
+    // The quads of up to NEAR_PARTS parts are made first and then submitted: the
+    // image reads a quad's corners back in wider loads than they were stored with,
+    // which the store buffer cannot forward, so the stores must have reached the
+    // cache by the time the image reads them.
+    struct PartQuad {
+        gr::Image* image;
+        const float* texCoords;
+        float corners[12];
+    };
+    PartQuad quads[NEAR_PARTS];
+    for (size_t first = 0; first < count; first += NEAR_PARTS) {
+        const size_t last = std::min(count, first + NEAR_PARTS);
+        size_t made = 0;
+        for (size_t i = first; i < last; ++i) {
             const Entry* const e = near ? near[i] : parts_[i].ptr();
             if (!e->visible || !e->sprite) continue;
-            gr::Image* image = e->sprite->getImage();
+            // Sprite::getImage, inline.
+            const SpriteSheet* const sheet = e->sprite->getSpriteSheet();
+            gr::Image* const image = sheet ? sheet->getTexture() : nullptr;
             if (!image) continue;
             // The part's affine() in registers: L, then L x translation(-pivot)
             // plus (x, y).
@@ -247,20 +264,18 @@ void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) co
             const float m03 = s00 * a[4] + s01 * a[5] + s03, m13 = s10 * a[4] + s11 * a[5] + s13;
             const float w = static_cast<float>(e->sprite->getWidth());
             const float h = static_cast<float>(e->sprite->getHeight());
-            const float quad[12] = {m03,
-                                    m13,
-                                    0.f,
-                                    m00 * w + m03,
-                                    m10 * w + m13,
-                                    0.f,
-                                    m01 * h + m03,
-                                    m11 * h + m13,
-                                    0.f,
-                                    m00 * w + m01 * h + m03,
-                                    m10 * w + m11 * h + m13,
-                                    0.f};
-            image->drawQuad(0, quad, e->sprite->getTexCoords(), static_cast<gr::Shader*>(nullptr), nullptr);
+            PartQuad& q = quads[made++];
+            q.image = image;
+            q.texCoords = e->sprite->getTexCoords();
+            float* const c = q.corners;
+            c[0] = m03, c[1] = m13, c[2] = 0.f;
+            c[3] = m00 * w + m03, c[4] = m10 * w + m13, c[5] = 0.f;
+            c[6] = m01 * h + m03, c[7] = m11 * h + m13, c[8] = 0.f;
+            c[9] = m00 * w + m01 * h + m03, c[10] = m10 * w + m11 * h + m13, c[11] = 0.f;
         }
+        for (size_t k = 0; k < made; ++k)
+            quads[k].image->drawQuad(0, quads[k].corners, quads[k].texCoords, static_cast<gr::Shader*>(nullptr),
+                                     nullptr);
     }
 }
 

@@ -12,6 +12,10 @@ void IFont::drawString(gr::Context* context, const std::string& text, float x, f
     drawString(context, text, 0, WHOLE_TEXT, x, y, anchor, scaleX, scaleY);
 }
 
+void IFont::appendAvailableCharacters(const char* data, size_t size, std::string& out) {
+    out += getAvailableCharacters(std::string(data, size));
+}
+
 IFont::WidthSum IFont::pieceSum(const std::string&, size_t, size_t) { return WidthSum(); }
 
 int IFont::lineWidth(int64_t, int64_t) { return 0; }

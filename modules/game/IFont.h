@@ -31,6 +31,9 @@ public:
                             float y, Anchor anchor, float scaleX, float scaleY) = 0;
     // The drawable characters of text in text order, every occurrence kept.
     virtual std::string getAvailableCharacters(const std::string& text) = 0;
+    // Appends getAvailableCharacters of the text [data, data + size) to out; a
+    // font that keeps every character appends the bytes without a string between.
+    virtual void appendAvailableCharacters(const char* data, size_t size, std::string& out);
     virtual bool hasCharacter(int codePoint) = 0;
     virtual int getStringWidth(const std::string& text, int start, int count) = 0;
     virtual int getStringHeight(const std::string& text, int start, int count) = 0;

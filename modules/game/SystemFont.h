@@ -33,6 +33,9 @@ public:
     void drawString(gr::Context* context, const std::string& text, int start, int count, float x, float y,
                     Anchor anchor, float scaleX, float scaleY) override;
     std::string getAvailableCharacters(const std::string& text) override { return text; }
+    void appendAvailableCharacters(const char* data, size_t size, std::string& out) override {
+        out.append(data, size);
+    }
     bool hasCharacter(int) override { return true; }
     int getStringWidth(const std::string& text, int start, int count) override {
         return measureWidth(text, start, count);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <memory>
 
 #include <game/IFont.h>
 #include <game/Resources.h>
@@ -23,6 +24,9 @@ constexpr uint32_t SPACE = 32, LINE_FEED = 10, HYPHEN = 45, ZERO_WIDTH_SPACE = 0
 
 const int64_t NO_ADVANCES[128] = {};
 
+// The longest text (bytes) broken by Breaker::runAscii.
+constexpr size_t MAX_ASCII_PASS = size_t(1) << 16;
+
 // The bytes that may continue an ASCII word: all below 0x80 but NUL, space,
 // line feed and hyphen.
 struct WordBytes {
@@ -32,6 +36,19 @@ struct WordBytes {
     }
 };
 constexpr WordBytes WORD_BYTES;
+
+// Bytes of text by what they are to the ASCII breaking: bit 0 a break (space,
+// line feed, hyphen), bit 1 a byte it leaves to the general breaking (NUL, and
+// every byte of a multi-byte character).
+struct AsciiKinds {
+    uint8_t kind[256] = {};
+    constexpr AsciiKinds() {
+        kind[0] = 2;
+        kind[SPACE] = kind[LINE_FEED] = kind[HYPHEN] = 1;
+        for (int b = 0x80; b < 0x100; ++b) kind[b] = 2;
+    }
+};
+constexpr AsciiKinds ASCII_KINDS;
 
 // Plain ASCII word characters in a row from pos, read without decoding: their
 // count and advances are added to chars and advance; returns where they end. The
@@ -85,6 +102,8 @@ public:
         copy_.clear();
         copied_ = false;
     }
+    // The line's bytes, valid until the line changes.
+    const char* data() const { return copied_ ? copy_.data() : text_.data() + begin_; }
     // The line's bytes; from here on the line is kept as a string.
     const std::string& str() {
         if (!copied_) {
@@ -115,9 +134,125 @@ public:
     }
 
     ClippedLines run() {
+        size_t pos = 0;
+        bool space = false;
+        // The ASCII pass keeps 16 bytes per byte of text: longer texts take the
+        // general breaking, which keeps none.
+        if (additive_ && ascii_ && text_.size() <= MAX_ASCII_PASS && !runAscii(pos, space))
+            return std::move(result_);
+        return runFrom(pos, space);
+    }
+
+private:
+    // The breaking of runFrom for a text of ASCII characters but NUL, with the
+    // font's ASCII advances: one pass records each break's position with the sum
+    // of the advances before it, so every line and candidate is a range of the
+    // text whose sum is a difference of two of them. Returns false when the text
+    // was broken whole; true, with the state to go on from, when the text is not
+    // of that kind (at its start) or a word alone is too wide (the line is then
+    // empty), which runFrom handles.
+    bool runAscii(size_t& resumeAt, bool& resumeSpaced) {
+        const size_t size = text_.size();
+        const uint8_t* const data = reinterpret_cast<const uint8_t*>(text_.data());
+        const int64_t* const advances = ascii_;
+        // breakAt[n]: the n-th break and the sum of text [0, it); one more entry
+        // stands for the text's end. Left unset: every entry read is written first.
+        struct Break {
+            size_t at;
+            int64_t sum;
+        };
+        const std::unique_ptr<Break[]> breakList(new Break[size + 1]);
+        Break* const breakAt = breakList.get();
+        size_t breaks = 0;
+        unsigned other = 0;
+        int64_t sum = 0;
+        // Without branches on the bytes: each one is written to the next free slot,
+        // which only a break keeps.
+        for (size_t i = 0; i < size; ++i) {
+            const uint8_t b = data[i];
+            const uint8_t kind = ASCII_KINDS.kind[b];
+            breakAt[breaks] = Break{i, sum};
+            breaks += kind & 1;
+            other |= kind;
+            sum += advances[b & 0x7F];
+        }
+        if (other & 2) return true;
+        breakAt[breaks] = Break{size, sum};
+
+        const int64_t spaceAdvance = advances[SPACE];
+        const float maxWidth = maxWidth_, scale = scale_;
+        game::IFont* const font = font_;
+        // The line is text [lineBegin, lineEnd), the sum of [0, lineBegin) is
+        // lineBeginSum; the word starts at wordStart, after a space when spaced.
+        size_t lineBegin = 0, lineEnd = 0, wordStart = 0;
+        int64_t lineBeginSum = 0, wordStartSum = 0;
+        float lineWidth = 0;
+        bool spaced = false;
+        result_.bytes.reserve(size);
+        for (size_t next = 0;;) {
+            const size_t at = breakAt[next].at;
+            const bool end = next == breaks;
+            const bool lineEmpty = lineBegin == lineEnd;
+            if (end && wordStart == size && lineEmpty) return false;
+            const uint8_t c = end ? 0 : data[at];
+            const bool hyphen = c == HYPHEN;
+            const size_t wordEnd = at + hyphen;
+            const int64_t wordEndSum = breakAt[next].sum + (hyphen ? advances[HYPHEN] : 0);
+            // The candidate: the line, its space and the word, all the text's own.
+            size_t begin = lineBegin;
+            int64_t beginSum = lineBeginSum;
+            if (lineEmpty) {
+                begin = wordStart - (spaced ? 1 : 0);
+                beginSum = wordStartSum - (spaced ? spaceAdvance : 0);
+            }
+            const int64_t characters = static_cast<int64_t>(wordEnd - begin);
+            const float width = static_cast<float>(font->lineWidth(wordEndSum - beginSum, characters)) * scale;
+            if (width < maxWidth) {
+                lineBegin = begin;
+                lineBeginSum = beginSum;
+                lineEnd = wordEnd;
+                lineWidth = width;
+                spaced = c == SPACE;
+                if (end) {
+                    emitRange(lineBegin, lineEnd, width);
+                    return false;
+                }
+                ++next;
+                wordStart = at + 1;
+                wordStartSum = breakAt[next - 1].sum + advances[c];
+                if (c == LINE_FEED) {
+                    emitRange(lineBegin, lineEnd, width);
+                    lineBegin = lineEnd = wordStart;
+                    lineBeginSum = wordStartSum;
+                }
+            } else if (!lineEmpty) {
+                // The word starts the next line and is tested again alone.
+                emitRange(lineBegin, lineEnd, lineWidth);
+                lineBegin = lineEnd = wordStart;
+                lineBeginSum = wordStartSum;
+                spaced = false;
+            } else {
+                resumeAt = wordStart;
+                resumeSpaced = spaced;
+                knownWidth_ = width;
+                widthKnown_ = true;
+                return true;
+            }
+        }
+    }
+
+    void emitRange(size_t begin, size_t end, float width) {
+        result_.widestLine = std::max(result_.widestLine, std::ceil(width));
+        font_->appendAvailableCharacters(text_.data() + begin, end - begin, result_.bytes);
+        result_.ends.push_back(result_.bytes.size());
+    }
+
+    // The general breaking from pos on, with an empty line; spaced: a space (the
+    // text's own, before pos) leads the first word.
+    ClippedLines runFrom(size_t pos, bool spaced) {
         // The word being read is text_[wordStart, pos) (and the hyphen at pos);
         // character counts are kept alongside so that no string is counted again.
-        size_t pos = 0, wordStart = 0, wordChars = 0, lineChars = 0;
+        size_t wordStart = pos, wordChars = 0, lineChars = 0;
         // With the font's ASCII advances, the sum of the word's advances so far,
         // valid while wordAscii holds (no other character read into the word).
         int64_t wordAdvance = 0;
@@ -135,7 +270,7 @@ public:
         // Also the candidate: the word is appended to it for the fit test and cut
         // off again when it does not fit, so no line is copied.
         LineText line(text_);
-        bool space = false;   // a space separates line and word
+        bool space = spaced;  // a space separates line and word
         float lineWidth = 0;  // width of line, kept from its fit test
         const size_t size = text_.size();
         // Lines are pieces of the text with at most its own spaces between them.
@@ -175,7 +310,12 @@ public:
                 } else {
                     candidateSum += wordSum(wordStart, wordBytes);
                 }
-                candidateWidth = static_cast<float>(font->lineWidth(candidateSum.advance, candidateSum.characters)) * scale;
+                // The first candidate after runAscii is the one it measured last.
+                candidateWidth = widthKnown_ ? knownWidth_
+                                             : static_cast<float>(font->lineWidth(candidateSum.advance,
+                                                                                  candidateSum.characters)) *
+                                                   scale;
+                widthKnown_ = false;
             } else {
                 candidateWidth = width(line.str(), candidateChars);
             }
@@ -227,7 +367,6 @@ public:
         return std::move(result_);
     }
 
-private:
     // The width of a word's first characters, measured during a cut.
     struct Prefix {
         size_t characters;
@@ -274,7 +413,8 @@ private:
     }
     void emit(LineText& line, size_t& lineChars, game::IFont::WidthSum& lineSum, float lineWidth) {
         result_.widestLine = std::max(result_.widestLine, std::ceil(lineWidth));
-        result_.add(font_->getAvailableCharacters(line.str()));
+        font_->appendAvailableCharacters(line.data(), line.size(), result_.bytes);
+        result_.ends.push_back(result_.bytes.size());
         line.clear();
         lineChars = 0;
         lineSum = game::IFont::WidthSum();
@@ -303,6 +443,9 @@ private:
     game::IFont::WidthSum spaceSum_, lastWordSum_;
     size_t lastWordStart_ = SIZE_MAX, lastWordBytes_ = 0;
     std::vector<Prefix> prefixWidths_;
+    // A width runAscii measured and runFrom's first fit test takes.
+    bool widthKnown_ = false;
+    float knownWidth_ = 0;
     bool emptyMeasured_ = false;
     float emptyWidth_ = 0;
     ClippedLines result_;

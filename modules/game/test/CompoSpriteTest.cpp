@@ -228,3 +228,29 @@ TEST_F(CompoSpriteTest, PartsSurviveTheirSheetAndThenDrawNothing) {
     EXPECT_TRUE(draws().empty());
     EXPECT_EQ(compo->getWidth(), 10);
 }
+
+TEST_F(CompoSpriteTest, EveryVisiblePartOfALongCompositeDrawsOnceInOrder) {
+    // More parts than the composite keeps at hand, with hidden and sprite-less ones
+    // among them: each visible part is one quad, in the parts' order.
+    lang::Ptr<game::SpriteSheet> other = gametest::sheetOfSize(*context_, 32, 32);
+    game::Sprite* far = other->addSprite("far", 0, 0, 4, 4, 0, 0, 0);
+    CompoSprite compo;
+    const int parts = 19;
+    for (int i = 0; i < parts; ++i) compo.addEntry("p" + std::to_string(i), i % 5 == 4 ? far : dot_, 10.f * i, 0);
+    compo.getEntry(3)->visible = false;
+    compo.getEntry(8)->visible = false;
+    compo.getEntry(12)->sprite = nullptr;
+    compo.updateBounds();
+    compo.draw(context_.ptr(), Anchor(Anchor::TOP, Anchor::LEFT), 0, 0);
+    std::vector<int> expected;
+    for (int i = 0; i < parts; ++i)
+        if (i != 3 && i != 8 && i != 12) expected.push_back(i);
+    ASSERT_EQ(draws().size(), expected.size());
+    for (size_t d = 0; d < expected.size(); ++d) {
+        const int i = expected[d];
+        expectNear(corner(d, 0), 10.f * i, 0, ("part " + std::to_string(i)).c_str());
+        const game::Sprite* sprite = i % 5 == 4 ? far : dot_;
+        EXPECT_EQ(draws()[d].image, sprite->getImage()) << "part " << i;
+        expectNear(corner(d, 3), 10.f * i + sprite->getWidth(), sprite->getHeight(), "far corner");
+    }
+}

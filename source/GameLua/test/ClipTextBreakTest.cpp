@@ -168,5 +168,22 @@ TEST(ClipTextBreakTest, CutsAndEmptyLinesMeasureLess) {
     }
 }
 
+// Texts of every length break alike: a paragraph far longer than any in the
+// table, with an over-long word near its end, in the font of ASCII advances.
+TEST(ClipTextBreakTest, AVeryLongTextBreaksAsTheReference) {
+    std::string text;
+    while (text.size() < 80000) text += cliptext::longParagraph() + "\n";
+    text += "averyveryveryverylongwordthatcannotfitanywhere tail";
+    for (float maxWidth : {60.f, 250.f}) {
+        SCOPED_TRACE(maxWidth);
+        CountingFont oldFont(CountingFont::CHARACTERS, 0.7, false),
+            newFont(CountingFont::CHARACTERS, 0.7, false, true, true);
+        const ClippedLines expected = ReferenceBreaker(oldFont, text, maxWidth, 1).run();
+        const ClippedLines actual = gamelua::detail::clipLines(newFont, text, maxWidth, 1);
+        ASSERT_EQ(actual.lines(), expected.lines());
+        ASSERT_EQ(actual.widestLine, expected.widestLine);
+    }
+}
+
 }  // namespace
 }  // namespace gameluatest
