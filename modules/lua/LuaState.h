@@ -98,10 +98,7 @@ public:
 
     // Strict reads: the value must have the type (no conversion).
     bool toBoolean(int index) const;
-    float toNumber(int index) const {
-        checkType(index, LUA_TNUMBER);
-        return lua_tonumber(L_, index);
-    }
+    float toNumber(int index) const;
     // The number truncated toward zero (saturated to the int range, NaN gives 0).
     int toInt(int index) const;
     // Valid while the string stays on the stack.
