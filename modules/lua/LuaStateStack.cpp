@@ -55,6 +55,17 @@ float LuaState::toNumber(int index) const {
     return lua_tonumber(L_, index);
 }
 
+int LuaState::toLeadingNumbers(int first, int count, float* out) const {
+    const TValue* value = argumentAt(L_, first);
+    if (!value) return 0;
+    int read = 0;
+    while (read < count && value + read < L_->top && ttisnumber(value + read)) {
+        out[read] = nvalue(value + read);
+        ++read;
+    }
+    return read;
+}
+
 bool LuaState::toBoolean(int index) const {
     checkType(index, LUA_TBOOLEAN);
     return lua_toboolean(L_, index) != 0;
