@@ -24,6 +24,10 @@ TEST_F(LuaStackTest, StrictReadsRejectOtherTypes) {
     state->pushNumber(5);     // 1
     state->pushString("5");   // 2
     state->pushBoolean(true);  // 3
+    // A popped value stays in its slot above the top: it is no longer a value.
+    state->pushNumber(4);
+    state->pushString("5");
+    state->pop(2);
     struct Case {
         std::function<void()> read;
         std::string message;
@@ -105,6 +109,9 @@ TEST_F(LuaStackTest, ReadsInANativeCountFromItsFirstArgument) {
         const char* text = s->toString(2, &length);
         seen.text.assign(text, length);
         seen.integer = s->toInt(-1);
+        // Popped values stay in their slots above the top, where no read may see them.
+        s->pushNumber(8);
+        s->pop(1);
         try {
             s->toNumber(4);
         } catch (const LuaException& e) {
