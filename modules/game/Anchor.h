@@ -3,6 +3,7 @@
 // value, passed by value. Each drawing class states the offsets it applies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace game {
@@ -33,6 +34,9 @@ public:
     // its half, leaving the other half as it is. Null or empty changes nothing; any
     // other text throws lang::Exception "Invalid anchor: {0}".
     void parse(const char* name);
+    // The same for length bytes from name (a Lua string's): the same results,
+    // without measuring the text.
+    void parse(const char* name, size_t length);
 
     constexpr bool operator==(const Anchor& o) const {
         return vertical_ == o.vertical_ && horizontal_ == o.horizontal_;

@@ -109,7 +109,10 @@ gr::Color colorAt(lua::LuaState* s, int first) {
 }
 
 void parseAnchorAt(lua::LuaState* s, int index, Anchor& anchor) {
-    if (s->getTop() >= index) anchor.parse(s->toString(index));
+    if (s->getTop() < index) return;
+    size_t length = 0;
+    const char* name = s->toString(index, &length);
+    anchor.parse(name, length);
 }
 
 }  // namespace
@@ -136,13 +139,15 @@ int Methods::drawSprite(lua::LuaState* s) {
     // A method call (res:drawSprite) puts the table first: everything moves by one.
     const int first = top >= 2 && s->getType(2) == LUA_TNUMBER ? 1 : 2;
     // Read in place: the name stays on the stack for the call.
-    const char* name = s->toString(first);
-    const size_t length = std::strlen(name);
+    size_t length = 0;
+    const char* name = s->toString(first, &length);
+    // A name with a zero byte inside is looked up up to it.
+    length = ::strnlen(name, length);
     const float x = s->toNumber(first + 1), y = s->toNumber(first + 2);
     Anchor anchor(Anchor::VPIVOT, Anchor::HPIVOT);
     const int args = top - (first - 1);
-    if (args >= 4) anchor.parse(s->toString(first + 3));
-    if (args >= 5) anchor.parse(s->toString(first + 4));
+    if (args >= 4) parseAnchorAt(s, first + 3, anchor);
+    if (args >= 5) parseAnchorAt(s, first + 4, anchor);
     if (args >= 7) res.drawSprite(name, length, anchor, x, y, s->toNumber(first + 5), s->toNumber(first + 6));
     else res.drawSprite(name, length, anchor, x, y);
     return 0;

@@ -25,17 +25,21 @@ constexpr const char* UNTINTED_TECHNIQUE = "PlainUntinted";
 
 template <class T>
 void appendCorners(std::vector<T>& list, const T* corners, int type) {
-    const size_t room = type == RenderBatcher::TYPE_LINE ? 2 : 6;
-    // Grown geometrically here so that the element stores below go straight into
-    // the list: a copy through a stack array of the six reloads them in wider
-    // pieces than they were stored, which stalls on store forwarding.
-    if (list.capacity() - list.size() < room) list.reserve(std::max(list.capacity() * 2, list.size() + room));
-    if (type == RenderBatcher::TYPE_LINE) {
-        list.push_back(corners[0]);
-        list.push_back(corners[1]);
+    const bool line = type == RenderBatcher::TYPE_LINE;
+    const size_t at = list.size(), room = line ? 2 : 6;
+    // Grown geometrically here, then written in place through a pointer: the
+    // element stores go straight into the list, with one size check for all of
+    // them (a copy through a stack array of the six reloads them in wider pieces
+    // than they were stored, which stalls on store forwarding).
+    if (list.capacity() - at < room) list.reserve(std::max(list.capacity() * 2, at + room));
+    list.resize(at + room);
+    T* out = list.data() + at;
+    if (line) {
+        out[0] = corners[0];
+        out[1] = corners[1];
         return;
     }
-    for (int k : QUAD_ORDER) list.push_back(corners[k]);
+    for (int k = 0; k < 6; ++k) out[k] = corners[QUAD_ORDER[k]];
 }
 
 }  // namespace

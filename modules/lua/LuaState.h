@@ -98,10 +98,11 @@ public:
 
     // Strict reads: the value must have the type (no conversion).
     bool toBoolean(int index) const;
-    float toNumber(int index) const {
-        checkType(index, LUA_TNUMBER);
-        return lua_tonumber(L_, index);
-    }
+    float toNumber(int index) const;
+    // The numbers at up to count positions from first on (positive), into out,
+    // up to the first value that is not a number; returns how many were read.
+    // Never throws: the caller reads on with toNumber where it wants the error.
+    int toLeadingNumbers(int first, int count, float* out) const;
     // The number truncated toward zero (saturated to the int range, NaN gives 0).
     int toInt(int index) const;
     // Valid while the string stays on the stack.

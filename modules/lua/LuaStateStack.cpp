@@ -7,6 +7,9 @@
 
 #include <lauxlib.h>
 
+#include "lobject.h"
+#include "lstate.h"
+
 #include <lang/Format.h>
 #include <lang/Strings.h>
 #include <lua/LuaException.h>
@@ -31,17 +34,57 @@ void LuaState::throwTypeError(int index, int expected, int found) const {
                                     stackTrace(L_)));
 }
 
+namespace {
+
+// The value at a positive index of the running function's stack, read in place
+// (natives read every argument this way, and lua_type plus lua_tonumber walk the
+// index twice); null for other indices and past the top, where the checked reads
+// below take over and report the error.
+const TValue* argumentAt(lua_State* L, int index) {
+    if (index <= 0) return nullptr;
+    const TValue* value = L->base + (index - 1);
+    return value < L->top ? value : nullptr;
+}
+
+}  // namespace
+
+float LuaState::toNumber(int index) const {
+    const TValue* value = argumentAt(L_, index);
+    if (value && ttisnumber(value)) return nvalue(value);
+    checkType(index, LUA_TNUMBER);
+    return lua_tonumber(L_, index);
+}
+
+int LuaState::toLeadingNumbers(int first, int count, float* out) const {
+    const TValue* value = argumentAt(L_, first);
+    if (!value) return 0;
+    int read = 0;
+    while (read < count && value + read < L_->top && ttisnumber(value + read)) {
+        out[read] = nvalue(value + read);
+        ++read;
+    }
+    return read;
+}
+
 bool LuaState::toBoolean(int index) const {
     checkType(index, LUA_TBOOLEAN);
     return lua_toboolean(L_, index) != 0;
 }
 
 int LuaState::toInt(int index) const {
+    const TValue* value = argumentAt(L_, index);
+    if (value && ttisnumber(value)) return detail::truncateToInt(nvalue(value));
     checkType(index, LUA_TNUMBER);
     return detail::truncateToInt(lua_tonumber(L_, index));
 }
 
 const char* LuaState::toString(int index, size_t* length) const {
+    const TValue* value = argumentAt(L_, index);
+    if (value && ttisstring(value)) {
+        const TString* text = rawtsvalue(value);
+        if (length) *length = text->tsv.len;
+        return getstr(text);
+    }
     checkType(index, LUA_TSTRING);
     return lua_tolstring(L_, index, length);
 }

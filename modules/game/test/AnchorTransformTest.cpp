@@ -1,4 +1,7 @@
 // Anchors parsed from names, font range clamping, and the drawing transform product.
+#include <cstring>
+#include <string>
+
 #include <game/Anchor.h>
 #include <game/IFont.h>
 #include <game/Transform.h>
@@ -24,9 +27,13 @@ TEST(Anchor, NamesSetOneHalfAndKeepTheOther) {
         {Anchor(Anchor::VCENTER, Anchor::RIGHT), {"", nullptr}, Anchor(Anchor::VCENTER, Anchor::RIGHT)},
     };
     for (const Case& c : cases) {
-        Anchor a = c.start;
-        for (const char* n : c.names) a.parse(n);
+        Anchor a = c.start, counted = c.start;
+        for (const char* n : c.names) {
+            a.parse(n);
+            counted.parse(n, n ? std::strlen(n) : 0);
+        }
         EXPECT_EQ(a, c.expected) << (c.names[0] ? c.names[0] : "null");
+        EXPECT_EQ(counted, c.expected) << (c.names[0] ? c.names[0] : "null");
     }
 }
 
@@ -34,7 +41,30 @@ TEST(Anchor, UnknownNamesThrowAndKeepWhatWasSet) {
     for (const char* bad : {"top", "Left", "CENTER", "TOP ", "VPIVOTX", "TO", "VPIVO", "B", "HCENTERR"}) {
         Anchor a(Anchor::VPIVOT, Anchor::RIGHT);
         EXPECT_EQ(iotest::errorOf<lang::Exception>([&] { a.parse(bad); }), std::string("Invalid anchor: ") + bad);
+        EXPECT_EQ(iotest::errorOf<lang::Exception>([&] { a.parse(bad, std::strlen(bad)); }),
+                  std::string("Invalid anchor: ") + bad);
         EXPECT_EQ(a, Anchor(Anchor::VPIVOT, Anchor::RIGHT));
+    }
+}
+
+TEST(Anchor, CountedTextWithAZeroByteReadsUpToIt) {
+    struct Case {
+        std::string text;
+        Anchor expected;
+        const char* error;
+    } cases[] = {
+        {std::string("TOP\0X", 5), Anchor(Anchor::TOP, Anchor::RIGHT), nullptr},
+        {std::string("LEFT\0", 5), Anchor(Anchor::VPIVOT, Anchor::LEFT), nullptr},
+        {std::string("\0TOP", 4), Anchor(Anchor::VPIVOT, Anchor::RIGHT), nullptr},
+        {std::string("LEF\0T", 5), Anchor(Anchor::VPIVOT, Anchor::RIGHT), "Invalid anchor: LEF"},
+    };
+    for (const Case& c : cases) {
+        Anchor a(Anchor::VPIVOT, Anchor::RIGHT);
+        if (c.error)
+            EXPECT_EQ(iotest::errorOf<lang::Exception>([&] { a.parse(c.text.data(), c.text.size()); }), c.error);
+        else
+            a.parse(c.text.data(), c.text.size());
+        EXPECT_EQ(a, c.expected) << c.text.c_str();
     }
 }
 

@@ -24,6 +24,10 @@ TEST_F(LuaStackTest, StrictReadsRejectOtherTypes) {
     state->pushNumber(5);     // 1
     state->pushString("5");   // 2
     state->pushBoolean(true);  // 3
+    // A popped value stays in its slot above the top: it is no longer a value.
+    state->pushNumber(4);
+    state->pushString("5");
+    state->pop(2);
     struct Case {
         std::function<void()> read;
         std::string message;
@@ -35,11 +39,16 @@ TEST_F(LuaStackTest, StrictReadsRejectOtherTypes) {
         {[&] { state->toTable(3); }, typeError("TABLE", "3", "BOOLEAN")},
         {[&] { state->toFunction(3); }, typeError("FUNCTION", "3", "BOOLEAN")},
         {[&] { state->checkType(7, LUA_TNIL); }, typeError("NIL", "7", "INVALID")},
+        {[&] { state->toNumber(4); }, typeError("NUMBER", "4", "INVALID")},
+        {[&] { state->toString(4); }, typeError("STRING", "4", "INVALID")},
+        {[&] { state->toInt(-1); }, typeError("NUMBER", "-1", "BOOLEAN")},
+        {[&] { state->toNumber(LUA_REGISTRYINDEX); }, typeError("NUMBER", std::to_string(LUA_REGISTRYINDEX).c_str(), "TABLE")},
         {[&] { state->checkType(1, 12); }, typeError("INVALID", "1", "NUMBER")},
         {[&] { state->rawGet(1); }, typeError("TABLE", "1", "NUMBER")},
         {[&] { state->next(2); }, typeError("TABLE", "2", "STRING")},
         // Position 0, the top of an empty stack (a native called with no arguments).
         {[&] { state->toTable(0); }, typeError("TABLE", "0", "INVALID")},
+        {[&] { state->toNumber(0); }, typeError("NUMBER", "0", "INVALID")},
         {[&] { state->checkType(0, LUA_TFUNCTION); }, typeError("FUNCTION", "0", "INVALID")},
     };
     for (const auto& c : cases) {
@@ -80,6 +89,54 @@ TEST_F(LuaStackTest, ReadsAndPushes) {
     }
     state->pushNumber(1e20f);
     EXPECT_EQ(state->toInt(-1), 2147483647) << "saturated, not undefined";
+}
+
+// A native's reads of its own arguments: positions count from its first
+// argument, not from the bottom of the stack under the call, and end at its last.
+TEST_F(LuaStackTest, ReadsInANativeCountFromItsFirstArgument) {
+    struct Seen {
+        float number = 0.f;
+        std::string text;
+        int integer = 0;
+        std::string pastTop, wrongType;
+    };
+    static Seen seen;
+    seen = Seen();
+    const lua_CFunction native = [](lua_State* L) -> int {
+        LuaState* s = LuaState::fromLuaState(L);
+        seen.number = s->toNumber(1);
+        size_t length = 0;
+        const char* text = s->toString(2, &length);
+        seen.text.assign(text, length);
+        seen.integer = s->toInt(-1);
+        // Popped values stay in their slots above the top, where no read may see them.
+        s->pushNumber(8);
+        s->pop(1);
+        try {
+            s->toNumber(4);
+        } catch (const LuaException& e) {
+            seen.pastTop = e.what();
+        }
+        try {
+            s->toString(3);
+        } catch (const LuaException& e) {
+            seen.wrongType = e.what();
+        }
+        return 0;
+    };
+    LuaStackGuard guard(state.get());
+    state->pushString("below");
+    state->pushNumber(99);
+    lua_pushcfunction(L, native);
+    state->pushNumber(2.5f);
+    state->pushString(StringRef(std::string("a\0b", 3)));
+    state->pushNumber(-7.9f);
+    state->call(3, 0);
+    EXPECT_EQ(seen.number, 2.5f);
+    EXPECT_EQ(seen.text, std::string("a\0b", 3)) << "with its length, past the zero byte";
+    EXPECT_EQ(seen.integer, -7);
+    EXPECT_EQ(seen.pastTop.rfind(typeError("NUMBER", "4", "INVALID"), 0), 0u) << seen.pastTop;
+    EXPECT_EQ(seen.wrongType.rfind(typeError("STRING", "3", "NUMBER"), 0), 0u) << seen.wrongType;
 }
 
 TEST_F(LuaStackTest, NilAndTypeNames) {

@@ -109,9 +109,10 @@ int GameLua::setRenderState(lua::LuaState* state) {
     // Every argument of a complete group is read (and type-checked) before the
     // state changes; a group with a non-finite value leaves the state as it was.
     const int used = n >= 8 ? 8 : n >= 7 ? 7 : n >= 5 ? 5 : n >= 4 ? 4 : 2;
-    float v[8] = {};
+    float v[8];
+    const int numbers = state->toLeadingNumbers(1, used, v);
     for (int i = 0; i < used; ++i) {
-        v[i] = state->toNumber(i + 1);
+        if (i >= numbers) v[i] = state->toNumber(i + 1);
         if (!std::isfinite(v[i])) return 0;
     }
     gr::Context::DrawState& s = context->getDrawState();

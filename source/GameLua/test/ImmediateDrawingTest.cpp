@@ -4,6 +4,7 @@
 #include "DrawingFixture.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <audio/AudioFormat.h>
 #include <game/CompoSpriteSet.h>
@@ -64,6 +65,17 @@ TEST_F(Immediate, SetRenderStateSetsCompleteGroupsOnly) {
     run("setRenderState(1, 0/0, 3, 4)");  // a NaN changes nothing
     EXPECT_EQ(drawState().translation.x, 0.f);
     EXPECT_EQ(drawState().scale.x, 1.f);
+    // The arguments are taken in order: a NaN ends the call before a later value's
+    // type is checked, and the first value that is not a number is the one named.
+    run("setRenderState(0/0, 'two')");
+    run("setRenderState(1, 2, 3, 1/0, true)");
+    EXPECT_EQ(drawState().translation.x, 0.f);
+    for (const char* call : {"setRenderState(1, 2, 'x', 4)", "setRenderState(1, 2, 3, 4, 5, 6, 7, {})"}) {
+        const std::string error = errorOf(call);
+        const char* position = std::strstr(call, "'x'") ? "stack position 3" : "stack position 8";
+        EXPECT_NE(error.find(position), std::string::npos) << call << ": " << error;
+        EXPECT_EQ(drawState().translation.x, 0.f) << call;
+    }
 }
 
 TEST_F(Immediate, DrawTexturedRectHandsOverTheSheetAndOffset) {
