@@ -176,7 +176,7 @@ public:
     };
 
     // The turn of the input about to run: hold it for the whole input.
-    Input next() { return Input(*this); }
+    [[nodiscard]] Input next() { return Input(*this); }
 
     // The input's calls, up to maxCalls made by call(in), compiled in one chunk
     // as the functions c0, c1, ... of the global __fuzz; count says how many.

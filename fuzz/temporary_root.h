@@ -4,8 +4,12 @@
 // truncates and flushes on each rewrite; else under /tmp.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -24,6 +28,15 @@ inline std::string makeBundleAndAppData(const std::string& name, std::initialize
     const char* dir = mkdtemp(&pattern[0]);
     if (!dir) return std::string();
     const std::string root = std::string(dir) + "/";
+    // Gone with the process: a folder under /dev/shm would hold memory until
+    // the machine restarts.
+    static std::vector<std::string>* made = new std::vector<std::string>();
+    if (made->empty())
+        std::atexit([] {
+            std::error_code ignored;
+            for (const std::string& folder : *made) std::filesystem::remove_all(folder, ignored);
+        });
+    made->push_back(dir);
     for (const char* folder : folders) mkdir((root + folder).c_str(), 0777);
     io::setBundlePath(root);
     io::setAppDataPath(root);

@@ -53,7 +53,7 @@ public:
     bool hasAdditiveWidths() override { return true; }
     WidthSum pieceSum(const std::string& text, size_t begin, size_t end) override;
     int lineWidth(int64_t advance, int64_t characters) override;
-    // Made again on each call from the glyphs loaded so far.
+    // Made on first use after the glyphs or the leading change.
     const int64_t* asciiAdvances() override;
     int getLeading() override { return leading_; }
     int getTracking() override { return tracking_; }

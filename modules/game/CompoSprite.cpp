@@ -272,6 +272,7 @@ void CompoSprite::draw(gr::Context* context, Anchor anchor, float x, float y) co
             c[3] = m00 * w + m03, c[4] = m10 * w + m13, c[5] = 0.f;
             c[6] = m01 * h + m03, c[7] = m11 * h + m13, c[8] = 0.f;
             c[9] = m00 * w + m01 * h + m03, c[10] = m10 * w + m11 * h + m13, c[11] = 0.f;
+            if (!detail::allFinite(c, 12)) --made;
         }
         for (size_t k = 0; k < made; ++k)
             quads[k].image->drawQuad(0, quads[k].corners, quads[k].texCoords, static_cast<gr::Shader*>(nullptr),

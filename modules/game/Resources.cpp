@@ -106,16 +106,20 @@ SpriteSheet* Resources::getSpriteSheet(const std::string& key) const {
     return it == spriteSheets_.end() ? nullptr : it->second.ptr();
 }
 
+const Resources::IndexEntry* Resources::lastEntry(const std::string& name) const {
+    auto it = nameIndex_.find(name);
+    return it == nameIndex_.end() || it->second.empty() ? nullptr : &it->second.back();
+}
+
 const Resources::IndexEntry* Resources::lastEntry(const char* text, size_t length) const {
     const uintptr_t address = reinterpret_cast<uintptr_t>(text);
     NameSlot& slot = nameCache_[(address >> 4 ^ address >> 10) % NAME_SLOTS];
     if (slot.text == text && slot.name.size() == length && std::memcmp(slot.name.data(), text, length) == 0)
         return slot.entry;
-    std::string name(text, length);
-    auto it = nameIndex_.find(name);
-    const IndexEntry* entry = it == nameIndex_.end() || it->second.empty() ? nullptr : &it->second.back();
+    // The slot's buffer is reused, so a steady miss allocates nothing.
+    slot.name.assign(text, length);
+    const IndexEntry* entry = lastEntry(slot.name);
     slot.text = text;
-    slot.name = std::move(name);
     slot.entry = entry;
     return entry;
 }

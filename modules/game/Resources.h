@@ -225,7 +225,11 @@ private:
     void perform(const LoadRequest& request);
     // The file at name under the resource folder.
     std::string fullPath(const io::PathName& name) const;
-    const IndexEntry* lastEntry(const std::string& name) const { return lastEntry(name.data(), name.size()); }
+    // The newest entry of name: a plain lookup for names built by the caller,
+    // whose addresses seldom repeat.
+    const IndexEntry* lastEntry(const std::string& name) const;
+    // The same through nameCache_, for names read in place (a script's strings,
+    // literals) whose addresses do repeat.
     const IndexEntry* lastEntry(const char* text, size_t length) const;
     // Empties nameCache_: called before every change of nameIndex_, which moves or
     // frees the entries the slots point at.

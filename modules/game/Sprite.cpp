@@ -114,6 +114,7 @@ void Sprite::drawTransformed(gr::Context*, const Transform& transform, const mat
             points[i * 3 + 2] = p.z;
         }
     }
+    if (!detail::allFinite(points, 12)) return;
     image->drawQuad(0, points, uv_, shader, colors);
 }
 

@@ -1,8 +1,6 @@
 // Batch-break rules, vertex lists and the flush through a shared primitive.
 #include <gr/RenderBatcher.h>
 
-#include <algorithm>
-
 #include <gr/GraphicsException.h>
 #include <gr/Image.h>
 #include <gr/Primitive.h>
@@ -27,11 +25,10 @@ template <class T>
 void appendCorners(std::vector<T>& list, const T* corners, int type) {
     const bool line = type == RenderBatcher::TYPE_LINE;
     const size_t at = list.size(), room = line ? 2 : 6;
-    // Grown geometrically here, then written in place through a pointer: the
-    // element stores go straight into the list, with one size check for all of
-    // them (a copy through a stack array of the six reloads them in wider pieces
-    // than they were stored, which stalls on store forwarding).
-    if (list.capacity() - at < room) list.reserve(std::max(list.capacity() * 2, at + room));
+    // Grown (geometrically) by resize, then written in place through a pointer:
+    // the element stores go straight into the list, with one size check for all
+    // of them (a copy through a stack array of the six reloads them in wider
+    // pieces than they were stored, which stalls on store forwarding).
     list.resize(at + room);
     T* out = list.data() + at;
     if (line) {

@@ -41,9 +41,8 @@ namespace {
 // index twice); null for other indices and past the top, where the checked reads
 // below take over and report the error.
 const TValue* argumentAt(lua_State* L, int index) {
-    if (index <= 0) return nullptr;
-    const TValue* value = L->base + (index - 1);
-    return value < L->top ? value : nullptr;
+    if (index <= 0 || index > L->top - L->base) return nullptr;
+    return L->base + (index - 1);
 }
 
 }  // namespace

@@ -450,6 +450,8 @@ public:
     float skyColor[3] = {0, 0, 0};     // theme sky colour r, g, b
     float groundColor[3] = {0, 0, 0};  // theme ground colour r, g, b
     std::vector<ThemeLayer> backgroundLayers;
+    // drawGameNative's records of one layer, kept so that a frame allocates none.
+    std::vector<GameObject*> drawnRecords;
     std::vector<ThemeLayer> foregroundLayers;
     std::vector<b2Vec2> vertexBuffer;
     std::unique_ptr<b2World> world;

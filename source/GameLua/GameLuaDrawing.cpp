@@ -69,7 +69,7 @@ void GameLua::drawGameNative() {
     // A layer's records are found first, each fetched into the cache as it is
     // found: scattered over the heap, they would otherwise be waited for one
     // after another as each is drawn. Nothing in the drawing adds or removes one.
-    std::vector<GameObject*> found;
+    std::vector<GameObject*>& found = drawnRecords;
     for (const auto& layer : zOrderLayers) {
         if (!cameraValid) break;
         bool maskedAdded = false;

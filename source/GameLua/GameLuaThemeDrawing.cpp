@@ -109,10 +109,6 @@ void drawScreenAnchored(GameLua& game, const ThemeLayer& layer) {
     const float sw = static_cast<float>(sprite->getWidth()), sh = static_cast<float>(sprite->getHeight());
     const math::float2 corners[4] = {math::float2(0, 0), math::float2(sw, 0), math::float2(0, sh),
                                      math::float2(sw, sh)};
-    // A finite scale near the float limit still overflows at the sprite's corners.
-    const auto& m = transform.matrix.m;
-    for (const math::float2& p : corners)
-        if (!finite(m[0][0] * p.x + m[0][1] * p.y + m[0][3], m[1][0] * p.x + m[1][1] * p.y + m[1][3])) return;
     sprite->drawTransformed(context, transform, corners);
 }
 

@@ -21,5 +21,14 @@ inline int32_t clampToInt32(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
+// Whether every one of the count floats is finite: a quad with a corner at
+// infinity or NaN (a finite scale near the float limit overflows there) is not
+// drawn.
+inline bool allFinite(const float* v, int count) {
+    bool finite = true;
+    for (int i = 0; i < count; ++i) finite &= std::isfinite(v[i]);
+    return finite;
+}
+
 }  // namespace detail
 }  // namespace game

@@ -3,6 +3,8 @@
 #include <game/SpriteSheet.h>
 #include <game/Transform.h>
 
+#include <limits>
+
 #include "GameTestSupport.h"
 
 using game::Anchor;
@@ -136,6 +138,25 @@ TEST_F(SpriteTest, TransformedQuadsPassEveryCornerThroughTheMatrix) {
     const float wantZ[4] = {5, 9, 5, 9};
     for (int c = 0; c < 4; ++c) EXPECT_EQ(lastDraw().corners[c * 3 + 2], wantZ[c]) << c;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(lastDraw().uv[i], s->getTexCoords()[i]);
+}
+
+// A finite matrix near the float limit overflows at the corners: such a quad,
+// and one with a NaN corner, is not drawn.
+TEST_F(SpriteTest, TransformedQuadsWithACornerBeyondTheFloatsAreNotDrawn) {
+    lang::Ptr<game::SpriteSheet> sheet = gametest::sheetOfSize(*context_, 64, 64);
+    const Sprite* s = sheet->addSprite("s", 0, 0, 4, 2, 0, 0.f, 0.f);
+    const math::float2 corners[4] = {{0, 0}, {4, 0}, {0, 2}, {4, 2}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const game::Transform cases[] = {game::Transform::make2D(1e38f, 0, 0, 1e38f, 0, 0),
+                                     game::Transform::make2D(1, 0, 0, 1, nan, 0),
+                                     game::Transform::make2D(2e38f, 0, 0, 1, 2e38f, 0)};
+    for (const game::Transform& t : cases) {
+        const size_t before = drawCount();
+        s->drawTransformed(context_.ptr(), t, corners);
+        EXPECT_EQ(drawCount(), before);
+    }
+    s->drawTransformed(context_.ptr(), game::Transform::make2D(1e30f, 0, 0, 1e30f, 0, 0), corners);
+    EXPECT_EQ(lastDraw().kind, DrawCall::QUAD) << "large but finite corners are drawn";
 }
 
 TEST_F(SpriteTest, ReplacedAndOrphanedSpritesDrawNothing) {

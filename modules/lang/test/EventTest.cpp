@@ -451,11 +451,13 @@ TEST(EventProcessor, ManyProcessorsKeepTheirOwnListeners) {
 
     // The first half goes with its listeners still connected; new processors
     // take their places and see nothing until they listen themselves.
+    std::fill(got.begin(), got.end(), 0);
     for (int k = 0; k < PROCESSORS / 2; ++k) {
         processors[k].reset(new EventProcessor("again", nullptr));
         processors[k]->dispatch(NUMBER, 1000);
         links[k] = processors[k]->doListen(NUMBER, [&got, k](int v) { got[k] -= v; });
     }
+    for (int k = 0; k < PROCESSORS; ++k) EXPECT_EQ(0, got[k]) << k;
     std::fill(got.begin(), got.end(), 0);
     for (int k = 0; k < PROCESSORS; ++k) processors[k]->dispatch(NUMBER, k + 1);
     for (int k = 0; k < PROCESSORS; ++k) EXPECT_EQ(k < PROCESSORS / 2 ? -(k + 1) : k + 1, got[k]) << k;

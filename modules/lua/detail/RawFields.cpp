@@ -20,17 +20,23 @@ RawFields::RawFields(lua_State* L, int first, int count) : L_(L) {
     for (int i = 0; i < count; ++i) {
         const TValue* key = L->base + (first + i - 1);
         if (key >= L->top || !ttisstring(key)) throw LuaException("Raw field keys must be strings on the stack");
-        keys_[count_++] = rawtsvalue(key);
+        keys_[i] = rawtsvalue(key);
     }
 }
 
+// A new key may be a metamethod's name: the table's cache of absent metamethods
+// is cleared, as a raw set does.
 void RawFields::setNumber(const void* table, int key, lua_Number value) const {
-    TValue* slot = luaH_setstr(L_, tableOf(table), static_cast<TString*>(keys_[key]));
+    Table* t = tableOf(table);
+    TValue* slot = luaH_setstr(L_, t, static_cast<TString*>(keys_[key]));
+    t->flags = 0;
     setnvalue(slot, value);
 }
 
 void RawFields::setBoolean(const void* table, int key, bool value) const {
-    TValue* slot = luaH_setstr(L_, tableOf(table), static_cast<TString*>(keys_[key]));
+    Table* t = tableOf(table);
+    TValue* slot = luaH_setstr(L_, t, static_cast<TString*>(keys_[key]));
+    t->flags = 0;
     setbvalue(slot, value ? 1 : 0);
 }
 

@@ -28,7 +28,6 @@ public:
 private:
     lua_State* const L_;
     void* keys_[MAX_KEYS];  // the keys' string objects
-    int count_ = 0;
 };
 
 }  // namespace detail

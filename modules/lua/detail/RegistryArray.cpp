@@ -17,14 +17,8 @@ void pushRegistryArray(lua_State* L, const int* refs, int n) {
     // Copying into a table skips the collector's write barrier only while the
     // table is white: a white table cannot point black-to-white. A new table is
     // white, and nothing here allocates, so no collection step runs before the
-    // copies are done. Should it ever be otherwise, the API with its barrier.
-    if (!iswhite(obj2gco(t))) {
-        for (int i = 0; i < n; ++i) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, refs[i]);
-            lua_rawseti(L, -2, i + 1);
-        }
-        return;
-    }
+    // copies are done.
+    lua_assert(iswhite(obj2gco(t)));
     Table* registryTable = hvalue(registry(L));
     const unsigned inArray = static_cast<unsigned>(registryTable->sizearray);
     for (int i = 0; i < n; ++i) {

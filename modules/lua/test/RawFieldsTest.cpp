@@ -47,6 +47,24 @@ TEST_F(RawFieldsTest, WritesAndReadsAsTheRawAccessesDo) {
     EXPECT_EQ(eval("rawget(t, 'other')"), "text");
 }
 
+// A metatable remembers which metamethods it lacks; a metamethod's name written
+// into it is seen at the next use, as after rawset.
+TEST_F(RawFieldsTest, AMetamethodWrittenIntoAMetatableTakesEffect) {
+    // Three keys leave mt a free node, so the new key goes in without a rehash
+    // (a rehash clears the marks by itself).
+    run("mt = {a = 1, b = 2, c = 3}\n"
+        "obj = setmetatable({}, mt)\n"
+        "before = obj.missing");  // the miss marks mt as without __index
+    const int first = pushKeys({"__index"});
+    pushGlobal("mt");
+    const detail::RawFields fields(L, first, 1);
+    fields.setBoolean(detail::TablePrefetch::handle(L, -1), 0, true);
+    lua_pop(L, 2);
+    run("ok, err = pcall(function() return obj.missing end)");
+    EXPECT_EQ(eval("tostring(ok)"), "false");
+    EXPECT_THAT(eval("err"), ::testing::HasSubstr("attempt to index"));
+}
+
 TEST_F(RawFieldsTest, KeysAddedWhileTheTableGrowsSurviveCollections) {
     // Each new key may rehash the table; the keys live only on the stack and
     // in the table while the collector runs.
