@@ -22,13 +22,11 @@ struct Api {
     bool open = false;
     std::string reason;  // why the library is not open
     const EVP_MD* (*md5)();
-    const EVP_MD* (*sha256)();
     EVP_MD_CTX* (*newContext)();
     void (*freeContext)(EVP_MD_CTX*);
     int (*digestInit)(EVP_MD_CTX*, const EVP_MD*, ENGINE*);
     int (*digestUpdate)(EVP_MD_CTX*, const void*, size_t);
     int (*digestFinal)(EVP_MD_CTX*, unsigned char*, unsigned int*);
-    int (*digest)(const void*, size_t, unsigned char*, unsigned int*, const EVP_MD*, ENGINE*);
 };
 
 using lang::bindSymbol;
@@ -41,11 +39,11 @@ Api loadApi() {
         api.reason = why ? why : "not found";
         return api;
     }
-    api.open = bindSymbol(library, "EVP_md5", api.md5) && bindSymbol(library, "EVP_sha256", api.sha256) &&
+    api.open = bindSymbol(library, "EVP_md5", api.md5) &&
                bindSymbol(library, "EVP_MD_CTX_new", api.newContext) && bindSymbol(library, "EVP_MD_CTX_free", api.freeContext) &&
                bindSymbol(library, "EVP_DigestInit_ex", api.digestInit) &&
                bindSymbol(library, "EVP_DigestUpdate", api.digestUpdate) &&
-               bindSymbol(library, "EVP_DigestFinal_ex", api.digestFinal) && bindSymbol(library, "EVP_Digest", api.digest);
+               bindSymbol(library, "EVP_DigestFinal_ex", api.digestFinal);
     if (!api.open) api.reason = "a digest function is missing";
     return api;
 }
@@ -69,7 +67,6 @@ const Api& api() {
 }  // namespace
 
 const EVP_MD* md5() { return api().md5(); }
-const EVP_MD* sha256() { return api().sha256(); }
 
 EVP_MD_CTX* newContext() { return api().newContext(); }
 
@@ -86,11 +83,6 @@ int digestUpdate(EVP_MD_CTX* ctx, const void* data, size_t size) {
 int digestFinal(EVP_MD_CTX* ctx, unsigned char* digest, unsigned int* size) {
     if (size) *size = 0;
     return ctx ? api().digestFinal(ctx, digest, size) : 0;
-}
-
-int digest(const void* data, size_t count, unsigned char* digest, unsigned int* size, const EVP_MD* type) {
-    if (size) *size = 0;
-    return type ? api().digest(data, count, digest, size, type, nullptr) : 0;
 }
 
 }  // namespace libcrypto

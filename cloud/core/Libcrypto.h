@@ -1,4 +1,4 @@
-// OpenSSL's message digests (MD5, SHA-256) as the cloud client uses them: libcrypto
+// OpenSSL's MD5 digest as the cloud client uses it: libcrypto
 // is opened at the first call, so a program that never checks a download or
 // journals a purchase never maps it. Thread-safe; the library stays loaded.
 #pragma once
@@ -14,7 +14,6 @@ namespace libcrypto {
 // loader's reason, when libcrypto cannot be opened: a digest never silently
 // comes out empty.
 const EVP_MD* md5();
-const EVP_MD* sha256();
 
 // The EVP calls of the same names.
 EVP_MD_CTX* newContext();
@@ -22,8 +21,6 @@ void freeContext(EVP_MD_CTX* ctx);
 int digestInit(EVP_MD_CTX* ctx, const EVP_MD* type);
 int digestUpdate(EVP_MD_CTX* ctx, const void* data, size_t size);
 int digestFinal(EVP_MD_CTX* ctx, unsigned char* digest, unsigned int* size);
-// One-shot digest of data; size receives the digest's length (0 on failure).
-int digest(const void* data, size_t count, unsigned char* digest, unsigned int* size, const EVP_MD* type);
 
 }  // namespace libcrypto
 }  // namespace qvs

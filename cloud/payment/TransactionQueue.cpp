@@ -1,12 +1,12 @@
 #include <payment/TransactionQueue.h>
 
-#include <core/Libcrypto.h>
 #include <lang/Clock.h>
-#include <lang/Exception.h>
 #include <lang/EventProcessor.h>
 #include <statefile/StateFile.h>
 #include <util/RandomUuid.h>
 
+
+#include <Sha256.h>
 
 #include <algorithm>
 
@@ -55,14 +55,14 @@ TransactionQueue::TransactionQueue() : alive_(std::make_shared<bool>(true)) {
 TransactionQueue::~TransactionQueue() { store().removeObserver(this); }
 
 std::string TransactionQueue::sha256Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!libcrypto::digest(text.data(), text.size(), digest, &length, libcrypto::sha256()) || length == 0) {
-        throw lang::Exception("SHA-256 digest failed");
-    }
+    CSha256 context;
+    Sha256_Init(&context);
+    Sha256_Update(&context, reinterpret_cast<const Byte*>(text.data()), text.size());
+    Byte digest[SHA256_DIGEST_SIZE];
+    Sha256_Final(&context, digest);
     static const char* const HEX = "0123456789abcdef";
     std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
+    for (unsigned int i = 0; i < SHA256_DIGEST_SIZE; ++i) {
         out += HEX[digest[i] >> 4];
         out += HEX[digest[i] & 15];
     }
