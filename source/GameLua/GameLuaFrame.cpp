@@ -283,6 +283,8 @@ void GameLua::objectPass(float scaledDt) {
     // frame ago. A first walk asks for the tables' headers together; the
     // second asks for the slots of the fields always written a few objects
     // ahead of the one it writes, and for their chains' next slots nearer.
+    // Each record keeps where those fields were in its table last frame: the
+    // writes go there directly when the slot still holds the field.
     const lua::detail::TablePrefetch prefetch(L, firstKey, ALWAYS_WRITTEN);
     std::vector<const void*>& tables = passTables;
     tables.assign(visit.size(), nullptr);
@@ -295,7 +297,9 @@ void GameLua::objectPass(float scaledDt) {
         lua::detail::TablePrefetch::header(tables[i]);
     }
     constexpr size_t AHEAD = 6, NEAR = 2;
-    for (size_t i = 0; i < AHEAD && i < tables.size(); ++i) prefetch.slots(tables[i]);
+    static_assert(ALWAYS_WRITTEN == sizeof(GameObject::passSlots) / sizeof(GameObject::passSlots[0]),
+                  "a slot hint for each field always written");
+    for (size_t i = 0; i < AHEAD && i < tables.size(); ++i) prefetch.slots(tables[i], visit[i]->passSlots);
 
     int n = 0;
     for (size_t at = 0; at < visit.size(); ++at) {
@@ -304,8 +308,8 @@ void GameLua::objectPass(float scaledDt) {
         // Every table of the walk is alive: its record's reference holds it
         // until the record is freed, which the pass delays to its end, and a
         // record's table is set once, when the record is made.
-        if (at + AHEAD < tables.size()) prefetch.slots(tables[at + AHEAD]);
-        if (at + NEAR < tables.size()) prefetch.chains(tables[at + NEAR]);
+        if (at + AHEAD < tables.size()) prefetch.slots(tables[at + AHEAD], visit[at + AHEAD]->passSlots);
+        if (at + NEAR < tables.size()) prefetch.chains(tables[at + NEAR], visit[at + NEAR]->passSlots);
         if (o->dropped || !o->body) continue;
         const std::string& name = o->name;
         b2Body& body = *o->body;
@@ -314,8 +318,8 @@ void GameLua::objectPass(float scaledDt) {
         float speed2 = 0;
         b2Vec2 velocity(0, 0);  // of an awake body; its direction goes to the animation callback
         if ((o->wasAwake || body.IsAwake()) && body.GetMass() > 0) {
-            keys.setNumber(t, X, o->renderX);
-            keys.setNumber(t, Y, o->renderY);
+            keys.setNumber(t, X, o->renderX, o->passSlots[X]);
+            keys.setNumber(t, Y, o->renderY, o->passSlots[Y]);
             // Only a shot projectile (material 10) counts as moving by its flag.
             const bool shot = o->materialId == 10 && keys.isTrue(t, SHOT);
             if (o->renderY > 20 || (o->materialId != 10 && o->renderX < levelLimits[0]) ||
@@ -379,8 +383,8 @@ void GameLua::objectPass(float scaledDt) {
             o->passSin = rotation.s;
             o->passCos = rotation.c;
         }
-        keys.setNumber(t, ANGLE, o->passAngle);
-        keys.setBoolean(t, SLEEPING, !body.IsAwake());
+        keys.setNumber(t, ANGLE, o->passAngle, o->passSlots[ANGLE]);
+        keys.setBoolean(t, SLEEPING, !body.IsAwake(), o->passSlots[SLEEPING]);
         if (o->shakeActive) {
             o->shakeTime += scaledDt;
             const float amplitude = std::min(o->shakeStrength * (1 - o->shakeTime) * o->shakeFactor, 4.0f);

@@ -10,6 +10,7 @@
 #include <gr/Image.h>
 #include <lang/Ptr.h>
 #include <lua/LuaTable.h>
+#include <lua/detail/RawFields.h>
 
 class b2Body;
 
@@ -68,6 +69,10 @@ struct GameObject {
     // The object pass's angle of the body's rotation (sine, cosine): a body at
     // rest between steps keeps its rotation, and the pass reuses the angle.
     float passSin = 0, passCos = 0, passAngle = 0;
+    // Where the pass found x, y, angle and sleeping in the table last time
+    // (checked before each use).
+    lua::detail::RawFields::SlotHint passSlots[4] = {lua::detail::RawFields::NO_HINT, lua::detail::RawFields::NO_HINT,
+                                                     lua::detail::RawFields::NO_HINT, lua::detail::RawFields::NO_HINT};
 
     // Behaviour set when the object is made.
     bool controllable = false;

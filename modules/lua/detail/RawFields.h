@@ -3,7 +3,12 @@
 // the stack once, and each access goes to the table's hash part directly,
 // without pushing the table, the key or the value. Numbers and booleans only,
 // which need no collector barrier; a missing key is added as lua_rawset would.
+// A walk that comes back to the same tables every frame keeps a slot hint per
+// table and key: the node where the key was found last time, checked against
+// the table before it is used.
 #pragma once
+
+#include <cstdint>
 
 #include <lua.h>
 
@@ -25,7 +30,19 @@ public:
     // t[key] is a boolean and true.
     bool isTrue(const void* table, int key) const;
 
+    // Where a key was in a table: any value is safe to pass. It is used only
+    // when the table's hash part has that node and the node holds the key
+    // (so a rehash, a moved key or a removed and collected one is noticed),
+    // and it is set to where the key is after the write.
+    using SlotHint = uint32_t;
+    static constexpr SlotHint NO_HINT = UINT32_MAX;
+    void setNumber(const void* table, int key, lua_Number value, SlotHint& hint) const;
+    void setBoolean(const void* table, int key, bool value, SlotHint& hint) const;
+
 private:
+    // The value slot of key in table, added if missing; updates hint.
+    void* slotOf(void* table, int key, SlotHint& hint) const;
+
     lua_State* const L_;
     void* keys_[MAX_KEYS];  // the keys' string objects
 };

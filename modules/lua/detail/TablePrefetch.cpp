@@ -24,12 +24,29 @@ void TablePrefetch::slots(const void* table) const {
     for (int i = 0; i < count_; ++i) __builtin_prefetch(node + (hashes_[i] & mask));
 }
 
-void TablePrefetch::chains(const void* table) const {
+void TablePrefetch::slots(const void* table, const RawFields::SlotHint* hints) const {
     if (!table) return;
     const Table* t = static_cast<const Table*>(table);
     const Node* node = t->node;
-    const unsigned mask = static_cast<unsigned>(sizenode(t)) - 1;
+    const unsigned size = static_cast<unsigned>(sizenode(t));
     for (int i = 0; i < count_; ++i) {
+        // Where the key's search starts too: lookups by others walk from there.
+        const unsigned start = hashes_[i] & (size - 1);
+        __builtin_prefetch(node + start);
+        if (hints[i] < size && hints[i] != start) __builtin_prefetch(node + hints[i]);
+    }
+}
+
+void TablePrefetch::chains(const void* table) const { chains(table, nullptr); }
+
+void TablePrefetch::chains(const void* table, const RawFields::SlotHint* hints) const {
+    if (!table) return;
+    const Table* t = static_cast<const Table*>(table);
+    const Node* node = t->node;
+    const unsigned size = static_cast<unsigned>(sizenode(t));
+    const unsigned mask = size - 1;
+    for (int i = 0; i < count_; ++i) {
+        if (hints && hints[i] < size) continue;
         const Node* first = node + (hashes_[i] & mask);
         const TValue* k = key2tval(first);
         const bool here = ttisstring(k) && static_cast<const void*>(rawtsvalue(k)) == keys_[i];

@@ -1,6 +1,7 @@
 // Writes and reads of string keys straight into tables' hash parts: the same
 // results as lua_rawset and lua_rawget, keys added to a table that grows and
-// is collected afterwards, and cache hints that leave everything as it was.
+// is collected afterwards, cache hints that leave everything as it was, and
+// slot hints that stay right whatever the table went through since.
 #include "LuaTestSupport.h"
 
 #include <lua/detail/RawFields.h>
@@ -86,6 +87,80 @@ TEST_F(RawFieldsTest, KeysAddedWhileTheTableGrowsSurviveCollections) {
         " assert(k == 'k' .. v) end");
     EXPECT_EQ(eval("count"), "12");
     EXPECT_EQ(eval("sum"), "66");
+}
+
+// A hint kept from an earlier write while a script changed the table: each
+// write must land on its own key and leave every other key as it was. The
+// script's changes rehash the table, move the key, remove it (and let the
+// collector turn it into a dead key) or put other keys where it was.
+TEST_F(RawFieldsTest, SlotHintsFollowEveryChangeOfTheTable) {
+    struct Case {
+        const char* change;
+    };
+    const Case cases[] = {
+        {""},
+        {"for i = 1, 200 do t['f' .. i] = i end"},
+        {"t.x = nil collectgarbage()"},
+        {"t.x = nil collectgarbage() for i = 1, 3 do t['g' .. i] = -i end"},
+        {"t.x, t.y = nil, nil collectgarbage() for i = 1, 40 do t['h' .. i] = i end"
+         " for i = 1, 40 do t['h' .. i] = nil end collectgarbage() t.z = 'kept'"},
+        {"for k in pairs(t) do t[k] = nil end collectgarbage() for i = 1, 9 do t['k' .. i] = i end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        run("t = {x = 0, y = 0, a = 'a', b = 'b'}");
+        const int first = pushKeys({"x", "y"});
+        pushGlobal("t");
+        const void* t = detail::TablePrefetch::handle(L, -1);
+        const detail::RawFields fields(L, first, 2);
+        detail::RawFields::SlotHint hints[2] = {detail::RawFields::NO_HINT, detail::RawFields::NO_HINT};
+        fields.setNumber(t, 0, 1, hints[0]);
+        fields.setBoolean(t, 1, true, hints[1]);
+        EXPECT_NE(hints[0], detail::RawFields::NO_HINT) << "the key's node is remembered";
+        EXPECT_NE(hints[0], hints[1]);
+        run(c.change);
+        run("before = {} for k, v in pairs(t) do if k ~= 'x' and k ~= 'y' then before[k] = v end end");
+        fields.setNumber(t, 0, 2.5f, hints[0]);
+        fields.setBoolean(t, 1, false, hints[1]);
+        fields.setNumber(t, 0, 3.5f, hints[0]);  // through the hint the write before left
+        lua_pop(L, 3);
+        EXPECT_EQ(eval("rawget(t, 'x')"), "3.5");
+        EXPECT_EQ(eval("rawget(t, 'y')"), "false");
+        run("seen, changed, missing = 0, 0, 0\n"
+            "for k, v in pairs(t) do\n"
+            "  if k == 'x' or k == 'y' then seen = seen + 1 elseif before[k] ~= v then changed = changed + 1 end\n"
+            "end\n"
+            "for k, v in pairs(before) do if t[k] ~= v then missing = missing + 1 end end");
+        EXPECT_EQ(eval("seen"), "2") << "each key once";
+        EXPECT_EQ(eval("changed"), "0") << "no other key written";
+        EXPECT_EQ(eval("missing"), "0") << "no other key lost";
+    }
+}
+
+// Any value may come in as a hint: one outside the hash part, one at a node
+// of another key, one on a table without a hash part.
+TEST_F(RawFieldsTest, AnyHintIsSafe) {
+    const detail::RawFields::SlotHint given[] = {0, 1, 3, 4, 1000, detail::RawFields::NO_HINT - 1,
+                                                 detail::RawFields::NO_HINT};
+    for (const detail::RawFields::SlotHint hint : given) {
+        SCOPED_TRACE(hint);
+        for (const char* made : {"t = {}", "t = {a = 1, b = 2, c = 3, d = 4}", "t = {1, 2, 3}"}) {
+            SCOPED_TRACE(made);
+            run(made);
+            run("before, keys = {}, 0 for k, v in pairs(t) do before[k] = v keys = keys + 1 end");
+            const int first = pushKeys({"x"});
+            pushGlobal("t");
+            const detail::RawFields fields(L, first, 1);
+            detail::RawFields::SlotHint h = hint;
+            fields.setNumber(detail::TablePrefetch::handle(L, -1), 0, 7, h);
+            lua_pop(L, 2);
+            EXPECT_EQ(eval("rawget(t, 'x')"), "7");
+            run("changed = 0 for k, v in pairs(before) do if t[k] ~= v then changed = changed + 1 end end"
+                " count = 0 for k in pairs(t) do count = count + 1 end");
+            EXPECT_EQ(eval("changed"), "0");
+            EXPECT_EQ(eval("count - keys"), "1") << "x added, nothing else";
+        }
+    }
 }
 
 }  // namespace

@@ -292,6 +292,48 @@ TEST_F(Frame, ThePassAngleFollowsEveryChangeOfRotation) {
     }
 }
 
+// The pass remembers where it found its fields in each table; between frames
+// the script may grow the table until it rehashes, remove the fields (and let
+// the collector clear them), or fill their places with its own keys. Each
+// frame's fields must land on their own keys and leave the script's alone.
+TEST_F(Frame, ThePassFieldsFollowTheScriptsChangesToTheTable) {
+    const char* const changes[] = {
+        "",
+        "for i = 1, 300 do t['f' .. i] = i end",
+        "t.x, t.angle = nil, nil collectgarbage()",
+        "t.x, t.y, t.angle, t.sleeping = nil, nil, nil, nil collectgarbage() for i = 1, 6 do t['g' .. i] = -i end",
+        "for k in pairs(t) do t[k] = nil end collectgarbage() for i = 1, 20 do t['h' .. i] = i end",
+    };
+    // The game's table has no standard library of its own.
+    const std::string lib = "local pairs, ipairs, rawget, collectgarbage = _G.pairs, _G.ipairs, _G.rawget,"
+                            " _G.collectgarbage ";
+    GameObject& o = addObject("box", 1, 2);
+    game->world->SetGravity(b2Vec2(0, 0));
+    o.body->SetLinearVelocity(b2Vec2(1, 0));
+    game->update(0.001f);
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        run(lib + "t = objects.world.box " + change);
+        run(lib + "mine = {} for k, v in pairs(t) do mine[k] = v end"
+            " for _, k in ipairs({'x', 'y', 'angle', 'sleeping'}) do mine[k] = nil end");
+        o.body->SetAwake(true);
+        game->physicsTimeAccumulator = 0;
+        game->update(0.001f);
+        EXPECT_EQ(o.table.get<float>("x"), o.renderX);
+        EXPECT_EQ(o.table.get<float>("y"), o.renderY);
+        EXPECT_EQ(o.table.get<float>("angle"), gamelua::box2dport::transformAngle(*o.body));
+        EXPECT_FALSE(o.table.get<bool>("sleeping"));
+        run(lib + "pass, changed = 0, 0\n"
+            "for k, v in pairs(t) do\n"
+            "  if k == 'x' or k == 'y' or k == 'angle' or k == 'sleeping' then pass = pass + 1\n"
+            "  elseif mine[k] ~= v then changed = changed + 1 end\n"
+            "end\n"
+            "for k, v in pairs(mine) do if rawget(t, k) ~= v then changed = changed + 1 end end");
+        EXPECT_EQ(game->get<float>("pass"), 4) << "each field once";
+        EXPECT_EQ(game->get<float>("changed"), 0) << "the script's keys as it left them";
+    }
+}
+
 TEST_F(Frame, DestroyTimersFillDeadBlocks) {
     GameObject& o = addObject("doomed", 0, 0);
     o.destroyTimerActive = true;
