@@ -45,6 +45,12 @@ size_t ObjectRegistry::predictedSlot(const char* name, size_t length) const {
     return slots_.size();
 }
 
+namespace {
+
+constexpr size_t NAME_HEADER_BYTES = 24;
+
+}  // namespace
+
 GameObject* ObjectRegistry::lookupInRun(const char* name, size_t length) const {
     // The slot the run went to next last time, checked by name, before the
     // name is hashed and probed for.
@@ -57,6 +63,7 @@ GameObject* ObjectRegistry::lookupInRun(const char* name, size_t length) const {
         previous.nextSlot = i;
         previous.nextObject = hit.object;
         previous.nextBody = hit.object->body;
+        previous.nextName = name;
     }
     lastHit_ = i;
     if (hit.nextObject) {
@@ -66,6 +73,10 @@ GameObject* ObjectRegistry::lookupInRun(const char* name, size_t length) const {
             __builtin_prefetch(hit.nextBody);
             __builtin_prefetch(static_cast<const char*>(hit.nextBody) + 64);
         }
+        // The text and the bytes before it, where a Lua string keeps its length.
+        const uintptr_t text = reinterpret_cast<uintptr_t>(hit.nextName);
+        __builtin_prefetch(hit.nextName);
+        __builtin_prefetch(reinterpret_cast<const void*>(text - NAME_HEADER_BYTES));
     }
     return hit.object;
 }

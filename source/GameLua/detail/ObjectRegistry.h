@@ -32,7 +32,7 @@ public:
     // The same for a lookup in a run that repeats from frame to frame (a
     // script asking for its objects in its own order): each hit remembers the
     // hit that followed it last time and asks the cache for that one's slot,
-    // record and body, so that the next lookup of the run finds them loaded
+    // record and body and for the text it was asked with, so that the next lookup of the run finds them loaded
     // and, when the name is that one's, needs no hashing or probing.
     GameObject* lookupInRun(const char* name, size_t length) const;
     GameObject* lookup(const std::string& name) const { return lookup(name.data(), name.size()); }
@@ -61,6 +61,9 @@ private:
         size_t nextSlot = 0;
         const void* nextObject = nullptr;
         const void* nextBody = nullptr;
+        // The text that hit came with: a script passing its own strings
+        // passes the same string objects again.
+        const char* nextName = nullptr;
     };
 
     static uint64_t hashOf(const char* name, size_t length);
