@@ -23,7 +23,10 @@ public:
         PRIM_LINESTRIP = 2,
         PRIM_TRI = 3,
         PRIM_TRISTRIP = 4,
-        PRIM_TRIFAN = 5
+        PRIM_TRIFAN = 5,
+        // Quads of four vertices each (top left, top right, bottom left, bottom
+        // right), drawn as the triangles (c0, c1, c2) and (c2, c1, c3).
+        PRIM_QUAD = 6
     };
 
     Primitive() : ContextObject(OBJECT_PRIMITIVE) {}

@@ -5,14 +5,12 @@
 #include <gr/Image.h>
 #include <gr/Primitive.h>
 #include <gr/Shader.h>
+#include <gr/VertexData.h>
 #include <gr/VertexFormat.h>
 
 namespace gr {
 
 namespace {
-
-// The two triangles (c0, c1, c2) and (c2, c1, c3) of a quad.
-constexpr int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
 
 // The technique of a material that gives the same pixels as "Default" at alpha
 // factor 1 and colour saturation 1, with less work per fragment.
@@ -22,21 +20,13 @@ constexpr const char* PLAIN_TECHNIQUE = "Plain";
 constexpr const char* UNTINTED_TECHNIQUE = "PlainUntinted";
 
 template <class T>
-void appendCorners(std::vector<T>& list, const T* corners, int type) {
-    const bool line = type == RenderBatcher::TYPE_LINE;
-    const size_t at = list.size(), room = line ? 2 : 6;
+void appendCorners(std::vector<T>& list, const T* corners, size_t n) {
+    const size_t at = list.size();
     // Grown (geometrically) by resize, then written in place through a pointer:
-    // the element stores go straight into the list, with one size check for all
-    // of them (a copy through a stack array of the six reloads them in wider
-    // pieces than they were stored, which stalls on store forwarding).
-    list.resize(at + room);
+    // the element stores go straight into the list, with one size check for all.
+    list.resize(at + n);
     T* out = list.data() + at;
-    if (line) {
-        out[0] = corners[0];
-        out[1] = corners[1];
-        return;
-    }
-    for (int k = 0; k < 6; ++k) out[k] = corners[QUAD_ORDER[k]];
+    for (size_t k = 0; k < n; ++k) out[k] = corners[k];
 }
 
 }  // namespace
@@ -55,7 +45,8 @@ void RenderBatcher::add(int type, Shader* material, const math::float3* corners,
         const bool joins = image == image_.ptr() && material == material_.ptr() && type == type_ &&
                            state.scissorRect == state_.scissorRect &&
                            state.alphaFactor == state_.alphaFactor &&
-                           (colours != nullptr) == !colours_.empty();
+                           (colours != nullptr) == !colours_.empty() &&
+                           (texCoords != nullptr) == !texCoords_.empty();
         if (!joins) flush();
     }
     if (positions_.empty()) {
@@ -69,9 +60,14 @@ void RenderBatcher::add(int type, Shader* material, const math::float3* corners,
 
 void RenderBatcher::append(const math::float3* corners, const math::float2* texCoords,
                            const math::float4* colours) {
-    appendCorners(positions_, corners, type_);
-    if (texCoords) appendCorners(texCoords_, texCoords, type_);
-    if (colours) appendCorners(colours_, colours, type_);
+    const size_t n = type_ == TYPE_LINE ? 2 : 4;
+    appendCorners(positions_, corners, n);
+    if (texCoords) appendCorners(texCoords_, texCoords, n);
+    if (colours) {
+        const size_t at = colours_.size();
+        colours_.resize(at + 4 * n);
+        convertVertexData(colours_.data() + at, 4, DF_BYTE4, colours, sizeof(math::float4), DF_FLOAT4, n);
+    }
 }
 
 void RenderBatcher::flush() {
@@ -101,18 +97,18 @@ void RenderBatcher::draw() {
     format.setPositionFormat(DF_FLOAT3);
     if (!texCoords_.empty()) format.addTextureCoordinateFormat(DF_FLOAT2);
     if (!colours_.empty())
-        format.setDiffuseFormat(context_->getPlatformType() == 4 ? DF_FLOAT4 : DF_BYTE4);
+        format.setDiffuseFormat(DF_BYTE4);
 
     const size_t count = positions_.size();
     Primitive* primitive = context_->getSharedPrimitive(
-        type_ == TYPE_LINE ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, format, count, 0);
+        type_ == TYPE_LINE ? Primitive::PRIM_LINE : Primitive::PRIM_QUAD, format, count, 0);
     {
         ContextObject::ScopedLock lock(primitive, ContextObject::LOCK_WRITE);
         primitive->setVertexData(DT_POSITION, 0, positions_.data(), DF_FLOAT3, count);
         if (!texCoords_.empty())
             primitive->setVertexData(DT_TEX0, 0, texCoords_.data(), DF_FLOAT2, texCoords_.size());
         if (!colours_.empty())
-            primitive->setVertexData(DT_DIFFUSE, 0, colours_.data(), DF_FLOAT4, colours_.size());
+            primitive->setVertexData(DT_DIFFUSE, 0, colours_.data(), DF_BYTE4, count);
         primitive->setFirstVertex(0);
         primitive->setVertexEnd(count);
     }

@@ -1,9 +1,12 @@
 // Sprite batching of a rendering context: consecutive quads (and lines) that share
-// an image, a material, a quad type, the scissor rectangle and the alpha factor
-// are collected in device coordinates and drawn through one shared primitive per
-// material pass. Owned by its context; rendering thread only.
+// an image, a material, a quad type, the scissor rectangle, the alpha factor and
+// whether they have texture coordinates and colours are collected in device
+// coordinates and drawn through one shared primitive per material pass: quads as
+// an indexed quad list (four vertices each), lines as a two-point line list.
+// Owned by its context; rendering thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <gr/Context.h>
@@ -52,12 +55,15 @@ public:
     Image* getImage() const { return image_.ptr(); }
     Shader* getMaterial() const { return material_.ptr(); }
     int getType() const { return type_; }
-    // The pending vertices (six per quad, two per line); texture coordinates and
-    // colours are empty when the batch has none.
+    // The pending vertices (four per quad in the corner order of add, two per
+    // line); texture coordinates and colours are empty when the batch has none.
+    // Colours are four bytes per vertex (red, green, blue, alpha), each the low
+    // byte of the channel's value truncated toward zero (0 for NaN and values of
+    // 2^63 or more).
     size_t getVertexCount() const { return positions_.size(); }
     const std::vector<math::float3>& getPositions() const { return positions_; }
     const std::vector<math::float2>& getTexCoords() const { return texCoords_; }
-    const std::vector<math::float4>& getColours() const { return colours_; }
+    const std::vector<uint8_t>& getColours() const { return colours_; }
     const Context::DrawState& getDrawState() const { return state_; }
 
 private:
@@ -72,7 +78,7 @@ private:
     // Emptied, never freed, between batches so that steady drawing allocates nothing.
     std::vector<math::float3> positions_;
     std::vector<math::float2> texCoords_;
-    std::vector<math::float4> colours_;
+    std::vector<uint8_t> colours_;
     bool ready_ = true;
 };
 

@@ -108,7 +108,10 @@ public:
     lang::Ptr<Image> captureScreen(const lang::Ptr<Image>& target) override;
     void invertFrontFace() override;
     void flush() override;
-    void releaseResources() override { releaseTrackedTextures(); }
+    void releaseResources() override {
+        releaseTrackedTextures();
+        releaseQuadIndices();
+    }
     void restoreResources() override { restoreTrackedTextures(); }
     void saveState(const std::string& name) override;
     // Both replace the record without GL calls; pending quads are drawn first,

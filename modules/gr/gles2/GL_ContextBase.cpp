@@ -1,18 +1,41 @@
-// Texture tracking of the OpenGL ES 2 context.
+// Texture tracking and the quad index buffer of the OpenGL ES 2 context.
 #include <gr/gles2/GL_ContextBase.h>
 
 #include <algorithm>
 
 #include <gr/gles2/GL_Functions.h>
+#include <gr/gles2/GL_Primitive.h>
 #include <gr/gles2/GL_State.h>
 #include <gr/gles2/GL_Texture.h>
+#include <gr/gles2/detail/QuadIndices.h>
 
 namespace gr {
 namespace gles2 {
 
 GL_ContextBase::GL_ContextBase() : link_(new detail::ContextLink(this)) {}
 
-GL_ContextBase::~GL_ContextBase() { detachObjects(); }
+GL_ContextBase::~GL_ContextBase() {
+    detachObjects();
+    releaseQuadIndices();
+}
+
+uint32_t GL_ContextBase::getQuadIndexBuffer() {
+    if (quadIndexBuffer_ || !GL_Primitive::hasBufferObjects()) return quadIndexBuffer_;
+    gl.GenBuffers(1, &quadIndexBuffer_);
+    GL_State::bindElementArrayBuffer(quadIndexBuffer_);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(detail::MAX_QUADS_PER_CALL * detail::INDICES_PER_QUAD * sizeof(uint16_t)),
+                  detail::quadIndexPattern(), GL_STATIC_DRAW);
+    return quadIndexBuffer_;
+}
+
+void GL_ContextBase::releaseQuadIndices() {
+    if (!quadIndexBuffer_) return;
+    // GL unbinds a deleted buffer; the record follows.
+    if (GL_State::current.elementArrayBuffer == quadIndexBuffer_) GL_State::current.elementArrayBuffer = 0;
+    gl.DeleteBuffers(1, &quadIndexBuffer_);
+    quadIndexBuffer_ = 0;
+}
 
 void GL_ContextBase::trackTexture(Texture* texture) {
     if (isResourceTracking()) trackedTextures_.push_back(texture);

@@ -48,6 +48,11 @@ public:
     void untrackTexture(Texture* texture);
     const std::vector<Texture*>& getTrackedTextures() const { return trackedTextures_; }
 
+    // The element buffer holding detail::quadIndexPattern(), made and filled on
+    // first use; 0 when the driver has no buffer objects. Deleted with the context
+    // and by releaseQuadIndices.
+    uint32_t getQuadIndexBuffer();
+
 protected:
     // From here on the objects this context made see it as gone: their destructors
     // leave it alone and using them raises gr::GraphicsException. The derived
@@ -60,10 +65,13 @@ protected:
     // tracking is on.
     void releaseTrackedTextures();
     void restoreTrackedTextures();
+    // Deletes the quad index buffer; the next quad draw makes it again.
+    void releaseQuadIndices();
 
 private:
     lang::Ptr<detail::ContextLink> link_;
     std::vector<Texture*> trackedTextures_;
+    uint32_t quadIndexBuffer_ = 0;
 };
 
 }  // namespace gles2

@@ -11,6 +11,7 @@
 #include <gr/gles2/GL_Shader_Platform.h>
 #include <gr/gles2/GL_State.h>
 #include <gr/gles2/detail/ListDrawCalls.h>
+#include <gr/gles2/detail/QuadIndices.h>
 #include <gr/gles2/isExtensionSupported.h>
 #include <gr/sortTriangles.h>
 
@@ -156,7 +157,7 @@ void GL_Primitive::draw() {
     const size_t indices = indexEnd - firstIndex;
     // From client memory the driver reads as far as the largest index goes; one past
     // the vertex arrays would read beyond them. (Buffer objects are bounded by GL.)
-    if (getIndexCount() != 0 && !buffers && indices != 0) {
+    if (getIndexCount() != 0 && type_ != PRIM_QUAD && !buffers && indices != 0) {
         const uint8_t* index = getArray(INDEX_ARRAY) + firstIndex * 2;
         uint16_t largest = 0;
         for (size_t i = 0; i < indices; ++i) {
@@ -170,45 +171,29 @@ void GL_Primitive::draw() {
     if (bufferObjects_ && !buffers) GL_State::bindArrayBuffer(0);
 
     GL_Shader_Platform* program = GL_Shader_Platform::getCurrent();
-    int32_t locations[DT_COUNT];
+    const size_t attributes = bindAttributes(program);
+    pointAttributes(attributes, buffers, type_ == PRIM_QUAD ? firstVertex : 0);
     const VertexFormat& format = getVertexFormat();
-    for (int c = 0; c < DT_COUNT; ++c) {
-        locations[c] = -1;
-        const int fmt = format.getComponentFormat(c);
-        const int count = VertexFormat::getComponentCount(fmt);
-        if (fmt == DF_NONE || count == 0 || !program) continue;
-        GLenum glType;
-        switch (VertexFormat::getDataSize(fmt) / static_cast<size_t>(count)) {
-            case 4: glType = GL_FLOAT; break;
-            case 2: glType = GL_SHORT; break;
-            case 1: glType = c == DT_DIFFUSE ? GL_UNSIGNED_BYTE : GL_BYTE; break;
-            default: continue;  // DF_PACKED5551 has no GL vertex type
-        }
-        const int32_t location = program->getAttributeLocation(c);
-        if (location < 0) continue;
-        locations[c] = location;
-        gl.EnableVertexAttribArray(static_cast<GLuint>(location));
-        const void* pointer = getArray(c);
-        if (buffers) {
-            GL_State::bindArrayBuffer(vertexBuffers_[c]);
-            pointer = nullptr;
-        }
-        const GLboolean normalised = glType == GL_FLOAT || glType == GL_SHORT ? GL_FALSE : GL_TRUE;
-        gl.VertexAttribPointer(static_cast<GLuint>(location), count, glType, normalised,
-                               static_cast<GLsizei>(getStride(c)), pointer);
-    }
 
     // A program that reads colours from geometry without them sees GL's constant
     // attribute value, (0, 0, 0, 1) unless set: make it the neutral tint, opaque
     // white, so that untinted sprites keep their texture's colours.
-    if (program && locations[DT_DIFFUSE] < 0 && format.getComponentFormat(DT_DIFFUSE) == DF_NONE) {
+    if (program && format.getComponentFormat(DT_DIFFUSE) == DF_NONE) {
         const int32_t diffuse = program->getAttributeLocation(DT_DIFFUSE);
         if (diffuse >= 0) gl.VertexAttrib4f(static_cast<GLuint>(diffuse), 1.f, 1.f, 1.f, 1.f);
     }
 
     const GLenum mode = glMode(type_);
     Context::Statistics* stats = context ? &context->getStatistics() : nullptr;
-    if (getIndexCount() != 0) {
+    if (type_ == PRIM_QUAD) {
+        const size_t quads = vertices / 4;
+        drawQuads(firstVertex, quads, attributes, buffers, program);
+        if (stats) {
+            stats->verticesDrawn += 4 * quads;
+            stats->trianglesDrawn += 2 * quads;
+            ++stats->primitivesDrawn;
+        }
+    } else if (getIndexCount() != 0) {
         const uint8_t* start = getArray(INDEX_ARRAY) + firstIndex * 2;
         if (bufferObjects_) GL_State::bindElementArrayBuffer(buffers ? indexBuffer_ : 0);
         if (buffers) start = reinterpret_cast<const uint8_t*>(firstIndex * 2);
@@ -228,8 +213,72 @@ void GL_Primitive::draw() {
         }
     }
 
-    for (int32_t location : locations)
-        if (location >= 0) gl.DisableVertexAttribArray(static_cast<GLuint>(location));
+    for (size_t a = 0; a < attributes; ++a) gl.DisableVertexAttribArray(static_cast<GLuint>(attributes_[a].location));
+}
+
+size_t GL_Primitive::bindAttributes(const GL_Shader_Platform* program) {
+    size_t n = 0;
+    if (!program) return 0;
+    const VertexFormat& format = getVertexFormat();
+    for (int c = 0; c < DT_COUNT; ++c) {
+        const int fmt = format.getComponentFormat(c);
+        const int count = VertexFormat::getComponentCount(fmt);
+        if (fmt == DF_NONE || count == 0) continue;
+        GLenum glType;
+        switch (VertexFormat::getDataSize(fmt) / static_cast<size_t>(count)) {
+            case 4: glType = GL_FLOAT; break;
+            case 2: glType = GL_SHORT; break;
+            case 1: glType = c == DT_DIFFUSE ? GL_UNSIGNED_BYTE : GL_BYTE; break;
+            default: continue;  // DF_PACKED5551 has no GL vertex type
+        }
+        const int32_t location = program->getAttributeLocation(c);
+        if (location < 0) continue;
+        gl.EnableVertexAttribArray(static_cast<GLuint>(location));
+        attributes_[n++] = Attribute{location, c, count, glType};
+    }
+    return n;
+}
+
+void GL_Primitive::pointAttributes(size_t attributes, bool buffers, size_t baseVertex) {
+    for (size_t a = 0; a < attributes; ++a) {
+        const Attribute& at = attributes_[a];
+        const size_t stride = getStride(at.component);
+        const uint8_t* pointer = getArray(at.component) + baseVertex * stride;
+        if (buffers) {
+            GL_State::bindArrayBuffer(vertexBuffers_[at.component]);
+            pointer = reinterpret_cast<const uint8_t*>(baseVertex * stride);
+        }
+        const GLboolean normalised = at.type == GL_FLOAT || at.type == GL_SHORT ? GL_FALSE : GL_TRUE;
+        gl.VertexAttribPointer(static_cast<GLuint>(at.location), at.count, at.type, normalised,
+                               static_cast<GLsizei>(stride), pointer);
+    }
+}
+
+void GL_Primitive::drawQuads(size_t firstVertex, size_t quads, size_t attributes, bool buffers,
+                             const GL_Shader_Platform* program) {
+    GL_ContextBase* context = detail::contextOf(context_);
+    const uint32_t indexBuffer = bufferObjects_ && context ? context->getQuadIndexBuffer() : 0;
+    if (bufferObjects_) GL_State::bindElementArrayBuffer(indexBuffer);
+    const uint8_t* pattern = indexBuffer ? nullptr : reinterpret_cast<const uint8_t*>(detail::quadIndexPattern());
+    const int dims = floatCount(getVertexFormat().getComponentFormat(DT_POSITION));
+    math::float4x4 clip;
+    const bool planned = dims != 0 && program && program->getSentMatrix("TOTALTM", &clip);
+    for (size_t window = 0; window < quads; window += detail::MAX_QUADS_PER_CALL) {
+        const size_t n = std::min(detail::MAX_QUADS_PER_CALL, quads - window);
+        const size_t base = firstVertex + 4 * window;
+        if (window != 0) pointAttributes(attributes, buffers, base);
+        calls_.clear();
+        if (planned) {
+            const detail::PositionArray positions{getArray(DT_POSITION) + base * getStride(DT_POSITION),
+                                                  getStride(DT_POSITION), dims};
+            detail::planQuadCalls(positions, clip, n, clipFlags_, calls_);
+        } else {
+            detail::planQuadCalls(n, calls_);
+        }
+        for (const detail::VertexRange& r : calls_)
+            gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count * detail::INDICES_PER_QUAD),
+                            GL_UNSIGNED_SHORT, pattern + r.first * detail::INDICES_PER_QUAD * sizeof(uint16_t));
+    }
 }
 
 }  // namespace gles2

@@ -3,7 +3,9 @@
 // without buffer-object support, drawing straight from the memory arrays. Draws
 // with the attribute locations of the GLSL program in use. GL thread only. Reaches
 // its context through the context's link: once the context is gone its data stays
-// usable, but drawing throws gr::GraphicsException.
+// usable, but drawing throws gr::GraphicsException. Quad primitives (PRIM_QUAD)
+// draw through the context's shared quad index pattern (detail/QuadIndices.h)
+// and have no index array of their own.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +68,22 @@ private:
     // A non-indexed draw of count vertices from first in the calls that suit the
     // driver (see detail/ListDrawCalls.h); program: the one in use, may be null.
     void drawArrays(uint32_t mode, size_t first, size_t count, const GL_Shader_Platform* program);
+    // Enables the program's attributes for the present components; returns how many.
+    size_t bindAttributes(const GL_Shader_Platform* program);
+    // Points the enabled attributes at the data from baseVertex on.
+    void pointAttributes(size_t attributes, bool buffers, size_t baseVertex);
+    // The quads from firstVertex on through the shared quad index pattern, in
+    // windows of at most detail::MAX_QUADS_PER_CALL quads, each window's
+    // attributes pointed at its first vertex (ES 2 has no base vertex).
+    void drawQuads(size_t firstVertex, size_t quads, size_t attributes, bool buffers,
+                   const GL_Shader_Platform* program);
+
+    struct Attribute {
+        int32_t location;
+        int component;
+        int count;
+        uint32_t type;
+    };
 
     lang::Ptr<detail::ContextLink> context_;
     lang::Ptr<Shader> material_;
@@ -77,6 +95,8 @@ private:
     // Scratch of drawArrays, kept so that steady drawing allocates nothing.
     std::vector<detail::VertexRange> calls_;
     std::vector<uint8_t> clipFlags_;
+    // The attributes enabled by the draw in progress.
+    Attribute attributes_[DT_COUNT] = {};
 
     static bool bufferObjects_;
 };

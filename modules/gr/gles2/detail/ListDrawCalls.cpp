@@ -1,5 +1,5 @@
-// Cutting list draws into calls: fixed-length chunks, and runs of triangles inside
-// the clip volume.
+// Cutting list draws into calls: fixed-length chunks, and runs of triangles (or
+// indexed quads) inside the clip volume.
 #include <gr/gles2/detail/ListDrawCalls.h>
 
 #include <algorithm>
@@ -22,9 +22,10 @@ void appendChunks(size_t first, size_t end, std::vector<VertexRange>& out) {
         out.push_back(VertexRange{at, std::min(LIST_CALL_VERTICES, end - at)});
 }
 
-// One flag per triangle: all three vertices inside the clip volume. The position
-// size is fixed at compile time so that loading a vertex is a few moves.
-template <int D>
+// One flag per triangle (or quad, PER 4): all its vertices inside the clip
+// volume. The position size is fixed at compile time so that loading a vertex is
+// a few moves.
+template <int D, int PER = 3>
 void flagTriangles(const uint8_t* vertex, size_t stride, const math::float4x4& m, size_t triangles,
                    uint8_t* flags) {
 #if defined(__SSE2__)
@@ -35,7 +36,7 @@ void flagTriangles(const uint8_t* vertex, size_t stride, const math::float4x4& m
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     for (size_t t = 0; t < triangles; ++t) {
         int inside = 7;
-        for (int k = 0; k < 3; ++k, vertex += stride) {
+        for (int k = 0; k < PER; ++k, vertex += stride) {
             float p[4] = {0.f, 0.f, 0.f, 1.f};
             std::memcpy(p, vertex, sizeof(float) * D);
             __m128 c = _mm_add_ps(_mm_mul_ps(column[0], _mm_set1_ps(p[0])),
@@ -50,7 +51,7 @@ void flagTriangles(const uint8_t* vertex, size_t stride, const math::float4x4& m
 #else
     for (size_t t = 0; t < triangles; ++t) {
         bool inside = true;
-        for (int k = 0; k < 3; ++k, vertex += stride) inside = insideClipVolume(vertex, D, m) && inside;
+        for (int k = 0; k < PER; ++k, vertex += stride) inside = insideClipVolume(vertex, D, m) && inside;
         flags[t] = inside ? 1 : 0;
     }
 #endif
@@ -59,14 +60,14 @@ void flagTriangles(const uint8_t* vertex, size_t stride, const math::float4x4& m
 // The same for the identity, the matrix of positions already in clip
 // coordinates with w = 1 (D is 2 or 3): |x|, |y|, |z| <= 1, false for NaN, with
 // no product, as the general form's x + 0 y + 0 z + 0 gives.
-template <int D>
+template <int D, int PER = 3>
 void flagTrianglesUnitVolume(const uint8_t* vertex, size_t stride, size_t triangles, uint8_t* flags) {
 #if defined(__SSE2__)
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 one = _mm_set1_ps(1.f);
     for (size_t t = 0; t < triangles; ++t) {
         int inside = 7;
-        for (int k = 0; k < 3; ++k, vertex += stride) {
+        for (int k = 0; k < PER; ++k, vertex += stride) {
             // Loaded one float at a time: a vector load of a copy made on the
             // stack in other widths would wait for the copy's stores.
             float x, y, z = 0.f;
@@ -82,7 +83,7 @@ void flagTrianglesUnitVolume(const uint8_t* vertex, size_t stride, size_t triang
     const math::float4x4 identity(1.f);
     for (size_t t = 0; t < triangles; ++t) {
         bool inside = true;
-        for (int k = 0; k < 3; ++k, vertex += stride) inside = insideClipVolume(vertex, D, identity) && inside;
+        for (int k = 0; k < PER; ++k, vertex += stride) inside = insideClipVolume(vertex, D, identity) && inside;
         flags[t] = inside ? 1 : 0;
     }
 #endif
@@ -95,7 +96,55 @@ bool isIdentity(const math::float4x4& m) {
     return true;
 }
 
+// The flags of count consecutive elements of PER vertices from positions.data.
+template <int PER>
+void flagElements(const PositionArray& positions, const math::float4x4& clip, size_t count, uint8_t* flags) {
+    const uint8_t* vertex = positions.data;
+    const size_t stride = positions.stride;
+    const bool unit = isIdentity(clip);
+    switch (positions.dims) {
+        case 2:
+            if (unit) flagTrianglesUnitVolume<2, PER>(vertex, stride, count, flags);
+            else flagTriangles<2, PER>(vertex, stride, clip, count, flags);
+            break;
+        case 3:
+            if (unit) flagTrianglesUnitVolume<3, PER>(vertex, stride, count, flags);
+            else flagTriangles<3, PER>(vertex, stride, clip, count, flags);
+            break;
+        case 4: flagTriangles<4, PER>(vertex, stride, clip, count, flags); break;
+        default: std::fill(flags, flags + count, uint8_t{0}); break;
+    }
+}
+
+// Calls of at most QUAD_CALL_QUADS for the quads in [first, end).
+void appendQuadChunks(size_t first, size_t end, std::vector<VertexRange>& out) {
+    for (size_t at = first; at < end; at += QUAD_CALL_QUADS)
+        out.push_back(VertexRange{at, std::min(QUAD_CALL_QUADS, end - at)});
+}
+
 }  // namespace
+
+void planQuadCalls(size_t quads, std::vector<VertexRange>& out) { appendQuadChunks(0, quads, out); }
+
+void planQuadCalls(const PositionArray& positions, const math::float4x4& clip, size_t quads,
+                   std::vector<uint8_t>& scratch, std::vector<VertexRange>& out) {
+    scratch.resize(quads);
+    flagElements<4>(positions, clip, quads, scratch.data());
+    size_t start = 0, q = 0;
+    while (q < quads) {
+        size_t run = 0;
+        while (q + run < quads && scratch[q + run]) ++run;
+        if (run >= MIN_INSIDE_QUADS) {
+            appendQuadChunks(start, q, out);
+            appendQuadChunks(q, q + run, out);
+            q += run;
+            start = q;
+        } else {
+            q += std::max<size_t>(run, 1);
+        }
+    }
+    appendQuadChunks(start, quads, out);
+}
 
 bool insideClipVolume(const void* position, int dims, const math::float4x4& clip) {
     float v[4] = {0.f, 0.f, 0.f, 1.f};
@@ -116,22 +165,8 @@ void planTriangleCalls(const PositionArray& positions, const math::float4x4& cli
                        std::vector<uint8_t>& scratch, std::vector<VertexRange>& out) {
     const size_t triangles = count / 3;
     scratch.resize(triangles);
-    const uint8_t* vertex = positions.data + first * positions.stride;
-    const size_t stride = positions.stride;
-    uint8_t* flags = scratch.data();
-    const bool unit = isIdentity(clip);
-    switch (positions.dims) {
-        case 2:
-            if (unit) flagTrianglesUnitVolume<2>(vertex, stride, triangles, flags);
-            else flagTriangles<2>(vertex, stride, clip, triangles, flags);
-            break;
-        case 3:
-            if (unit) flagTrianglesUnitVolume<3>(vertex, stride, triangles, flags);
-            else flagTriangles<3>(vertex, stride, clip, triangles, flags);
-            break;
-        case 4: flagTriangles<4>(vertex, stride, clip, triangles, flags); break;
-        default: std::fill(scratch.begin(), scratch.end(), uint8_t{0}); break;
-    }
+    const PositionArray from{positions.data + first * positions.stride, positions.stride, positions.dims};
+    flagElements<3>(from, clip, triangles, scratch.data());
     // [start, t) collects clipped triangles and the short inside runs among them.
     size_t start = 0;
     size_t t = 0;

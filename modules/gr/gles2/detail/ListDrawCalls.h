@@ -56,6 +56,22 @@ void planListCalls(size_t first, size_t count, size_t per, std::vector<VertexRan
 void planTriangleCalls(const PositionArray& positions, const math::float4x4& clip, size_t first, size_t count,
                        std::vector<uint8_t>& scratch, std::vector<VertexRange>& out);
 
+// Indexed quad lists (four vertices a quad, detail/QuadIndices.h) have the same
+// two costs: the driver's walks grow with the call's length, and one quad with a
+// corner outside the clip volume sends the call down the clipping path. Their
+// ranges are in quads. The longest call, and the fewest consecutive quads inside
+// the clip volume that get calls of their own.
+constexpr size_t QUAD_CALL_QUADS = 512;
+constexpr size_t MIN_INSIDE_QUADS = 16;
+
+// Appends the calls that draw quads quads in calls of at most QUAD_CALL_QUADS.
+void planQuadCalls(size_t quads, std::vector<VertexRange>& out);
+// The same, also cut where a run of at least MIN_INSIDE_QUADS quads wholly inside
+// the clip volume begins and ends; positions starts at the first quad's corners.
+// scratch holds one flag per quad between calls.
+void planQuadCalls(const PositionArray& positions, const math::float4x4& clip, size_t quads,
+                   std::vector<uint8_t>& scratch, std::vector<VertexRange>& out);
+
 }  // namespace detail
 }  // namespace gles2
 }  // namespace gr

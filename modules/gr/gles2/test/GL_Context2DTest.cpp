@@ -18,8 +18,8 @@ protected:
     GL_Context2DTest() : ContextTest(100, 100) {}
     std::vector<float3> quad(size_t index = 0) {
         const std::vector<float3>& p = batcher().getPositions();
-        const size_t b = 6 * index;
-        return {p.at(b), p.at(b + 1), p.at(b + 2), p.at(b + 5)};
+        const size_t b = 4 * index;
+        return {p.at(b), p.at(b + 1), p.at(b + 2), p.at(b + 3)};
     }
 };
 
@@ -41,7 +41,8 @@ TEST_F(GL_Context2DTest, FillRectVerticesColourAndMaterial) {
     EXPECT_EQ(batcher().getMaterial(), context_->findShader("2d-vertexcolor"));
     EXPECT_EQ(batcher().getImage(), nullptr);
     EXPECT_TRUE(batcher().getTexCoords().empty());
-    EXPECT_EQ(batcher().getColours().at(0), float4(0, 255, 0, 255));
+    const std::vector<uint8_t> green = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    EXPECT_EQ(batcher().getColours(), green);
 }
 
 TEST_F(GL_Context2DTest, MaterialRule) {
@@ -82,7 +83,7 @@ TEST_F(GL_Context2DTest, CullingUsesTheWholeBoundingBox) {
     for (const auto& c : cases) {
         batcher().clear();
         context_->fillRect(0xFFFFFFFFu, c.x, c.y, 10, 10, 0);
-        EXPECT_EQ(batcher().getVertexCount() == 6, c.drawn) << c.what;
+        EXPECT_EQ(batcher().getVertexCount() == 4, c.drawn) << c.what;
     }
     batcher().clear();
 }
@@ -106,7 +107,7 @@ TEST_F(GL_Context2DTest, Lines) {
 
 TEST_F(GL_Context2DTest, CircleIsSixteenWedgesOrNothing) {
     context_->fillCircle(0xFF0000FFu, 50, 50, 10);
-    ASSERT_EQ(batcher().getVertexCount(), 16u * 6);
+    ASSERT_EQ(batcher().getVertexCount(), 16u * 4);
     const std::vector<float3> w0 = quad(0);
     expectNear({w0[0], w0[1]}, {float3(0.2f, 0, 0), float3(0, 0, 0)});  // Q(0) and the centre
     const std::vector<float3> w3 = quad(3);

@@ -103,7 +103,7 @@ TEST_F(GL_ContextLifetimeTest, ARenderTargetReleasedWhileBoundHandsDrawingBackTo
     context_->setRenderTarget(target.ptr());
     context_->clear(0xFF000000u, true, false, false);
     context_->fillRect(0xFFFF0000u, 0, 0, 8, 4, 0);
-    ASSERT_EQ(context_->getRenderBatcher()->getVertexCount(), 6u);
+    ASSERT_EQ(context_->getRenderBatcher()->getVertexCount(), 4u);
     grtest::GlRecorder rec;
     target = nullptr;
     rec.recording = false;
@@ -111,7 +111,7 @@ TEST_F(GL_ContextLifetimeTest, ARenderTargetReleasedWhileBoundHandsDrawingBackTo
     const std::vector<std::string> calls = rec.calls;
     size_t draw = calls.size(), rebind = calls.size();
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].compare(0, 11, "DrawArrays(") == 0 && draw == calls.size()) draw = i;
+        if (calls[i].compare(0, 13, "DrawElements(") == 0 && draw == calls.size()) draw = i;
         if (calls[i] == "BindFramebuffer(36160, " + std::to_string(gr::gles2::defaultFramebuffer) + ")") rebind = i;
     }
     EXPECT_LT(draw, rebind);

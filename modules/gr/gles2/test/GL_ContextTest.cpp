@@ -200,7 +200,7 @@ TEST_F(GL_ContextTest, StateChangesFlushTheBatcherFirstStoredValuesDoNot) {
     context_->saveState("saved");
     for (const auto& op : flushing) {
         batcher().add(gr::RenderBatcher::TYPE_SHAPE, material, corners, nullptr, colours, nullptr);
-        ASSERT_EQ(batcher().getVertexCount(), 6u);
+        ASSERT_EQ(batcher().getVertexCount(), 4u);
         op();
         EXPECT_EQ(batcher().getVertexCount(), 0u);
     }
@@ -209,7 +209,7 @@ TEST_F(GL_ContextTest, StateChangesFlushTheBatcherFirstStoredValuesDoNot) {
     context_->setProjection(math::float4x4(2.f));
     context_->setTime(3.f);
     context_->setOrientation(gr::Context::ORIENTATION_2);
-    EXPECT_EQ(batcher().getVertexCount(), 6u);
+    EXPECT_EQ(batcher().getVertexCount(), 4u);
     EXPECT_EQ(presentCount(), 1);
 }
 
@@ -270,16 +270,16 @@ TEST_F(GL_ContextTest, RestoringOrResettingTheRecordDrawsPendingQuadsFirst) {
                                                       [&] { context_->resetState(); }};
     for (const auto& swap : swaps) {
         context_->fillRect(0xFFFF0000u, 0, 0, 10, 10, 0);
-        ASSERT_EQ(batcher().getVertexCount(), 6u);
+        ASSERT_EQ(batcher().getVertexCount(), 4u);
         GlRecorder rec;
         swap();
-        EXPECT_EQ(rec.matching("DrawArrays(").size(), 1u);
+        EXPECT_EQ(rec.matching("DrawElements(").size(), 1u);
         EXPECT_EQ(batcher().getVertexCount(), 0u);
     }
     // A name never saved leaves the batch alone, like the record.
     context_->fillRect(0xFFFF0000u, 0, 0, 10, 10, 0);
     context_->restoreState("never saved");
-    EXPECT_EQ(batcher().getVertexCount(), 6u);
+    EXPECT_EQ(batcher().getVertexCount(), 4u);
     batcher().clear();
 }
 

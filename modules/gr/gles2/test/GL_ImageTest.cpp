@@ -28,12 +28,11 @@ protected:
         opaque_ = alpha_ = nullptr;
         ContextTest::TearDown();
     }
-    // The four corners of the last quad added: c0, c1, c2, c3 from c0 c1 c2 c2 c1 c3.
+    // The four corners of the last quad added, c0 c1 c2 c3.
     std::vector<float3> lastCorners() {
         const std::vector<float3>& p = batcher().getPositions();
-        if (p.size() < 6) return {};
-        const size_t b = p.size() - 6;
-        return {p[b], p[b + 1], p[b + 2], p[b + 5]};
+        if (p.size() < 4) return {};
+        return std::vector<float3>(p.end() - 4, p.end());
     }
     void drawAt(float x, float y, float w, float h) { opaque_->draw(x, y, w, h, 0, 0, 64, 32, nullptr, nullptr); }
 
@@ -80,7 +79,7 @@ TEST_F(GL_ImageTest, CullingAtTheEdgesAndMirroring) {
     for (const auto& c : cases) {
         batcher().clear();
         drawAt(c.x, c.y, c.w, c.h);
-        EXPECT_EQ(batcher().getVertexCount() == 6, c.drawn) << c.what;
+        EXPECT_EQ(batcher().getVertexCount() == 4, c.drawn) << c.what;
     }
     // Culled quads are not counted.
     EXPECT_EQ(context_->getStatistics().quadsBatched, 5u);
@@ -122,15 +121,15 @@ TEST_F(GL_ImageTest, RotationTurnsAboutThePivot) {
 TEST_F(GL_ImageTest, SourceRectangleBecomesTextureCoordinates) {
     opaque_->draw(0, 0, 16, 16, 16, 0, 16, 16, nullptr, nullptr);
     const std::vector<float2>& uv = batcher().getTexCoords();
-    ASSERT_EQ(uv.size(), 6u);
+    ASSERT_EQ(uv.size(), 4u);
     EXPECT_EQ(uv[0], float2(0.25f, 0.f));
     EXPECT_EQ(uv[1], float2(0.5f, 0.f));
     EXPECT_EQ(uv[2], float2(0.25f, 0.5f));
-    EXPECT_EQ(uv[5], float2(0.5f, 0.5f));
+    EXPECT_EQ(uv[3], float2(0.5f, 0.5f));
     const float colours[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 1, 2, 3, 4};
     opaque_->draw(0, 0, 16, 16, 16, 0, 16, 16, nullptr, colours);  // colours start a new batch
-    ASSERT_EQ(batcher().getColours().size(), 6u);
-    EXPECT_EQ(batcher().getColours()[5], math::float4(1, 2, 3, 4));
+    const std::vector<uint8_t> bytes = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 1, 2, 3, 4};
+    EXPECT_EQ(batcher().getColours(), bytes);
 }
 
 TEST_F(GL_ImageTest, BuiltInMaterialChoice) {

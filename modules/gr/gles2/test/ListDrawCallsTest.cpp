@@ -203,3 +203,57 @@ TEST(ListDrawCallsTest, PositionsInClipCoordinatesAreTestedAsThroughTheMatrix) {
         expectWellFormed(unit, 0, vertices);
     }
 }
+
+namespace {
+
+// Quads as x, y per corner (positions of two floats): "in" inside the square,
+// "out" with one corner (the last, bottom right) past an edge.
+std::vector<float> quads(const std::vector<std::pair<size_t, bool>>& runs) {
+    std::vector<float> xy;
+    for (const auto& run : runs)
+        for (size_t q = 0; q < run.first; ++q) {
+            const float corners[8] = {-0.5f, 0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, run.second ? -0.5f : -1.25f};
+            xy.insert(xy.end(), corners, corners + 8);
+        }
+    return xy;
+}
+
+std::vector<VertexRange> planQuads(const std::vector<float>& xy, const math::float4x4& clip = math::float4x4(1.f)) {
+    std::vector<uint8_t> scratch;
+    std::vector<VertexRange> calls;
+    const PositionArray positions{reinterpret_cast<const uint8_t*>(xy.data()), 2 * sizeof(float), 2};
+    gr::gles2::detail::planQuadCalls(positions, clip, xy.size() / 8, scratch, calls);
+    return calls;
+}
+
+}  // namespace
+
+TEST(ListDrawCallsTest, QuadCallsAreCutInQuadsWhereLongInsideRunsBeginAndEnd) {
+    using gr::gles2::detail::MIN_INSIDE_QUADS;
+    using gr::gles2::detail::QUAD_CALL_QUADS;
+    const std::string longest = std::to_string(QUAD_CALL_QUADS);
+    const struct {
+        const char* name;
+        std::vector<std::pair<size_t, bool>> runs;
+        std::string calls;
+    } cases[] = {
+        {"all inside, longer than one call", {{QUAD_CALL_QUADS + 10, true}}, "[0+" + longest + "][" + longest + "+10]"},
+        {"all clipped", {{30, false}}, "[0+30]"},
+        {"one clipped quad between long inside runs", {{20, true}, {1, false}, {20, true}}, "[0+20][20+1][21+20]"},
+        {"a short inside run stays with its clipped neighbours",
+         {{2, false}, {MIN_INSIDE_QUADS - 1, true}, {2, false}},
+         "[0+" + std::to_string(MIN_INSIDE_QUADS + 3) + "]"},
+        {"the shortest run of its own", {{1, false}, {MIN_INSIDE_QUADS, true}},
+         "[0+1][1+" + std::to_string(MIN_INSIDE_QUADS) + "]"},
+        {"nothing", {}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text(planQuads(quads(c.runs))), c.calls) << c.name;
+    // The clip matrix places the corners: halved, every quad is inside.
+    math::float4x4 half(1.f);
+    half.m[0][0] = half.m[1][1] = 0.5f;
+    EXPECT_EQ(text(planQuads(quads({{20, true}, {1, false}, {20, true}}), half)), "[0+41]");
+    // Without positions the quads are only bounded.
+    std::vector<VertexRange> plain;
+    gr::gles2::detail::planQuadCalls(2 * QUAD_CALL_QUADS + 1, plain);
+    EXPECT_EQ(text(plain), "[0+" + longest + "][" + longest + "+" + longest + "][" + std::to_string(2 * QUAD_CALL_QUADS) + "+1]");
+}

@@ -69,18 +69,18 @@ private:
 
 }  // namespace
 
-TEST_F(RenderBatcherTest, TenQuadsOfOneImageAreOneDrawOfSixtyVertices) {
+TEST_F(RenderBatcherTest, TenQuadsOfOneImageAreOneIndexedDrawOfFortyVertices) {
     for (int i = 0; i < 10; ++i) addImageQuad(a_.ptr());
-    EXPECT_EQ(batcher().getVertexCount(), 60u);
+    EXPECT_EQ(batcher().getVertexCount(), 40u);
     EXPECT_EQ(batcher().getImage(), a_.ptr());
     GlRecorder rec;
     batcher().flush();
-    EXPECT_EQ(rec.matching("Draw"), std::vector<std::string>{"DrawArrays(4, 0, 60)"});
+    EXPECT_EQ(rec.matching("Draw"), std::vector<std::string>{"DrawElements(4, 60, 5123, p)"});
     const gr::Context::Statistics& s = context_->getStatistics();
     EXPECT_EQ(s.quadsBatched, 10u);
     EXPECT_EQ(s.batchesFlushed, 1u);
     EXPECT_EQ(s.primitivesDrawn, 1u);
-    EXPECT_EQ(s.verticesDrawn, 60u);
+    EXPECT_EQ(s.verticesDrawn, 40u);
     EXPECT_EQ(s.trianglesDrawn, 20u);
     EXPECT_EQ(batcher().getVertexCount(), 0u);
     EXPECT_EQ(batcher().getImage(), nullptr);
@@ -91,7 +91,7 @@ TEST_F(RenderBatcherTest, AlternatingImagesGiveOneBatchEach) {
     for (int i = 0; i < 10; ++i) addImageQuad(i % 2 ? b_.ptr() : a_.ptr());
     batcher().flush();
     EXPECT_EQ(context_->getStatistics().batchesFlushed, 10u);
-    EXPECT_EQ(rec.matching("DrawArrays(4, 0, 6)").size(), 10u);
+    EXPECT_EQ(rec.matching("DrawElements(4, 6, 5123, p)").size(), 10u);
 }
 
 TEST_F(RenderBatcherTest, BatchBreakRules) {
@@ -165,18 +165,18 @@ TEST_F(RenderBatcherTest, ColoursReachThePrimitiveAsBytesAndMatricesTheMaterial)
     f.addTextureCoordinateFormat(gr::DF_FLOAT2);
     f.setDiffuseFormat(gr::DF_BYTE4);
     ASSERT_EQ(context_->getSharedPrimitiveCount(), 1u);
-    gr::Primitive* p = context_->getSharedPrimitive(gr::Primitive::PRIM_TRI, f, 6, 0);
+    gr::Primitive* p = context_->getSharedPrimitive(gr::Primitive::PRIM_QUAD, f, 4, 0);
     EXPECT_EQ(context_->getSharedPrimitiveCount(), 1u);
-    EXPECT_EQ(p->getVertexEnd(), 6u);
+    EXPECT_EQ(p->getVertexEnd(), 4u);
     void* data = nullptr;
     p->getVertexDataPointer(gr::DT_DIFFUSE, &data, nullptr);
-    // Vertex order c0, c1, c2, c2, c1, c3.
-    const uint8_t expected[24] = {0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 1, 2, 3, 4,
-                                  1,    2,    3,    4,    0, 0, 0, 0, 0xFF, 0, 0, 0xFF};
+    // The corners in the order given.
+    const uint8_t expected[16] = {0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 1, 2, 3, 4, 0xFF, 0, 0, 0xFF};
     EXPECT_EQ(std::memcmp(data, expected, sizeof expected), 0);
-    float4 uv[6];
-    p->getTexCoords(0, 0, uv, 6);
-    EXPECT_EQ(uv[5], float4(1, 1, 0, 0));
+    float4 uv[4];
+    p->getTexCoords(0, 0, uv, 4);
+    EXPECT_EQ(uv[2], float4(0, 1, 0, 0));
+    EXPECT_EQ(uv[3], float4(1, 1, 0, 0));
     const math::float4x4 total = material_->getMatrix("TOTALTM");
     const math::float4x4 want = projection * view * world;
     EXPECT_EQ(std::memcmp(&total, &want, sizeof want), 0);
@@ -214,11 +214,11 @@ TEST_F(RenderBatcherTest, AFailedFlushEndsThePassAndEmptiesTheBatch) {
     addImageQuad(a_.ptr());
     GlRecorder rec;
     batcher().flush();
-    EXPECT_EQ(rec.matching("DrawArrays(").size(), 1u);
+    EXPECT_EQ(rec.matching("DrawElements(").size(), 1u);
 }
 
 TEST_F(RenderBatcherTest, ALongBatchDrawsTheSamePixelsAsQuadsDrawnOneByOne) {
-    // 400 overlapping translucent quads (2,400 vertices): the long batch reaches GL
+    // 400 overlapping translucent quads (1,600 vertices): the long batch reaches GL
     // in several calls, quads straddling none of the cuts, in drawing order.
     gr::Shader* shape = context_->getVertexColorShader(true);
     const auto drawAll = [&](bool flushEach) {
@@ -239,7 +239,7 @@ TEST_F(RenderBatcherTest, ALongBatchDrawsTheSamePixelsAsQuadsDrawnOneByOne) {
     context_->getStatistics() = gr::Context::Statistics();
     const std::vector<uint8_t> batched = drawAll(false);
     EXPECT_EQ(context_->getStatistics().primitivesDrawn, 1u);
-    EXPECT_EQ(context_->getStatistics().verticesDrawn, 2400u);
+    EXPECT_EQ(context_->getStatistics().verticesDrawn, 1600u);
     const std::vector<uint8_t> oneByOne = drawAll(true);
     ASSERT_EQ(batched.size(), oneByOne.size());
     EXPECT_TRUE(batched == oneByOne);

@@ -56,7 +56,7 @@ TEST_F(ScreenshotTest, FileIsWrittenTopRowFirst) {
             if (rec.calls[i].compare(0, prefix.size(), prefix) == 0) return i;
         return rec.calls.size();
     };
-    EXPECT_LT(position("DrawArrays("), position("ReadPixels("));
+    EXPECT_LT(position("DrawElements("), position("ReadPixels("));
     uint32_t w = 0, h = 0;
     const std::vector<uint8_t> png = readPng(path, w, h);
     EXPECT_EQ(w, 64u);

@@ -75,7 +75,7 @@ TEST_F(SpriteFrameTest, ThousandSpritesOneBatchAndAScreenshot) {
     EXPECT_EQ(s.quadsBatched, 1000u);
     EXPECT_EQ(s.batchesFlushed, 1u);
     EXPECT_EQ(s.primitivesDrawn, 1u);  // the sprite material has one pass
-    EXPECT_EQ(s.verticesDrawn, 6000u);
+    EXPECT_EQ(s.verticesDrawn, 4000u);
     EXPECT_EQ(s.trianglesDrawn, 2000u);
     EXPECT_EQ(s.imagesCreated, 1u);
     EXPECT_EQ(presentCount(), 1);
