@@ -34,7 +34,7 @@ public:
     // stopped it. A program the grammar does not describe ends the process: the
     // targets make only well-formed ones.
     bool run(lua_State* L, const lua::detail::RefBase& env, const std::string& program) {
-        Run run{this, &env, program.c_str(), program.c_str() + program.size()};
+        Run run{this, &env, program.c_str(), program.c_str() + program.size(), false};
         // The protected runner is made once (lua_cpcall would make a closure per run).
         if (runner_ == LUA_NOREF) {
             lua_pushcfunction(L, &DirectCalls::runProtected);
@@ -43,8 +43,8 @@ public:
         lua_rawgeti(L, LUA_REGISTRYINDEX, runner_);
         lua_pushlightuserdata(L, &run);
         const int status = lua_pcall(L, 1, 0, 0);
-        if (status == 0) return true;
-        lua_pop(L, 1);
+        if (status != 0) lua_pop(L, 1);
+        if (status == 0 && !run.failed) return true;
         // The native exception behind the error: released now, not by the next error.
         luai_exceptionslot(L) = nullptr;
         return false;
@@ -56,6 +56,7 @@ private:
         const lua::detail::RefBase* env;
         const char* at;
         const char* end;
+        bool failed;  // a call failed, which ended the program
     };
 
     // The environment lies at this stack index while a program runs.
@@ -132,7 +133,13 @@ private:
                 ++args;
             }
             expect(run, ')');
-            lua_call(L, args, 0);
+            // Protected here rather than only by the runner: an error, the usual
+            // end of a call with odd arguments, then unwinds the call alone.
+            if (lua_pcall(L, args, 0, 0) != 0) {
+                lua_pop(L, 1);
+                run.failed = true;
+                run.at = run.end;
+            }
         } else if (next == '=') {
             ++run.at;
             value(L, run);
