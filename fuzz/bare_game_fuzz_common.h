@@ -129,7 +129,8 @@ public:
 // GameLua::resetPlayState; on the Lua side the contents and metatables of the
 // tables the targets' scripts and the natives can change (the globals, the
 // game's table and the tables it held two levels down when prepared); the
-// context's draw state and log; the process-wide random generator's seed. Calendar
+// context's draw state and log; the process-wide random generator's state, as
+// freshly seeded with its default seed. Calendar
 // time stands still. An input thus runs on the same game, draws the same numbers
 // and reads the same date whatever earlier inputs did, and a crash it finds
 // reproduces from that input alone. Lua's garbage is collected in full as the
@@ -156,6 +157,8 @@ public:
         }
         kept_ = luaL_ref(L, LUA_REGISTRYINDEX);
         deadBlocks_ = bare.game->deadBlocks;
+        math::seedRandom(math::Random::DEFAULT_SEED);
+        random_ = math::saveRandom();
         putBack();
     }
     ReusedGame(const ReusedGame&) = delete;
@@ -210,7 +213,7 @@ private:
         bare.context->draws->clear();
         bare.context->setDrawState(gr::Context::DrawState());
         lua_gc(bare.state->getLuaState(), LUA_GCCOLLECT, 0);
-        math::seedRandom(math::Random::DEFAULT_SEED);  // the particles' draws
+        math::restoreRandom(random_);  // the particles' draws
     }
 
     // The entries of the table at index, counted in its slots: the cost of a
@@ -294,6 +297,7 @@ private:
 
     int kept_ = LUA_NOREF;
     lua::LuaTable deadBlocks_;
+    math::Random random_;  // the generator as an input finds it
 };
 
 }  // namespace gamefuzz
