@@ -90,13 +90,11 @@ void Particles::reset() {
 }
 
 const ParticleDefinition& Particles::definitionOf(const std::string& name) {
-    auto found = definitions.find(name);
-    if (found != definitions.end()) return found->second;
+    const auto found = definitions.lower_bound(name);
+    if (found != definitions.end() && found->first == name) return found->second;
 
     // Read whole before caching, so a failure caches nothing.
-    const lua::LuaTable table = game->get<lua::LuaTable>("particleTable");
-    const lua::LuaTable all = table.get<lua::LuaTable>("particles");
-    const lua::LuaTable t = all.get<lua::LuaTable>(name);
+    const lua::LuaTable t = game->getTable({"particleTable", "particles", name});
     ParticleDefinition d;
     d.name = name;
     if (t.isTable("sprites")) {
@@ -133,7 +131,7 @@ const ParticleDefinition& Particles::definitionOf(const std::string& name) {
     d.emitAreaHoleW = d.emitAreaHoleH = 1.0f;
     readNumber(t, "emitAreaHoleW", d.emitAreaHoleW);
     readNumber(t, "emitAreaHoleH", d.emitAreaHoleH);
-    return definitions.emplace(name, std::move(d)).first->second;
+    return definitions.emplace_hint(found, name, std::move(d))->second;
 }
 
 void Particles::addParticles(const std::string& name, float count, float x, float y, float width, float height,
