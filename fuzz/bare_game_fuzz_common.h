@@ -226,7 +226,8 @@ private:
         return count;
     }
 
-    // Each kept table gets its kept contents and metatable. Its kept entries are
+    // Each kept table gets its kept contents and metatable (set only where it
+    // differs). Its kept entries are
     // put back where they differ; when the table then holds more entries than it
     // kept, the keys added since are cleared.
     void restoreTables() {
@@ -240,16 +241,15 @@ private:
             lua_rawgeti(L, entry, 1);
             lua_rawgeti(L, entry, 2);
             const int kept = static_cast<int>(lua_objlen(L, pairs)) / 2;
+            // Compared in place (the table's own lookup, nothing pushed); only
+            // an entry that differs is put back through the API, which keeps
+            // the collector's barrier.
+            Table* t = static_cast<Table*>(const_cast<void*>(lua_topointer(L, table)));
+            Table* p = static_cast<Table*>(const_cast<void*>(lua_topointer(L, pairs)));
             for (int k = 1; k <= kept; ++k) {
+                if (luaO_rawequalObj(luaH_get(t, luaH_getnum(p, 2 * k - 1)), luaH_getnum(p, 2 * k))) continue;
                 lua_rawgeti(L, pairs, 2 * k - 1);
-                lua_pushvalue(L, -1);
-                lua_rawget(L, table);
                 lua_rawgeti(L, pairs, 2 * k);
-                if (lua_rawequal(L, -1, -2)) {
-                    lua_settop(L, pairs);
-                    continue;
-                }
-                lua_remove(L, -2);
                 lua_rawset(L, table);
             }
             if (entries(L, table) != kept) {
@@ -270,7 +270,8 @@ private:
                 }
             }
             lua_rawgeti(L, entry, 3);
-            lua_setmetatable(L, table);
+            const Table* metatable = lua_istable(L, -1) ? static_cast<const Table*>(lua_topointer(L, -1)) : nullptr;
+            if (t->metatable != metatable) lua_setmetatable(L, table);
             lua_settop(L, list);
         }
         lua_settop(L, base);

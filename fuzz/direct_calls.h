@@ -241,6 +241,19 @@ private:
     // state's number type, its folding of - and of divisions at run time),
     // found once by running the literal.
     lua_Number number(lua_State* L, const std::string& literal) {
+        // Most are small whole numbers: exact in any number type, so the value
+        // is the digits', negated for a leading minus as the folding does. (A
+        // compiled -0 is 0 or -0 by the constants its function held before; the
+        // targets make none.)
+        const bool negative = literal[0] == '-';
+        const size_t digits = literal.size() - negative;
+        if (digits > 0 && digits <= 6 &&
+            literal.find_first_not_of("0123456789", negative) == std::string::npos) {
+            long whole = 0;
+            for (size_t k = negative; k < literal.size(); ++k) whole = whole * 10 + (literal[k] - '0');
+            const lua_Number n = static_cast<lua_Number>(whole);
+            return negative ? -n : n;
+        }
         auto found = numbers_.find(literal);
         if (found != numbers_.end()) return found->second;
         const std::string chunk = "return " + literal;

@@ -124,6 +124,7 @@ TEST_F(ReusedGame, DirectCallsDoWhatTheCompiledProgramDoes) {
         "t = {a = {b = {c = 3.3}}, l = {'layer', 'dot', 3.3, true, nil, {}}}",
         wide,
         "record(1, nil, 'x', {k = 2}) record() record(nil)",
+        "record(0, -160, 95, 007, 65535, 123456, -999999, 1234567, 16777217, 1e2)",
         "record(1) fail() record(2)",
         "record(1) undefinedFunction() record(2)",
         "holder.inner.value = 1e30 holder.inner.call(-7, false)",
