@@ -14,8 +14,10 @@
 
 #include <lauxlib.h>
 #include <lua.h>
-// The table layout, for counting a table's entries.
+// The table layout, for counting a table's entries; the collector's state.
+#include <lgc.h>
 #include <lobject.h>
+#include <lstate.h>
 #include <ltable.h>
 
 #include <GameLua/GameLua.h>
@@ -212,8 +214,24 @@ private:
         bare.game->deadBlocks = deadBlocks_;  // a level load points it elsewhere
         bare.context->draws->clear();
         bare.context->setDrawState(gr::Context::DrawState());
-        lua_gc(bare.state->getLuaState(), LUA_GCCOLLECT, 0);
+        collectGarbage(bare.state->getLuaState());
         math::restoreRandom(random_);  // the particles' draws
+    }
+
+    // All of Lua's garbage collected, as LUA_GCCOLLECT collects it. From the
+    // collector's pause, where an input that allocated less than the heap
+    // held leaves it, one whole cycle is enough: LUA_GCCOLLECT would first
+    // sweep every object to end a cycle that has not begun. A cycle under way
+    // may have marked some of the input's garbage already, so it is left to
+    // LUA_GCCOLLECT.
+    static void collectGarbage(lua_State* L) {
+        if (G(L)->gcstate != GCSpause) {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            return;
+        }
+        const int stepMultiplier = lua_gc(L, LUA_GCSETSTEPMUL, 0);  // 0: a step runs to the cycle's end
+        if (!lua_gc(L, LUA_GCSTEP, 0)) std::abort();
+        lua_gc(L, LUA_GCSETSTEPMUL, stepMultiplier);
     }
 
     // The entries of the table at index, counted in its slots: the cost of a
