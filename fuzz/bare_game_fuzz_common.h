@@ -245,9 +245,8 @@ private:
     }
 
     // Each kept table gets its kept contents and metatable (set only where it
-    // differs). Its kept entries are
-    // put back where they differ; when the table then holds more entries than it
-    // kept, the keys added since are cleared.
+    // differs). Its kept entries are put back where they differ; when the table
+    // then holds more entries than it kept, the keys added since are cleared.
     void restoreTables() {
         lua_State* L = bare.state->getLuaState();
         const int base = lua_gettop(L);
