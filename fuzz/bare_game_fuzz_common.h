@@ -14,8 +14,10 @@
 
 #include <lauxlib.h>
 #include <lua.h>
-// The table layout, for counting a table's entries.
+// The table layout, for counting a table's entries; the collector's state.
+#include <lgc.h>
 #include <lobject.h>
+#include <lstate.h>
 #include <ltable.h>
 
 #include <GameLua/GameLua.h>
@@ -129,7 +131,8 @@ public:
 // GameLua::resetPlayState; on the Lua side the contents and metatables of the
 // tables the targets' scripts and the natives can change (the globals, the
 // game's table and the tables it held two levels down when prepared); the
-// context's draw state and log; the process-wide random generator's seed. Calendar
+// context's draw state and log; the process-wide random generator's state, as
+// freshly seeded with its default seed. Calendar
 // time stands still. An input thus runs on the same game, draws the same numbers
 // and reads the same date whatever earlier inputs did, and a crash it finds
 // reproduces from that input alone. Lua's garbage is collected in full as the
@@ -156,6 +159,8 @@ public:
         }
         kept_ = luaL_ref(L, LUA_REGISTRYINDEX);
         deadBlocks_ = bare.game->deadBlocks;
+        math::seedRandom(math::Random::DEFAULT_SEED);
+        random_ = math::saveRandom();
         putBack();
     }
     ReusedGame(const ReusedGame&) = delete;
@@ -209,8 +214,24 @@ private:
         bare.game->deadBlocks = deadBlocks_;  // a level load points it elsewhere
         bare.context->draws->clear();
         bare.context->setDrawState(gr::Context::DrawState());
-        lua_gc(bare.state->getLuaState(), LUA_GCCOLLECT, 0);
-        math::seedRandom(math::Random::DEFAULT_SEED);  // the particles' draws
+        collectGarbage(bare.state->getLuaState());
+        math::restoreRandom(random_);  // the particles' draws
+    }
+
+    // All of Lua's garbage collected, as LUA_GCCOLLECT collects it. From the
+    // collector's pause, where an input that allocated less than the heap
+    // held leaves it, one whole cycle is enough: LUA_GCCOLLECT would first
+    // sweep every object to end a cycle that has not begun. A cycle under way
+    // may have marked some of the input's garbage already, so it is left to
+    // LUA_GCCOLLECT.
+    static void collectGarbage(lua_State* L) {
+        if (G(L)->gcstate != GCSpause) {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            return;
+        }
+        const int stepMultiplier = lua_gc(L, LUA_GCSETSTEPMUL, 0);  // 0: a step runs to the cycle's end
+        if (!lua_gc(L, LUA_GCSTEP, 0)) std::abort();
+        lua_gc(L, LUA_GCSETSTEPMUL, stepMultiplier);
     }
 
     // The entries of the table at index, counted in its slots: the cost of a
@@ -223,9 +244,9 @@ private:
         return count;
     }
 
-    // Each kept table gets its kept contents and metatable. Its kept entries are
-    // put back where they differ; when the table then holds more entries than it
-    // kept, the keys added since are cleared.
+    // Each kept table gets its kept contents and metatable (set only where it
+    // differs). Its kept entries are put back where they differ; when the table
+    // then holds more entries than it kept, the keys added since are cleared.
     void restoreTables() {
         lua_State* L = bare.state->getLuaState();
         const int base = lua_gettop(L);
@@ -237,16 +258,15 @@ private:
             lua_rawgeti(L, entry, 1);
             lua_rawgeti(L, entry, 2);
             const int kept = static_cast<int>(lua_objlen(L, pairs)) / 2;
+            // Compared in place (the table's own lookup, nothing pushed); only
+            // an entry that differs is put back through the API, which keeps
+            // the collector's barrier.
+            Table* t = static_cast<Table*>(const_cast<void*>(lua_topointer(L, table)));
+            Table* p = static_cast<Table*>(const_cast<void*>(lua_topointer(L, pairs)));
             for (int k = 1; k <= kept; ++k) {
+                if (luaO_rawequalObj(luaH_get(t, luaH_getnum(p, 2 * k - 1)), luaH_getnum(p, 2 * k))) continue;
                 lua_rawgeti(L, pairs, 2 * k - 1);
-                lua_pushvalue(L, -1);
-                lua_rawget(L, table);
                 lua_rawgeti(L, pairs, 2 * k);
-                if (lua_rawequal(L, -1, -2)) {
-                    lua_settop(L, pairs);
-                    continue;
-                }
-                lua_remove(L, -2);
                 lua_rawset(L, table);
             }
             if (entries(L, table) != kept) {
@@ -267,7 +287,8 @@ private:
                 }
             }
             lua_rawgeti(L, entry, 3);
-            lua_setmetatable(L, table);
+            const Table* metatable = lua_istable(L, -1) ? static_cast<const Table*>(lua_topointer(L, -1)) : nullptr;
+            if (t->metatable != metatable) lua_setmetatable(L, table);
             lua_settop(L, list);
         }
         lua_settop(L, base);
@@ -294,6 +315,7 @@ private:
 
     int kept_ = LUA_NOREF;
     lua::LuaTable deadBlocks_;
+    math::Random random_;  // the generator as an input finds it
 };
 
 }  // namespace gamefuzz

@@ -34,7 +34,7 @@ public:
     // stopped it. A program the grammar does not describe ends the process: the
     // targets make only well-formed ones.
     bool run(lua_State* L, const lua::detail::RefBase& env, const std::string& program) {
-        Run run{this, &env, program.c_str(), program.c_str() + program.size()};
+        Run run{this, &env, program.c_str(), program.c_str() + program.size(), false};
         // The protected runner is made once (lua_cpcall would make a closure per run).
         if (runner_ == LUA_NOREF) {
             lua_pushcfunction(L, &DirectCalls::runProtected);
@@ -43,8 +43,8 @@ public:
         lua_rawgeti(L, LUA_REGISTRYINDEX, runner_);
         lua_pushlightuserdata(L, &run);
         const int status = lua_pcall(L, 1, 0, 0);
-        if (status == 0) return true;
-        lua_pop(L, 1);
+        if (status != 0) lua_pop(L, 1);
+        if (status == 0 && !run.failed) return true;
         // The native exception behind the error: released now, not by the next error.
         luai_exceptionslot(L) = nullptr;
         return false;
@@ -56,6 +56,7 @@ private:
         const lua::detail::RefBase* env;
         const char* at;
         const char* end;
+        bool failed;  // a call failed, which ended the program
     };
 
     // The environment lies at this stack index while a program runs.
@@ -132,7 +133,13 @@ private:
                 ++args;
             }
             expect(run, ')');
-            lua_call(L, args, 0);
+            // Protected here rather than only by the runner: an error, the usual
+            // end of a call with odd arguments, then unwinds the call alone.
+            if (lua_pcall(L, args, 0, 0) != 0) {
+                lua_pop(L, 1);
+                run.failed = true;
+                run.at = run.end;
+            }
         } else if (next == '=') {
             ++run.at;
             value(L, run);
@@ -234,6 +241,19 @@ private:
     // state's number type, its folding of - and of divisions at run time),
     // found once by running the literal.
     lua_Number number(lua_State* L, const std::string& literal) {
+        // Most are small whole numbers: exact in any number type, so the value
+        // is the digits', negated for a leading minus as the folding does. (A
+        // compiled -0 is 0 or -0 by the constants its function held before; the
+        // targets make none.)
+        const bool negative = literal[0] == '-';
+        const size_t digits = literal.size() - negative;
+        if (digits > 0 && digits <= 6 &&
+            literal.find_first_not_of("0123456789", negative) == std::string::npos) {
+            long whole = 0;
+            for (size_t k = negative; k < literal.size(); ++k) whole = whole * 10 + (literal[k] - '0');
+            const lua_Number n = static_cast<lua_Number>(whole);
+            return negative ? -n : n;
+        }
         auto found = numbers_.find(literal);
         if (found != numbers_.end()) return found->second;
         const std::string chunk = "return " + literal;

@@ -50,7 +50,9 @@ std::string seen(gamefuzz::ReusedGame& kept) {
     std::ostringstream out;
     out.precision(17);
     out << game.get<std::string>("probe") << " objects " << game.objectsByName.size() << " bodies "
-        << game.world->GetBodyCount() << " draw " << math::randomDouble() << " date " << lang::clock::wallSeconds();
+        << game.world->GetBodyCount() << " draws";
+    for (int k = 0; k < 3; ++k) out << ' ' << math::randomDouble();
+    out << " date " << lang::clock::wallSeconds();
     return out.str();
 }
 
@@ -77,11 +79,20 @@ TEST_F(ReusedGame, EveryInputStartsFromTheKeptState) {
         {
             const gamefuzz::ReusedGame::Input input = kept.next();
             kept.bare.run(c.script);
-            math::randomDouble();  // the particles draw as they emit
+            // The particles draw as they emit: more than once round the
+            // generator's lag table, or with a generator seeded elsewhere.
+            if (&c == &cases[0]) math::seedRandom(7);
+            for (int k = 0; k < 5000; ++k) math::randomDouble();
         }
         const gamefuzz::ReusedGame::Input input = kept.next();
         EXPECT_EQ(seen(kept), fresh) << c.name;
     }
+    // The draws an input sees are the first of the default seed's sequence.
+    std::ostringstream first;
+    first.precision(17);
+    math::Random generator(math::Random::DEFAULT_SEED);
+    for (int k = 0; k < 3; ++k) first << ' ' << generator.nextDouble();
+    EXPECT_NE(fresh.find(" draws" + first.str() + " date "), std::string::npos) << fresh;
 }
 
 // A program run without compiling it does what the same text does compiled as a
@@ -113,6 +124,7 @@ TEST_F(ReusedGame, DirectCallsDoWhatTheCompiledProgramDoes) {
         "t = {a = {b = {c = 3.3}}, l = {'layer', 'dot', 3.3, true, nil, {}}}",
         wide,
         "record(1, nil, 'x', {k = 2}) record() record(nil)",
+        "record(0, -160, 95, 007, 65535, 123456, -999999, 1234567, 16777217, 1e2)",
         "record(1) fail() record(2)",
         "record(1) undefinedFunction() record(2)",
         "holder.inner.value = 1e30 holder.inner.call(-7, false)",

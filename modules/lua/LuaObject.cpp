@@ -2,6 +2,7 @@
 // context that trampolines unpack.
 #include <lua/LuaObject.h>
 
+#include "ldebug.h"
 #include "lobject.h"
 #include "lstate.h"
 
@@ -76,6 +77,15 @@ void LuaObject::getCallContext(lua_State* L, LuaState*& state, MethodWords& word
     words.adjustment = ttislightuserdata(&up[2]) ? pvalue(&up[2]) : nullptr;
     if (!words.object) throw LuaException("Method called on a destroyed native object");
     if (!state) throw LuaException("Method called from a Lua thread without a state object");
+}
+
+void LuaObject::raiseNativeError(lua_State* L, const std::exception& e) {
+    // A thread already failing (the panic function's exception leaving an
+    // unprotected call) passes the exception on unchanged, as the core does.
+    if (L->status >= LUA_ERRRUN) throw;
+    luai_exceptionslot(L) = std::current_exception();
+    luaG_exceptionerror(L, "C++ exception: %s", e.what());
+    std::terminate();  // not reached: the Lua error has been thrown
 }
 
 }  // namespace lua

@@ -9,12 +9,18 @@
 // Scripts call methods as fields (obj.method(a, b)); the table is not an
 // argument.
 //
+// A std::exception leaving a method becomes the Lua error the core makes of a
+// native exception (status LUA_ERREXCEPTION, "C++ exception: <what>", the
+// exception kept in the thread's slot for LuaState::call to rethrow), raised
+// from the trampoline's own handler. Anything else leaves the trampoline as it is.
+//
 // Lifetime: destroying the object clears key 0 and the object upvalue of every
 // closure it made, so a script that still holds the table or a method gets a
 // LuaException instead of reaching freed memory. Not copyable.
 #pragma once
 
 #include <cstring>
+#include <exception>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -70,6 +76,11 @@ public:
     // destroyed or the thread has no state object.
     static void getCallContext(lua_State* L, LuaState*& state, MethodWords& words);
 
+    // Called only inside the handler of e, on the thread L that ran the method:
+    // raises e as the core's handler would (see the class comment), without the
+    // rethrow that handler needs to learn the exception's type.
+    [[noreturn]] static void raiseNativeError(lua_State* L, const std::exception& e);
+
     template <class U, class M>
     static MethodWords methodWords(U* object, M method) {
         static_assert(std::is_member_function_pointer<M>::value, "a member function pointer");
@@ -96,19 +107,27 @@ private:
 
     template <class U, class M>
     static int rawTrampoline(lua_State* L) {
-        LuaState* state;
-        MethodWords words;
-        getCallContext(L, state, words);
-        return (static_cast<U*>(words.object)->*memberPointer<M>(words))(state);
+        try {
+            LuaState* state;
+            MethodWords words;
+            getCallContext(L, state, words);
+            return (static_cast<U*>(words.object)->*memberPointer<M>(words))(state);
+        } catch (const std::exception& e) {
+            raiseNativeError(L, e);
+        }
     }
 
     template <class U, class M, class R, class... A>
     static int typedTrampoline(lua_State* L) {
-        LuaState* state;
-        MethodWords words;
-        getCallContext(L, state, words);
-        return invoke<U, M, R, A...>(state, static_cast<U*>(words.object), memberPointer<M>(words),
-                                     std::index_sequence_for<A...>{});
+        try {
+            LuaState* state;
+            MethodWords words;
+            getCallContext(L, state, words);
+            return invoke<U, M, R, A...>(state, static_cast<U*>(words.object), memberPointer<M>(words),
+                                         std::index_sequence_for<A...>{});
+        } catch (const std::exception& e) {
+            raiseNativeError(L, e);
+        }
     }
 
     template <class U, class M, class R, class... A, size_t... I>

@@ -2,6 +2,8 @@
 // lua::LuaTable (serialisation is in LuaTableSerializer.cpp).
 #include <lua/LuaTable.h>
 
+#include <cstring>
+
 #include <io/InputStream.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaStackGuard.h>
@@ -167,12 +169,17 @@ std::string LuaTable::get<std::string>(int index) const {
 
 namespace {
 
-const char* const TABLE_TYPE_ERROR = "Tried to get a Lua table from index '{0}', but type was {1}";
-const char* const FUNCTION_TYPE_ERROR = "Tried to get a Lua function from index '{0}', but type was {1}";
 
-[[noreturn]] void throwFieldType(const char* pattern, const std::string& key, const FieldOnTop& field) {
-    lua_State* L = field.state->getLuaState();
-    throw LuaException(lang::Format(pattern, key, lua_typename(L, lua_type(L, -1))));
+// The message is put together here rather than rendered from a lang::Format,
+// which the exception would copy: scripts probing for optional tables raise this
+// error often. The value found lies on top of L's stack.
+[[noreturn]] void throwFieldType(const char* what, StringRef key, lua_State* L) {
+    const char* type = lua_typename(L, lua_type(L, -1));
+    std::string message;
+    message.reserve(std::strlen(what) + key.size() + std::strlen(type) + 40);
+    message.append("Tried to get a Lua ").append(what).append(" from index '");
+    message.append(key.begin, key.size()).append("', but type was ").append(type);
+    throw LuaException(message.c_str());
 }
 
 }  // namespace
@@ -180,20 +187,35 @@ const char* const FUNCTION_TYPE_ERROR = "Tried to get a Lua function from index 
 template <>
 LuaTable LuaTable::get<LuaTable>(StringRef key) const {
     FieldOnTop field(*this, key);
-    if (!field.state->isTable(-1)) throwFieldType(TABLE_TYPE_ERROR, std::string(key.begin, key.size()), field);
+    if (!field.state->isTable(-1)) throwFieldType("table", key, field.state->getLuaState());
     return LuaTable(field.state, -1);
 }
 template <>
 LuaTable LuaTable::get<LuaTable>(int index) const {
     FieldOnTop field(*this, index);
-    if (!field.state->isTable(-1)) throwFieldType(TABLE_TYPE_ERROR, std::to_string(index), field);
+    if (!field.state->isTable(-1)) throwFieldType("table", std::to_string(index), field.state->getLuaState());
     return LuaTable(field.state, -1);
 }
 template <>
 LuaFunction LuaTable::get<LuaFunction>(StringRef key) const {
     FieldOnTop field(*this, key);
-    if (!field.state->isFunction(-1)) throwFieldType(FUNCTION_TYPE_ERROR, std::string(key.begin, key.size()), field);
+    if (!field.state->isFunction(-1)) throwFieldType("function", key, field.state->getLuaState());
     return LuaFunction(field.state, -1);
+}
+
+LuaTable LuaTable::getTable(std::initializer_list<StringRef> path) const {
+    LuaState* state = requireState();
+    LuaStackGuard guard(state);
+    lua_State* L = state->getLuaState();
+    detail::ensureStack(L, 2);
+    push();
+    for (const StringRef& key : path) {
+        state->pushString(key);
+        state->rawGet(-2);
+        if (!state->isTable(-1)) throwFieldType("table", key, L);
+        lua_replace(L, -2);
+    }
+    return LuaTable(state, -1);
 }
 
 bool LuaTable::isNumber(StringRef key) const {

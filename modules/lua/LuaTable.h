@@ -7,6 +7,7 @@
 // Reads and writes are raw: metatables are not consulted.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include <lua/LuaFunction.h>
@@ -81,6 +82,12 @@ public:
     T get(StringRef key) const;
     template <class T>
     T get(int index) const;
+
+    // The table down a path of keys, table[k1][k2]...: what chained
+    // get<LuaTable> calls give, the first key whose value is no table throwing
+    // their LuaException, with one reference made (the result's) instead of one
+    // per level.
+    LuaTable getTable(std::initializer_list<StringRef> path) const;
 
     // Raw field tests; they never throw. isNumber also holds for numeric
     // strings, isString also for numbers.

@@ -61,4 +61,12 @@ void seedRandom(uint32_t seed) {
     global().seed(seed);
 }
 
+Random saveRandom() {
+    return global();
+}
+
+void restoreRandom(const Random& saved) {
+    global() = saved;
+}
+
 }  // namespace math

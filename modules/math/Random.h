@@ -1,5 +1,6 @@
 // Complementary multiply-with-carry generator with a lag of 4096, seeded through
-// xorshift128, and the process-wide instance behind math::randomDouble.
+// xorshift128, and the process-wide instance behind math::randomDouble. A copy
+// of a generator holds its whole state: it draws what the original would have.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,11 @@ double randomDouble();
 // Restarts the process-wide generator from seed, so that a run's draws repeat
 // (tests). Main thread only.
 void seedRandom(uint32_t seed);
+// The process-wide generator's whole state, and putting a saved one back: after
+// restoreRandom(saved) the draws are those that followed saveRandom(). Cheaper
+// than seeding (a copy of the lag table instead of 4,096 seeding steps). Main
+// thread only.
+Random saveRandom();
+void restoreRandom(const Random& saved);
 
 }  // namespace math

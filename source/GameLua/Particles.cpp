@@ -11,6 +11,9 @@
 #include <game/Resources.h>
 #include <gr/Context.h>
 #include <lang/Log.h>
+#include <lua/LuaException.h>
+#include <lua/LuaStackGuard.h>
+#include <lua/LuaState.h>
 #include <math/Intersect.h>
 #include <math/Random.h>
 
@@ -26,13 +29,32 @@ float roll() { return static_cast<float>(math::randomDouble()); }
 
 float between(float low, float high) { return low + roll() * (high - low); }
 
-void readNumber(const lua::LuaTable& t, const char* key, float& field) {
-    if (t.isNumber(key)) field = t.get<float>(key);
-}
+// A definition's optional number and boolean fields, read as isNumber/get<float>
+// and isBoolean/get<bool> would read them, with the table kept on the stack:
+// one raw lookup a key.
+class FieldReader {
+public:
+    explicit FieldReader(const lua::LuaTable& t) : L(t.getState()->getLuaState()), guard(L) {
+        if (!lua_checkstack(L, 2)) throw lua::LuaException("Lua stack cannot grow by 2 values");
+        t.push();
+    }
+    void number(const char* key, float& field) {
+        lua_pushstring(L, key);
+        lua_rawget(L, -2);
+        if (lua_isnumber(L, -1)) field = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+    }
+    void boolean(const char* key, bool& field) {
+        lua_pushstring(L, key);
+        lua_rawget(L, -2);
+        if (lua_isboolean(L, -1)) field = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+    }
 
-void readBoolean(const lua::LuaTable& t, const char* key, bool& field) {
-    if (t.isBoolean(key)) field = t.get<bool>(key);
-}
+private:
+    lua_State* const L;
+    lua::LuaStackGuard guard;
+};
 
 // The smallest hit parameter of the ray from the origin along direction with the
 // four sides of the rectangle of half extents (halfW, halfH) around the origin;
@@ -90,13 +112,11 @@ void Particles::reset() {
 }
 
 const ParticleDefinition& Particles::definitionOf(const std::string& name) {
-    auto found = definitions.find(name);
-    if (found != definitions.end()) return found->second;
+    const auto found = definitions.lower_bound(name);
+    if (found != definitions.end() && found->first == name) return found->second;
 
     // Read whole before caching, so a failure caches nothing.
-    const lua::LuaTable table = game->get<lua::LuaTable>("particleTable");
-    const lua::LuaTable all = table.get<lua::LuaTable>("particles");
-    const lua::LuaTable t = all.get<lua::LuaTable>(name);
+    const lua::LuaTable t = game->getTable({"particleTable", "particles", name});
     ParticleDefinition d;
     d.name = name;
     if (t.isTable("sprites")) {
@@ -104,36 +124,37 @@ const ParticleDefinition& Particles::definitionOf(const std::string& name) {
         for (int i = 1, n = sprites.size(); i <= n; ++i) d.sprites.push_back(sprites.get<std::string>(i));
     }
     d.animated = t.isString("animation") && t.get<std::string>("animation") == "lifeTime";
-    readNumber(t, "minVel", d.minVelocity);
-    readNumber(t, "maxVel", d.maxVelocity);
-    readNumber(t, "minAngleVel", d.minAngularVelocity);
-    readNumber(t, "maxAngleVel", d.maxAngularVelocity);
-    readBoolean(t, "scaleBackAndForth", d.scaleBackAndForth);
-    readNumber(t, "minScaleBegin", d.minScaleBegin);
-    readNumber(t, "maxScaleBegin", d.maxScaleBegin);
-    readNumber(t, "minScaleEnd", d.minScaleEnd);
-    readNumber(t, "maxScaleEnd", d.maxScaleEnd);
-    readNumber(t, "lifeTime", d.lifeTime);
-    readNumber(t, "gravityX", d.gravityX);
-    readNumber(t, "gravityY", d.gravityY);
-    readNumber(t, "minAngleEmitter", d.minEmitterAngle);
-    readNumber(t, "maxAngleEmitter", d.maxEmitterAngle);
-    readNumber(t, "minAngle", d.minAngle);
-    readNumber(t, "maxAngle", d.maxAngle);
+    FieldReader fields(t);
+    fields.number("minVel", d.minVelocity);
+    fields.number("maxVel", d.maxVelocity);
+    fields.number("minAngleVel", d.minAngularVelocity);
+    fields.number("maxAngleVel", d.maxAngularVelocity);
+    fields.boolean("scaleBackAndForth", d.scaleBackAndForth);
+    fields.number("minScaleBegin", d.minScaleBegin);
+    fields.number("maxScaleBegin", d.maxScaleBegin);
+    fields.number("minScaleEnd", d.minScaleEnd);
+    fields.number("maxScaleEnd", d.maxScaleEnd);
+    fields.number("lifeTime", d.lifeTime);
+    fields.number("gravityX", d.gravityX);
+    fields.number("gravityY", d.gravityY);
+    fields.number("minAngleEmitter", d.minEmitterAngle);
+    fields.number("maxAngleEmitter", d.maxEmitterAngle);
+    fields.number("minAngle", d.minAngle);
+    fields.number("maxAngle", d.maxAngle);
     d.minEmitterAngle *= DEGREES_TO_RADIANS;
     d.maxEmitterAngle *= DEGREES_TO_RADIANS;
     d.minAngle *= DEGREES_TO_RADIANS;
     d.maxAngle *= DEGREES_TO_RADIANS;
-    readBoolean(t, "ignoreLimits", d.ignoreLimits);
+    fields.boolean("ignoreLimits", d.ignoreLimits);
     d.emitAreaScaleX = d.emitAreaScaleY = 1.0f;
-    readNumber(t, "emitAreaScaleX", d.emitAreaScaleX);
-    readNumber(t, "emitAreaScaleY", d.emitAreaScaleY);
-    readNumber(t, "offsetX", d.offsetX);
-    readNumber(t, "offsetY", d.offsetY);
+    fields.number("emitAreaScaleX", d.emitAreaScaleX);
+    fields.number("emitAreaScaleY", d.emitAreaScaleY);
+    fields.number("offsetX", d.offsetX);
+    fields.number("offsetY", d.offsetY);
     d.emitAreaHoleW = d.emitAreaHoleH = 1.0f;
-    readNumber(t, "emitAreaHoleW", d.emitAreaHoleW);
-    readNumber(t, "emitAreaHoleH", d.emitAreaHoleH);
-    return definitions.emplace(name, std::move(d)).first->second;
+    fields.number("emitAreaHoleW", d.emitAreaHoleW);
+    fields.number("emitAreaHoleH", d.emitAreaHoleH);
+    return definitions.emplace_hint(found, name, std::move(d))->second;
 }
 
 void Particles::addParticles(const std::string& name, float count, float x, float y, float width, float height,

@@ -4,9 +4,13 @@
 
 #include <thread>
 
+#include <io/IOException.h>
+#include <lang/NestedException.h>
 #include <lua/LuaException.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaStackGuard.h>
+#include <lua/PanicException.h>
+#include <lua/StackTrace.h>
 
 namespace lua {
 namespace test {
@@ -32,6 +36,10 @@ public:
         setMethod("keys", this, &Counter::keys);
         setMethod("callBack", this, &Counter::callBack);
         setMethod("total", this, &Counter::getTotal);
+        setMethod("fail", this, &Counter::fail);
+        setMethod("failRaw", this, &Counter::failRaw);
+        setMethod("throwInt", this, &Counter::throwInt);
+        setMethod("relay", this, &Counter::relay);
     }
 
     float add(float amount) {
@@ -56,8 +64,33 @@ public:
     int keys(LuaTable table) { return table.size(); }
     void callBack(LuaFunction f) { callback = f; }
     float getTotal() const { return total; }
+    // Throw io::IOException / LuaException with the text, remembering the
+    // thrown object's address.
+    void fail(const std::string& text) {
+        try {
+            throw io::IOException(text.c_str());
+        } catch (const io::IOException& e) {
+            thrown = &e;
+            throw;
+        }
+    }
+    int failRaw(LuaState* state) {
+        try {
+            throw LuaException(state->toString(1));
+        } catch (const LuaException& e) {
+            thrown = &e;
+            throw;
+        }
+    }
+    void throwInt() { throw 42; }
+    // Calls its argument unprotected.
+    int relay(LuaState* state) {
+        lua_call(state->getLuaState(), 0, 0);
+        return 0;
+    }
 
     float total = 0;
+    const void* thrown = nullptr;
     LuaState* lastState = nullptr;
     LuaFunction callback;
 };
@@ -133,6 +166,93 @@ TEST_F(LuaObjectTest, WrongArgumentTypeReachesTheCaller) {
         pushGlobal(c.function);
         EXPECT_THAT(callError(), testing::StartsWith(c.start)) << c.function;
     }
+}
+
+// A method's exception reaches Lua as the core's error of a native exception
+// (status 7, "C++ exception: <what>", no position: the failing function is a C
+// function) and a native caller of the protected call as the very object thrown.
+TEST_F(LuaObjectTest, MethodExceptionIsTheNativeErrorOfTheCall) {
+    struct Case {
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"counter.fail('disk gone')", "C++ exception: disk gone"},
+        {"counter.failRaw('bad table')", "C++ exception: bad table"},
+    };
+    for (const auto& c : cases) {
+        run(std::string("function f() ") + c.call + " end");
+        pushGlobal("f");
+        EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERREXCEPTION) << c.call;
+        EXPECT_STREQ(lua_tostring(L, -1), c.message);
+        lua_pop(L, 1);
+        ASSERT_TRUE(luai_exceptionslot(L)) << c.call;
+        try {
+            std::rethrow_exception(luai_exceptionslot(L));
+        } catch (const std::exception& e) {
+            EXPECT_EQ(static_cast<const void*>(&e), counter->thrown) << c.call;
+        }
+
+        run(std::string("ok, msg = pcall(function() ") + c.call + " end)");
+        EXPECT_FALSE(state->getGlobals()->get<bool>("ok"));
+        EXPECT_EQ(state->getGlobals()->get<std::string>("msg"), c.message);
+
+        // With the trace handler, the handler sees the same message.
+        lua_pushcfunction(L, static_cast<lua_CFunction>(tracebackHandler));
+        pushGlobal("f");
+        EXPECT_EQ(lua_pcall(L, 0, 0, -2), LUA_ERREXCEPTION);
+        EXPECT_THAT(lua_tostring(L, -1), testing::StartsWith(std::string(c.message) + "\nluasym stack trace:\n"));
+        lua_settop(L, startTop);
+    }
+
+    pushGlobal("f");  // the failRaw case: a LuaException
+    try {
+        state->call(0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const LuaException& e) {
+        EXPECT_EQ(static_cast<const void*>(&e), counter->thrown);
+        EXPECT_STREQ(e.what(), "bad table");
+    }
+    run("function g() counter.fail('disk gone') end");
+    pushGlobal("g");
+    EXPECT_THROW(state->call(0, 0), io::IOException);
+    EXPECT_EQ(state->getTop(), startTop);
+
+    // Not a std::exception: the core's own handling, which keeps it as it is.
+    run("ok, msg = pcall(counter.throwInt)");
+    EXPECT_EQ(state->getGlobals()->get<std::string>("msg"), "Unrecognized C++ exception");
+    pushGlobal("counter");
+    lua_getfield(L, -1, "throwInt");
+    lua_remove(L, -2);
+    try {
+        state->call(0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (int value) {
+        EXPECT_EQ(value, 42);
+    }
+}
+
+// A panic leaving an unprotected call passes through the methods it crosses
+// unchanged: the caller gets the panic over the first native exception, not a
+// panic over a panic.
+TEST_F(LuaObjectTest, PanicPassesThroughMethods) {
+    run("function inner() counter.fail('disk gone') end");
+    pushGlobal("counter");
+    lua_getfield(L, -1, "relay");
+    lua_remove(L, -2);
+    pushGlobal("inner");
+    try {
+        lua_call(L, 1, 0);
+        FAIL() << "no exception";
+    } catch (const PanicException& e) {
+        EXPECT_THAT(e.what(), testing::StartsWith("C++ exception: disk gone"));
+        auto nested = dynamic_cast<const lang::nested_exception*>(&e);
+        ASSERT_NE(nested, nullptr);
+        EXPECT_THROW(nested->rethrow_nested(), io::IOException);
+    }
+    lua_settop(L, startTop);
+    // The state still works, and a later failure is an ordinary one.
+    run("ok, msg = pcall(counter.fail, 'later')");
+    EXPECT_EQ(state->getGlobals()->get<std::string>("msg"), "C++ exception: later");
 }
 
 TEST_F(LuaObjectTest, CopiedMethodStillCallsItsObject) {

@@ -57,6 +57,43 @@ TEST_F(LuaTableFieldTest, TableAndFunctionReadsAcceptOnlyTheirType) {
     for (const Case& c : cases) EXPECT_EQ(errorOf(c.read), c.message);
 }
 
+// A path read gives what the chained reads give: the same table, or the
+// exception of the first level that is no table, with the stack as it was.
+TEST_F(LuaTableFieldTest, PathReadsAreChainedTableReads) {
+    run("t.sub.inner = { z = 3 } t.sub.leaf = 4 t['odd {0} key'] = 5");
+    EXPECT_EQ(table.getTable({"sub", "inner"}).get<int>("z"), 3);
+    EXPECT_EQ(table.getTable({"sub"}).get<int>("x"), 1);
+    EXPECT_EQ(table.getTable({}).get<int>("num"), 3);
+
+    struct Case {
+        std::function<void()> chained;
+        std::function<void()> path;
+    };
+    const Case cases[] = {
+        {[&] { table.get<LuaTable>("missing").get<LuaTable>("inner"); },
+         [&] { table.getTable({"missing", "inner"}); }},
+        {[&] { table.get<LuaTable>("sub").get<LuaTable>("nothing"); }, [&] { table.getTable({"sub", "nothing"}); }},
+        {[&] { table.get<LuaTable>("sub").get<LuaTable>("leaf"); }, [&] { table.getTable({"sub", "leaf", "x"}); }},
+        {[&] { table.get<LuaTable>("sub").get<LuaTable>("inner").get<LuaTable>("z"); },
+         [&] { table.getTable({"sub", "inner", "z"}); }},
+        {[&] { table.get<LuaTable>("odd {0} key"); }, [&] { table.getTable({"odd {0} key"}); }},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = errorOf(c.chained);
+        ASSERT_NE(expected, "no exception");
+        EXPECT_EQ(errorOf(c.path), expected);
+        EXPECT_EQ(state->getTop(), 0);
+    }
+    EXPECT_EQ(errorOf([&] { table.getTable({"sub", "leaf"}); }),
+              "Tried to get a Lua table from index 'leaf', but type was number");
+    EXPECT_EQ(errorOf([&] { table.getTable({"odd {0} key"}); }),
+              "Tried to get a Lua table from index 'odd {0} key', but type was number");
+    // Raw, as the other reads.
+    run("setmetatable(t.sub, { __index = function() return {} end })");
+    EXPECT_EQ(errorOf([&] { table.getTable({"sub", "absent"}); }),
+              "Tried to get a Lua table from index 'absent', but type was nil");
+}
+
 TEST_F(LuaTableFieldTest, FieldTestsLookAtTheRawValue) {
     struct Case {
         const char* key;

@@ -45,6 +45,29 @@ TEST(RandomTest, ReseedingRestartsTheSequence) {
     EXPECT_NE(first[0], other.next());
 }
 
+// A saved state carries the lag table, the carry and the index: restored after
+// draws that went round the table and changed the carry, the generator goes on
+// exactly as it did after the save, and a copy of a generator as it would.
+TEST(RandomTest, RestoredStateContinuesTheSavedSequence) {
+    math::seedRandom(11);
+    for (int k = 0; k < 1234; ++k) math::randomDouble();
+    const math::Random saved = math::saveRandom();
+    double after[6];
+    for (double& d : after) d = math::randomDouble();
+    for (int k = 0; k < 9000; ++k) math::randomDouble();
+    math::restoreRandom(saved);
+    for (double d : after) EXPECT_EQ(d, math::randomDouble());
+    // Saved mid-sequence, not a reseed: seeding again starts elsewhere.
+    math::seedRandom(11);
+    EXPECT_NE(after[0], math::randomDouble());
+
+    math::Random r(5);
+    for (int k = 0; k < 4100; ++k) r.next();
+    math::Random copy = r;
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(r.next(), copy.next());
+    math::seedRandom(math::Random::DEFAULT_SEED);
+}
+
 TEST(RandomTest, DoublesStayInUnitInterval) {
     math::Random r(7);
     double sum = 0;

@@ -7,6 +7,7 @@
 #include <GameLua/test/GameLuaFixture.h>
 #include <game/SpriteSheet.h>
 #include <lang/Log.h>
+#include <lua/LuaException.h>
 #include <math/Random.h>
 
 namespace gameluatest {
@@ -316,13 +317,39 @@ TEST_F(ParticlesTest, TheCacheKeepsADefinitionUntilCleared) {
     EXPECT_TRUE(particles().getFrontParticles().empty());
 }
 
+// Each level of particleTable.particles[name] that is no table: the binding's
+// LuaException naming that level's key and the type found, to a native caller
+// and (as the native error of the call) to a script; nothing is cached.
 TEST_F(ParticlesTest, MissingTablesAreLuaErrorsAndCacheNothing) {
-    EXPECT_EQ(errorOf("_G.particles.addParticles('nope', 1, 0, 0, 0, 0, 0, 1, false)"),
-              "Tried to get a Lua table from index 'nope', but type was nil");
-    run("particleTable = 3");
-    EXPECT_EQ(errorOf("_G.particles.addParticles('nope', 1, 0, 0, 0, 0, 0, 1, false)"),
-              "Tried to get a Lua table from index 'particleTable', but type was number");
-    EXPECT_TRUE(particles().getDefinitions().empty());
+    struct Case {
+        const char* setUp;
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "nope", "Tried to get a Lua table from index 'nope', but type was nil"},
+        {"particleTable.particles.bad = 'x'", "bad", "Tried to get a Lua table from index 'bad', but type was string"},
+        {"particleTable = {particles = 7}", "nope", "Tried to get a Lua table from index 'particles', but type was number"},
+        {"particleTable = {}", "nope", "Tried to get a Lua table from index 'particles', but type was nil"},
+        {"particleTable = 3", "nope", "Tried to get a Lua table from index 'particleTable', but type was number"},
+        {"particleTable = nil", "nope", "Tried to get a Lua table from index 'particleTable', but type was nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setUp);
+        run("particleTable = {particles = {}}");
+        run(c.setUp);
+        try {
+            add(c.name, 1);
+            ADD_FAILURE() << "no exception";
+        } catch (const lua::LuaException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(errorOf("_G.particles.addParticles('" + std::string(c.name) + "', 1, 0, 0, 0, 0, 0, 1, false)"),
+                  c.message);
+        run("ok, message = _G.pcall(_G.particles.addParticles, '" + std::string(c.name) + "', 1, 0, 0, 0, 0, 0, 1, false)");
+        EXPECT_EQ(game->get<std::string>("message"), std::string("C++ exception: ") + c.message);
+        EXPECT_TRUE(particles().getDefinitions().empty());
+    }
 }
 
 TEST_F(ParticlesTest, UnusableDefinitionsEmitNothingAndWarnOncePerName) {
