@@ -112,10 +112,18 @@ const Resources::IndexEntry* Resources::lastEntry(const std::string& name) const
 }
 
 const Resources::IndexEntry* Resources::lastEntry(const char* text, size_t length) const {
-    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
-    NameSlot& slot = nameCache_[(address >> 4 ^ address >> 10) % NAME_SLOTS];
-    if (slot.text == text && slot.name.size() == length && std::memcmp(slot.name.data(), text, length) == 0)
-        return slot.entry;
+    // Fibonacci hashing of the address: its low bits are alignment, its high bits
+    // shared by every string of a heap.
+    const uint64_t address = reinterpret_cast<uintptr_t>(text);
+    const size_t set = static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 58) % NAME_SETS;
+    NameSlot* const ways = nameCache_ + set * NAME_WAYS;
+    for (size_t w = 0; w < NAME_WAYS; ++w) {
+        const NameSlot& slot = ways[w];
+        if (slot.text == text && slot.name.size() == length && std::memcmp(slot.name.data(), text, length) == 0)
+            return slot.entry;
+    }
+    NameSlot& slot = ways[nameVictim_[set]];
+    nameVictim_[set] = static_cast<uint8_t>((nameVictim_[set] + 1) % NAME_WAYS);
     // The slot's buffer is reused, so a steady miss allocates nothing.
     slot.name.assign(text, length);
     const IndexEntry* entry = lastEntry(slot.name);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -248,14 +249,17 @@ private:
     std::unordered_map<std::string, std::vector<IndexEntry>> nameIndex_;
     // Names resolved lately, by the address of the caller's text: a slot answers
     // only for the same address holding the same bytes, so a reused address never
-    // resolves to another name. entry may be null (an unknown name).
+    // resolves to another name. entry may be null (an unknown name). An address
+    // goes to one set of NAME_WAYS slots, where a miss replaces the slots in turn:
+    // a scene's few dozen names stay resolved even where their addresses share a set.
     struct NameSlot {
         const char* text = nullptr;
         std::string name;
         const IndexEntry* entry = nullptr;
     };
-    static constexpr size_t NAME_SLOTS = 64;
-    mutable NameSlot nameCache_[NAME_SLOTS];
+    static constexpr size_t NAME_SETS = 64, NAME_WAYS = 4;
+    mutable NameSlot nameCache_[NAME_SETS * NAME_WAYS];
+    mutable uint8_t nameVictim_[NAME_SETS] = {};  // per set: the way a miss replaces next
     std::vector<LoadRequest> loadQueue_;
 
     gr::Rect clipRect_{-10000, -10000, 10000, 10000};

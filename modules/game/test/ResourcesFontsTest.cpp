@@ -1,5 +1,7 @@
 // The registry's drawing by name, clip rectangle, fonts and localised texts.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <game/BitmapFont.h>
 #include <game/Resources.h>
@@ -102,6 +104,37 @@ TEST_F(ResourcesFontsTest, NamesDrawnFromTheSamePlaceFollowItsBytesAndTheIndex) 
     // The std::string form agrees.
     res->drawSprite(std::string("moon"), topLeft, 0.f, 0.f, 3.f, 3.f);
     EXPECT_EQ(context->draws->back().width, 3.f);
+}
+
+TEST_F(ResourcesFontsTest, ManyNamesInTheirOwnBuffersEachResolveToTheirOwnSprite) {
+    // More names than the resolved-name cache holds slots in a set, each drawn
+    // from its own buffer: every draw gets its own sprite, hit or miss, in
+    // either order, and none outlives the index it was resolved from.
+    constexpr int COUNT = 96;
+    std::vector<SpriteRecord> sprites;
+    std::vector<std::string> names;
+    for (int i = 0; i < COUNT; ++i) {
+        names.push_back("n" + std::to_string(i));
+        sprites.push_back({names.back(), 0, 0, i + 1, 2, 0, 0});
+    }
+    bundle.write("res/many.dat", chunkFile("VX4T", {sprtChunk("p.png", sprites)}));
+    res->createSpriteSheet("many.dat", 0);
+    const Anchor topLeft(Anchor::TOP, Anchor::LEFT);
+    const auto widthDrawn = [&](const std::string& name) {
+        context->draws->clear();
+        res->drawSprite(name.data(), name.size(), topLeft, 0.f, 0.f);
+        return context->draws->empty() ? -1.f : context->draws->back().width;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < COUNT; ++k) {
+            const int i = round == 1 ? COUNT - 1 - k : k;
+            ASSERT_EQ(widthDrawn(names[i]), static_cast<float>(i + 1)) << names[i] << " in round " << round;
+        }
+    }
+    const std::string copy = names[7];
+    EXPECT_EQ(widthDrawn(copy), 8.f) << "the same text at another address";
+    res->releaseSpriteSheet("many.dat", false);
+    for (int i = 0; i < COUNT; ++i) ASSERT_EQ(widthDrawn(names[i]), -1.f) << names[i] << " after the release";
 }
 
 TEST_F(ResourcesFontsTest, TheClipRectangleIsStoredAndWrittenToTheDrawState) {
