@@ -39,19 +39,15 @@ void registerAdViewMakers() {
 
 }  // namespace
 
-CloudWexelAds::CloudWexelAds(CloudConfiguration* cloud, Cloud access, WexelAccount* account, lua::LuaState* state,
-                             gr::Context* context, game::Resources* resources, int width, int height, bool flag,
-                             const std::vector<uint8_t>& bundleKey)
+CloudWexelAds::CloudWexelAds(CloudConfiguration* cloud, Cloud access, WexelAccount* /*account*/, lua::LuaState* state,
+                             gr::Context* context, game::Resources* resources, int /*width*/, int /*height*/,
+                             bool /*flag*/, const std::vector<uint8_t>& bundleKey)
     : KeptLuaState(state),
       lua::LuaObject(state),
       cloud_(cloud),
       access_(std::move(access)),
-      account_(account),
       context_(context),
-      resources_(resources),
-      width_(width),
-      height_(height),
-      flag_(flag) {
+      resources_(resources) {
     if (!bundleKey.empty()) bundleKey_ = bundleKey;
     initializeAdsService();
     setMethod("addPlacement", this, &CloudWexelAds::addPlacement);

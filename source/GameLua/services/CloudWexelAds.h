@@ -49,8 +49,9 @@ public:
         std::function<bool(const std::string&)> isServiceAvailable;
     };
 
-    // cloud, account, context and resources: not owned; the configuration,
-    // context and resources outlive every ad delivered. Makes the ads service
+    // cloud, context and resources: not owned; they outlive every ad delivered.
+    // account, width, height and flag are taken as the game passes them; the
+    // ads service needs none of them. Makes the ads service
     // when "ads" is offered and publishes the global "native_WexelAds".
     CloudWexelAds(CloudConfiguration* cloud, Cloud access, WexelAccount* account, lua::LuaState* state,
                   gr::Context* context, game::Resources* resources, int width, int height, bool flag,
@@ -107,11 +108,8 @@ private:
 
     CloudConfiguration* cloud_;
     Cloud access_;
-    WexelAccount* account_;
     gr::Context* context_;
     game::Resources* resources_;
-    int width_, height_;
-    bool flag_;
     bool sessionStarted_ = false;
     int64_t lastDeactivationTime_ = 0;  // ms since boot
     std::optional<std::vector<uint8_t>> bundleKey_;  // none when the game gave an empty key
