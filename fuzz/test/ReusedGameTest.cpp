@@ -63,17 +63,19 @@ TEST_F(ReusedGame, EveryInputStartsFromTheKeptState) {
         const gamefuzz::ReusedGame::Input input = kept.next();
         fresh = seen(kept);
     }
+    // reseeds: the input also seeds the process's generator elsewhere.
     struct Case {
         const char* name;
         const char* script;
+        bool reseeds;
     };
     const Case cases[] = {
-        {"changes a kept field", "kept.x = 2"},
-        {"adds fields and globals", "kept.y = {} fresh = 1 _G.freshGlobal = 1"},
-        {"removes a field and a native", "kept.x = nil createBox = nil"},
-        {"sets a metatable", "_G.setmetatable(kept, {__index = function() return 5 end})"},
-        {"adds enough keys to grow the table", "for i = 1, 100 do kept['k' .. i] = i end"},
-        {"builds a world", "createBox('a', '', 10, 10, 20, 20, 1, 0.5, 0.1, false, true, 2)"},
+        {"changes a kept field and reseeds", "kept.x = 2", true},
+        {"adds fields and globals", "kept.y = {} fresh = 1 _G.freshGlobal = 1", false},
+        {"removes a field and a native", "kept.x = nil createBox = nil", false},
+        {"sets a metatable", "_G.setmetatable(kept, {__index = function() return 5 end})", false},
+        {"adds enough keys to grow the table", "for i = 1, 100 do kept['k' .. i] = i end", false},
+        {"builds a world", "createBox('a', '', 10, 10, 20, 20, 1, 0.5, 0.1, false, true, 2)", false},
     };
     for (const Case& c : cases) {
         {
@@ -81,7 +83,7 @@ TEST_F(ReusedGame, EveryInputStartsFromTheKeptState) {
             kept.bare.run(c.script);
             // The particles draw as they emit: more than once round the
             // generator's lag table, or with a generator seeded elsewhere.
-            if (&c == &cases[0]) math::seedRandom(7);
+            if (c.reseeds) math::seedRandom(7);
             for (int k = 0; k < 5000; ++k) math::randomDouble();
         }
         const gamefuzz::ReusedGame::Input input = kept.next();

@@ -110,7 +110,8 @@ TEST_F(ResourcesFontsTest, ManyNamesInTheirOwnBuffersEachResolveToTheirOwnSprite
     // More names than the resolved-name cache holds slots in a set, each drawn
     // from its own buffer: every draw gets its own sprite, hit or miss, in
     // either order, and none outlives the index it was resolved from.
-    constexpr int COUNT = 96;
+    // More names than the cache's 64 sets of 4 slots: some misses must replace.
+    constexpr int COUNT = 300;
     std::vector<SpriteRecord> sprites;
     std::vector<std::string> names;
     for (int i = 0; i < COUNT; ++i) {

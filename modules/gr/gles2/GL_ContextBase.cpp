@@ -29,13 +29,7 @@ uint32_t GL_ContextBase::getQuadIndexBuffer() {
     return quadIndexBuffer_;
 }
 
-void GL_ContextBase::releaseQuadIndices() {
-    if (!quadIndexBuffer_) return;
-    // GL unbinds a deleted buffer; the record follows.
-    if (GL_State::current.elementArrayBuffer == quadIndexBuffer_) GL_State::current.elementArrayBuffer = 0;
-    gl.DeleteBuffers(1, &quadIndexBuffer_);
-    quadIndexBuffer_ = 0;
-}
+void GL_ContextBase::releaseQuadIndices() { GL_State::deleteBuffer(quadIndexBuffer_); }
 
 void GL_ContextBase::trackTexture(Texture* texture) {
     if (isResourceTracking()) trackedTextures_.push_back(texture);

@@ -22,16 +22,6 @@ bool GL_Primitive::bufferObjects_ = false;
 
 namespace {
 
-// Deleting a bound buffer unbinds it in GL; the record must follow, or a later
-// buffer given the same name would be taken as already bound.
-void deleteBuffer(uint32_t& name) {
-    if (!name) return;
-    if (GL_State::current.arrayBuffer == name) GL_State::current.arrayBuffer = 0;
-    if (GL_State::current.elementArrayBuffer == name) GL_State::current.elementArrayBuffer = 0;
-    gl.DeleteBuffers(1, &name);
-    name = 0;
-}
-
 GLenum glMode(int type) {
     switch (type) {
         case Primitive::PRIM_LINE: return GL_LINES;
@@ -90,8 +80,8 @@ void GL_Primitive::createBuffers(const VertexFormat& format, size_t vertexCount,
 void GL_Primitive::freeBuffers() {
     DIPrimitive::freeBuffers();
     if (usage_ == USAGE_MEMORY) return;
-    deleteBuffer(indexBuffer_);
-    for (uint32_t& name : vertexBuffers_) deleteBuffer(name);
+    GL_State::deleteBuffer(indexBuffer_);
+    for (uint32_t& name : vertexBuffers_) GL_State::deleteBuffer(name);
 }
 
 void GL_Primitive::unlock() {

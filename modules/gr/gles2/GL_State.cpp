@@ -95,6 +95,14 @@ void GL_State::bindElementArrayBuffer(uint32_t name) {
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
 }
 
+void GL_State::deleteBuffer(uint32_t& name) {
+    if (!name) return;
+    if (current.arrayBuffer == name) current.arrayBuffer = 0;
+    if (current.elementArrayBuffer == name) current.elementArrayBuffer = 0;
+    gl.DeleteBuffers(1, &name);
+    name = 0;
+}
+
 bool GL_State::parseBool(const std::string& value) {
     if (value == "TRUE") return true;
     if (value == "FALSE") return false;

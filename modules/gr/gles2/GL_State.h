@@ -71,6 +71,10 @@ public:
     static void setFrontFace(uint32_t mode);
     static void bindArrayBuffer(uint32_t name);
     static void bindElementArrayBuffer(uint32_t name);
+    // Deletes the buffer name (nothing for 0) and sets it to 0. GL unbinds a
+    // deleted buffer; the record follows, or a later buffer given the same name
+    // would be taken as already bound.
+    static void deleteBuffer(uint32_t& name);
 };
 
 }  // namespace gles2

@@ -24,20 +24,14 @@ RawFields::RawFields(lua_State* L, int first, int count) : L_(L) {
     }
 }
 
-// A new key may be a metamethod's name: the table's cache of absent metamethods
-// is cleared, as a raw set does.
 void RawFields::setNumber(const void* table, int key, lua_Number value) const {
-    Table* t = tableOf(table);
-    TValue* slot = luaH_setstr(L_, t, static_cast<TString*>(keys_[key]));
-    t->flags = 0;
-    setnvalue(slot, value);
+    SlotHint none = NO_HINT;
+    setNumber(table, key, value, none);
 }
 
 void RawFields::setBoolean(const void* table, int key, bool value) const {
-    Table* t = tableOf(table);
-    TValue* slot = luaH_setstr(L_, t, static_cast<TString*>(keys_[key]));
-    t->flags = 0;
-    setbvalue(slot, value ? 1 : 0);
+    SlotHint none = NO_HINT;
+    setBoolean(table, key, value, none);
 }
 
 void* RawFields::slotOf(void* table, int key, SlotHint& hint) const {
@@ -59,6 +53,8 @@ void* RawFields::slotOf(void* table, int key, SlotHint& hint) const {
     return slot;
 }
 
+// A new key may be a metamethod's name: the table's cache of absent metamethods
+// is cleared, as a raw set does.
 void RawFields::setNumber(const void* table, int key, lua_Number value, SlotHint& hint) const {
     Table* t = tableOf(table);
     TValue* slot = static_cast<TValue*>(slotOf(t, key, hint));

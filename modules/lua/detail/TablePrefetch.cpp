@@ -16,14 +16,6 @@ TablePrefetch::TablePrefetch(lua_State* L, int first, int count) {
     }
 }
 
-void TablePrefetch::slots(const void* table) const {
-    if (!table) return;
-    const Table* t = static_cast<const Table*>(table);
-    const Node* node = t->node;
-    const unsigned mask = static_cast<unsigned>(sizenode(t)) - 1;
-    for (int i = 0; i < count_; ++i) __builtin_prefetch(node + (hashes_[i] & mask));
-}
-
 void TablePrefetch::slots(const void* table, const RawFields::SlotHint* hints) const {
     if (!table) return;
     const Table* t = static_cast<const Table*>(table);
@@ -33,11 +25,9 @@ void TablePrefetch::slots(const void* table, const RawFields::SlotHint* hints) c
         // Where the key's search starts too: lookups by others walk from there.
         const unsigned start = hashes_[i] & (size - 1);
         __builtin_prefetch(node + start);
-        if (hints[i] < size && hints[i] != start) __builtin_prefetch(node + hints[i]);
+        if (hints && hints[i] < size && hints[i] != start) __builtin_prefetch(node + hints[i]);
     }
 }
-
-void TablePrefetch::chains(const void* table) const { chains(table, nullptr); }
 
 void TablePrefetch::chains(const void* table, const RawFields::SlotHint* hints) const {
     if (!table) return;

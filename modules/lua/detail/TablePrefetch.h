@@ -29,19 +29,16 @@ public:
         if (table) __builtin_prefetch(table);
     }
     // Asks for the slot of each key: reads the header, so header() a few
-    // tables before works best.
-    void slots(const void* table) const;
-    // The same where the walk keeps RawFields slot hints for the table, one a
-    // key: a key with a hint inside the hash part also asks for that slot
-    // (the walk writes there, and the script's reads start at the first).
-    void slots(const void* table, const RawFields::SlotHint* hints) const;
+    // tables before works best. Where the walk keeps RawFields slot hints for
+    // the table (one a key; may be null), a key with a hint inside the hash
+    // part also asks for that slot (the walk writes there, and other readers'
+    // searches start at the first).
+    void slots(const void* table, const RawFields::SlotHint* hints = nullptr) const;
     // Asks for the next slot of each key's chain when the first slot holds
     // another key: reads the first slots, so slots() a few tables before
-    // works best.
-    void chains(const void* table) const;
-    // The same for the keys without a hint inside the hash part (a hinted
-    // key's slot is taken to hold it).
-    void chains(const void* table, const RawFields::SlotHint* hints) const;
+    // works best. A key with a hint inside the hash part is skipped (its
+    // hinted slot is taken to hold it).
+    void chains(const void* table, const RawFields::SlotHint* hints = nullptr) const;
 
 private:
     unsigned hashes_[MAX_KEYS];

@@ -242,7 +242,7 @@ TEST_F(LuaObjectTest, PanicPassesThroughMethods) {
     pushGlobal("inner");
     try {
         lua_call(L, 1, 0);
-        FAIL() << "no exception";
+        ADD_FAILURE() << "no exception";
     } catch (const PanicException& e) {
         EXPECT_THAT(e.what(), testing::StartsWith("C++ exception: disk gone"));
         auto nested = dynamic_cast<const lang::nested_exception*>(&e);

@@ -4,6 +4,8 @@
 // slot hints that stay right whatever the table went through since.
 #include "LuaTestSupport.h"
 
+#include <string>
+
 #include <lua/detail/RawFields.h>
 #include <lua/detail/TablePrefetch.h>
 
@@ -51,19 +53,23 @@ TEST_F(RawFieldsTest, WritesAndReadsAsTheRawAccessesDo) {
 // A metatable remembers which metamethods it lacks; a metamethod's name written
 // into it is seen at the next use, as after rawset.
 TEST_F(RawFieldsTest, AMetamethodWrittenIntoAMetatableTakesEffect) {
-    // Three keys leave mt a free node, so the new key goes in without a rehash
-    // (a rehash clears the marks by itself).
-    run("mt = {a = 1, b = 2, c = 3}\n"
-        "obj = setmetatable({}, mt)\n"
-        "before = obj.missing");  // the miss marks mt as without __index
-    const int first = pushKeys({"__index"});
-    pushGlobal("mt");
-    const detail::RawFields fields(L, first, 1);
-    fields.setBoolean(detail::TablePrefetch::handle(L, -1), 0, true);
-    lua_pop(L, 2);
-    run("ok, err = pcall(function() return obj.missing end)");
-    EXPECT_EQ(eval("tostring(ok)"), "false");
-    EXPECT_THAT(eval("err"), ::testing::HasSubstr("attempt to index"));
+    // Metatables of 1 to 8 keys: some leave a free node, so the new key goes in
+    // without a rehash (a rehash clears the marks by itself), whatever sizes the
+    // table code picks.
+    for (int keys = 1; keys <= 8; ++keys) {
+        SCOPED_TRACE(keys);
+        run("mt = {} for i = 1, " + std::to_string(keys) + " do mt['k' .. i] = i end\n"
+            "obj = setmetatable({}, mt)\n"
+            "before = obj.missing");  // the miss marks mt as without __index
+        const int first = pushKeys({"__index"});
+        pushGlobal("mt");
+        const detail::RawFields fields(L, first, 1);
+        fields.setBoolean(detail::TablePrefetch::handle(L, -1), 0, true);
+        lua_pop(L, 2);
+        run("ok, err = pcall(function() return obj.missing end)");
+        EXPECT_EQ(eval("tostring(ok)"), "false");
+        EXPECT_THAT(eval("err"), ::testing::HasSubstr("attempt to index"));
+    }
 }
 
 TEST_F(RawFieldsTest, KeysAddedWhileTheTableGrowsSurviveCollections) {

@@ -32,8 +32,9 @@ public:
     // The same for a lookup in a run that repeats from frame to frame (a
     // script asking for its objects in its own order): each hit remembers the
     // hit that followed it last time and asks the cache for that one's slot,
-    // record and body and for the text it was asked with, so that the next lookup of the run finds them loaded
-    // and, when the name is that one's, needs no hashing or probing.
+    // record and body and for the text it was asked with, so that the next
+    // lookup of the run finds them loaded and, when the name is that one's,
+    // needs no hashing or probing.
     GameObject* lookupInRun(const char* name, size_t length) const;
     GameObject* lookup(const std::string& name) const { return lookup(name.data(), name.size()); }
 

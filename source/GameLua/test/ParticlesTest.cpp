@@ -6,6 +6,7 @@
 #include <GameLua/Particles.h>
 #include <GameLua/test/GameLuaFixture.h>
 #include <game/SpriteSheet.h>
+#include <io/test/TempDir.h>
 #include <lang/Log.h>
 #include <lua/LuaException.h>
 #include <math/Random.h>
@@ -338,12 +339,7 @@ TEST_F(ParticlesTest, MissingTablesAreLuaErrorsAndCacheNothing) {
         SCOPED_TRACE(c.setUp);
         run("particleTable = {particles = {}}");
         run(c.setUp);
-        try {
-            add(c.name, 1);
-            ADD_FAILURE() << "no exception";
-        } catch (const lua::LuaException& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        EXPECT_EQ(iotest::errorOf<lua::LuaException>([&] { add(c.name, 1); }), c.message);
         EXPECT_EQ(errorOf("_G.particles.addParticles('" + std::string(c.name) + "', 1, 0, 0, 0, 0, 0, 1, false)"),
                   c.message);
         run("ok, message = _G.pcall(_G.particles.addParticles, '" + std::string(c.name) + "', 1, 0, 0, 0, 0, 0, 1, false)");

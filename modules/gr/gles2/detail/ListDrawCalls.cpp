@@ -122,6 +122,28 @@ void appendQuadChunks(size_t first, size_t end, std::vector<VertexRange>& out) {
         out.push_back(VertexRange{at, std::min(QUAD_CALL_QUADS, end - at)});
 }
 
+// Cuts count elements (triangles or quads) where a run of at least minRun whose
+// inside flags are set begins and ends; append(begin, end) adds the calls of the
+// elements [begin, end). Shorter inside runs stay with their clipped neighbours.
+template <class Append>
+void cutAtInsideRuns(const uint8_t* inside, size_t count, size_t minRun, Append append) {
+    // [start, e) collects clipped elements and the short inside runs among them.
+    size_t start = 0, e = 0;
+    while (e < count) {
+        size_t run = 0;
+        while (e + run < count && inside[e + run]) ++run;
+        if (run >= minRun) {
+            append(start, e);
+            append(e, e + run);
+            e += run;
+            start = e;
+        } else {
+            e += std::max<size_t>(run, 1);
+        }
+    }
+    append(start, count);
+}
+
 }  // namespace
 
 void planQuadCalls(size_t quads, std::vector<VertexRange>& out) { appendQuadChunks(0, quads, out); }
@@ -130,20 +152,8 @@ void planQuadCalls(const PositionArray& positions, const math::float4x4& clip, s
                    std::vector<uint8_t>& scratch, std::vector<VertexRange>& out) {
     scratch.resize(quads);
     flagElements<4>(positions, clip, quads, scratch.data());
-    size_t start = 0, q = 0;
-    while (q < quads) {
-        size_t run = 0;
-        while (q + run < quads && scratch[q + run]) ++run;
-        if (run >= MIN_INSIDE_QUADS) {
-            appendQuadChunks(start, q, out);
-            appendQuadChunks(q, q + run, out);
-            q += run;
-            start = q;
-        } else {
-            q += std::max<size_t>(run, 1);
-        }
-    }
-    appendQuadChunks(start, quads, out);
+    cutAtInsideRuns(scratch.data(), quads, MIN_INSIDE_QUADS,
+                    [&](size_t begin, size_t end) { appendQuadChunks(begin, end, out); });
 }
 
 bool insideClipVolume(const void* position, int dims, const math::float4x4& clip) {
@@ -167,22 +177,9 @@ void planTriangleCalls(const PositionArray& positions, const math::float4x4& cli
     scratch.resize(triangles);
     const PositionArray from{positions.data + first * positions.stride, positions.stride, positions.dims};
     flagElements<3>(from, clip, triangles, scratch.data());
-    // [start, t) collects clipped triangles and the short inside runs among them.
-    size_t start = 0;
-    size_t t = 0;
-    while (t < triangles) {
-        size_t run = 0;
-        while (t + run < triangles && scratch[t + run]) ++run;
-        if (run >= MIN_INSIDE_TRIANGLES) {
-            appendChunks(first + 3 * start, first + 3 * t, out);
-            appendChunks(first + 3 * t, first + 3 * (t + run), out);
-            t += run;
-            start = t;
-        } else {
-            t += std::max<size_t>(run, 1);
-        }
-    }
-    appendChunks(first + 3 * start, first + 3 * triangles, out);
+    cutAtInsideRuns(scratch.data(), triangles, MIN_INSIDE_TRIANGLES, [&](size_t begin, size_t end) {
+        appendChunks(first + 3 * begin, first + 3 * end, out);
+    });
 }
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 #include <gr/Shader.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ContextTestSupport.h"
 
@@ -83,6 +84,30 @@ TEST_F(GL_ImageTest, CullingAtTheEdgesAndMirroring) {
     }
     // Culled quads are not counted.
     EXPECT_EQ(context_->getStatistics().quadsBatched, 5u);
+}
+
+// Geometry with a corner at infinity or NaN is not drawn, on every road to the
+// batch: image quads, transformed images and shapes.
+TEST_F(GL_ImageTest, GeometryWithACornerNotFiniteIsNotDrawn) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const struct {
+        const char* what;
+        float badX;
+    } cases[] = {{"an infinite corner", inf}, {"a NaN corner", nan}, {"a finite corner", 20}};
+    for (const auto& c : cases) {
+        batcher().clear();
+        const float corners[12] = {0, 0, 0, c.badX, 0, 0, 0, 32, 0, 32, 32, 0};
+        opaque_->drawQuad(0, corners, uv, static_cast<gr::Shader*>(nullptr), nullptr);
+        EXPECT_EQ(batcher().getVertexCount() == 4, c.badX == 20) << c.what;
+    }
+    for (const float scale : {nan, 3e38f}) {
+        batcher().clear();
+        context_->getDrawState().scale = float2(scale, 1);
+        drawAt(0, 0, 32, 32);
+        context_->fillRect(0xFFFFFFFF, 0, 0, 32, 32, 0);
+        EXPECT_EQ(batcher().getVertexCount(), 0u) << "scale " << scale;
+    }
 }
 
 TEST_F(GL_ImageTest, TranslationAndScale) {

@@ -200,6 +200,7 @@ TEST(ListDrawCallsTest, PositionsInClipCoordinatesAreTestedAsThroughTheMatrix) {
         gr::gles2::detail::planTriangleCalls(positions, math::float4x4(1.f), 0, vertices, scratch, unit);
         gr::gles2::detail::planTriangleCalls(positions, math::float4x4(2.f), 0, vertices, scratch, doubled);
         EXPECT_EQ(text(unit), text(doubled)) << "dims " << dims;
+        EXPECT_GT(unit.size(), 2u) << "the vertices outside the volume cut the calls, dims " << dims;
         expectWellFormed(unit, 0, vertices);
     }
 }
